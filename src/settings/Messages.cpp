@@ -1,0 +1,38 @@
+#include "Messages.h"
+
+namespace {
+
+struct Pair {
+    const char16_t* hungarian;
+    const char16_t* english;
+};
+
+// Indexed by Msg; the texts are exact, trailing spaces included.
+constexpr Pair kPairs[] = {
+    {u"Hiba", u"Error"},
+    {u"Könyvtár kiválasztása", u"Select Directory"},
+    {u"Nincs kiválasztva a kimeneti könyvtár", u"No output directory is selected"},
+    {u"Beolvasás kész", u"Scanning is complete"},
+    {u"Db:", u"Count:"},
+    {u"A file még nem került másolásra", u"The file has not been copied yet"},
+    {u"Hiba a következö fájlnál ", u"Error with file "},
+    {u"A fajlnev már létezik", u"The file name already exists"},
+    {u"Epub olvasasi hiba valoszinüleg hibás fajl", u"Epub reading error is actually a faulty file"},
+    {u"Kész", u"Ready"},
+    {u"A kimeneti könyvtár nincs kiválasztva", u"The output directory is not selected"},
+    {u"Törlés jováhagyása", u"Delete accepted"},
+    {u"Törlöd az üres könyvtárakat ebböl a mappábol %s", u"Delete empty directories from this folder %s"},
+    {u"Törlés", u"Delete"},
+    {u"Mégse", u"Cancel"},
+};
+
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::CancelButton) + 1,
+              "every message needs its pair");
+
+}  // namespace
+
+QString Message(Msg msg, bool english)
+{
+    const Pair& pair = kPairs[static_cast<size_t>(msg)];
+    return QString::fromUtf16(english ? pair.english : pair.hungarian);
+}

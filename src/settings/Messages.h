@@ -1,0 +1,29 @@
+#pragma once
+// Every message of the main window exists in Hungarian and English; the English text is shown when
+// the language file was found at start.
+
+#include <QString>
+
+enum class Msg {
+    StartupErrorCaption,        // caption of the first-start folder question
+    SelectDirectory,            // its main instruction
+    NoOutputDirectorySelected,  // its text
+    ScanningComplete,
+    Count,                      // followed directly by the number of rows
+    FileNotCopiedYet,
+    ErrorWithFile,              // status of a row whose transfer failed (ends in a space)
+    FileNameExists,             // status of a row whose target exists
+    EpubReadingError,           // status of a row whose book could not be read or filed
+    Ready,                      // end of an organize run and of the cleanup
+    OutputDirNotSelected,
+    DeleteAccepted,             // cleanup confirmation: title
+    DeleteEmptyDirsFrom,        // its text, "%s" stands for the folder
+    DeleteButton,
+    CancelButton,
+};
+
+// The text of a message in the language chosen by english.
+QString Message(Msg msg, bool english);
+
+// The status text of a row of an organize run is "Ok" in both languages.
+inline QString OkStatusText() { return QStringLiteral("Ok"); }

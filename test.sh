@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test through CTest.
+# When clang is available, also builds the fuzz targets with sanitizers and runs each briefly.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
+  echo "== fuzzing (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+  cmake -S . -B build-fuzz -G Ninja -DVARNOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  seconds=${VARNOK_FUZZ_SECONDS:-30}
+  for fuzzer in build-fuzz/bin/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    corpus="build-fuzz/corpus/$(basename "$fuzzer")"
+    mkdir -p "$corpus"
+    seeds=()
+    [ -d "fuzz/seeds/$(basename "$fuzzer")" ] && seeds=("fuzz/seeds/$(basename "$fuzzer")")
+    echo "-- $(basename "$fuzzer") for ${seconds}s"
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+  done
+fi
+echo "== all tests passed"
