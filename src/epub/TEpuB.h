@@ -1,0 +1,100 @@
+#pragma once
+// The EPUB book reader. Open() reads the container, the package document's metadata, the spine,
+// the reading order, the cover path and the NCX table of contents of one book, straight from the
+// ZIP archive into memory; nothing is ever written to disk.
+
+#include "epub/EpubError.h"
+#include "epub/MetadataErrorHook.h"
+#include "epub/TToc.h"
+
+#include <QBuffer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TEpuB : public QObject {
+public:
+    // The entry path of the container document.
+    static const QString ContainerPath;  // "META-INF\container.xml"
+
+    explicit TEpuB(QObject* owner = nullptr);
+    ~TEpuB() override;
+
+    TEpuB(const TEpuB&) = delete;
+    TEpuB& operator=(const TEpuB&) = delete;
+
+    // Reads the book at path. Fails only by throwing an exception derived from std::exception
+    // (EpubError, XmlParseError, ...); never crashes on any input. Not re-entrant.
+    void Open(const QString& path);
+    // Empties every text and list, Loaded false, LastPage and CurrentPage -1.
+    void Clear();
+    // Fills the metadata properties from the package document currently loaded in XmlDoc().
+    // Errors are reported through the metadata error hook and are not raised.
+    void ReadMetadata();
+
+    // Copies the entry whose entry path (stored name with "/" replaced by "\") equals entryPath
+    // exactly into stream, from the stream's position, and rewinds the stream. False on any fault
+    // of the file or the archive, for a missing entry, and for an entry larger than kMaxEntrySize.
+    static bool ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream);
+    static constexpr std::int64_t kMaxEntrySize = 64 * 1024 * 1024;
+
+    bool Loaded() const { return m_loaded; }
+    QString FileName() const { return m_fileName; }
+    QString Title() const { return m_title; }
+    QString Creator() const { return m_creator; }
+    QString Publisher() const { return m_publisher; }
+    QString Language() const { return m_language; }
+    QString Subject() const { return m_subject; }
+    QString Date() const { return m_date; }
+    QString Source() const { return m_source; }
+    QString Description() const { return m_description; }
+    QString Identifier() const { return m_identifier; }
+    QString Series() const { return m_series; }
+    QString SeriesIndex() const { return m_seriesIndex; }
+    QString Isbn() const { return m_isbn; }
+    QStringList Subjects() const { return m_subjects; }
+    QString Version() const { return m_version; }
+    QString CoverPath() const { return m_coverPath; }
+    QString OpfPath() const { return m_opfPath; }
+    QString OpfDir() const { return m_opfDir; }
+    QStringList Manifest() const { return m_manifest; }  // reading order: hrefs with "\" separators
+    QStringList Spine() const { return m_spine; }        // idrefs
+    QList<TToc> Toc() const { return m_toc; }             // contents, flat, in document order
+    std::int32_t LastPage() const { return m_lastPage; }
+    std::int32_t CurrentPage() const { return m_currentPage; }
+    void SetCurrentPage(std::int32_t page) { m_currentPage = page; }
+    QBuffer& Buffer() { return m_buffer; }
+
+private:
+    void EmptyBuffer();
+    void OpenSteps(const QString& path);
+
+    bool m_loaded = false;
+    QString m_fileName;
+    QString m_title;
+    QString m_creator;
+    QString m_publisher;
+    QString m_language;
+    QString m_subject;
+    QString m_date;
+    QString m_source;
+    QString m_description;
+    QString m_identifier;
+    QString m_series;
+    QString m_seriesIndex;
+    QString m_isbn;
+    QStringList m_subjects;
+    QString m_version;
+    QString m_coverPath;
+    QString m_opfPath;
+    QString m_opfDir;
+    QStringList m_manifest;
+    QStringList m_spine;
+    QList<TToc> m_toc;
+    std::int32_t m_lastPage = 0;
+    std::int32_t m_currentPage = 0;
+    QByteArray m_bufferData;
+    QBuffer m_buffer;
+};
