@@ -1,0 +1,53 @@
+#pragma once
+// The favourite output folders and their file directory.txt in the data folder.
+
+#include "settings/TextEncoding.h"
+
+#include <QString>
+#include <QStringList>
+
+// dataDir + "directory.txt"; empty when dataDir is empty.
+QString FavouritesFilePath(const QString& dataDir);
+
+class FavouritesStore {
+public:
+    // The list in order, exactly as added or read. Change it through Add so that Save knows.
+    QStringList items;
+
+    // Replaces items with the lines of the file when it exists (a link to a file counts); a
+    // missing file leaves the list empty. Remembers the encoding and that the list was loaded.
+    // An empty path or one without a folder reads nothing.
+    // Throws std::runtime_error naming the file when it exists but cannot be read.
+    void Load(const QString& filePath);
+
+    // Writes the list atomically, in the encoding it was read in (a new file: UTF-8 without BOM),
+    // each item followed by CR LF. Writes only when the list was loaded or has changed, so a run
+    // that never read the file keeps the stored favourites; items added in such a run are
+    // appended to what the file holds. An empty path or one without a folder writes nothing.
+    // Throws std::runtime_error naming the file when it cannot be written.
+    void Save(const QString& filePath);
+
+    // The add button: appends text unless an item equals it ignoring case (empty text matches
+    // an empty item). Returns whether it appended.
+    bool Add(const QString& text);
+
+    bool WasLoaded() const { return m_loaded; }
+    bool IsChanged() const { return items != m_asLoaded; }
+    TextEncoding Encoding() const { return m_encoding; }
+
+private:
+    bool m_loaded = false;
+    QStringList m_asLoaded;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+};
+
+// The lines of a favourites file's text: CR LF, CR and LF end a line, text after the last line
+// end is one more item, a NUL ends the text.
+QStringList SplitFavouriteLines(const QString& text);
+
+// The bytes of a favourites file: every item followed by CR LF, in the given encoding.
+QByteArray JoinFavouriteLines(const QStringList& items, TextEncoding encoding);
+
+// Whether choosing the item may put it into the directory edit: it names an existing folder
+// (a link to a folder counts).
+bool ChoosableFolder(const QString& item);

@@ -1,0 +1,73 @@
+#pragma once
+// The English language file eng.lng beside the program: INI-like text that replaces the captions
+// of the main window and the splash window. Messages do not come from it (see Messages.h).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class LanguageFile {
+public:
+    // UTF-8 text, a leading BOM skipped. Lines are trimmed; empty lines and lines starting with
+    // ";" are skipped; "[name]" opens a section; "key=value" lines before the first section are
+    // ignored. Names compare without case; a repeated section replaces the earlier one; within a
+    // section the last occurrence of a key wins.
+    static LanguageFile Parse(const QByteArray& content);
+
+    // Reads and parses the file. Throws std::runtime_error naming it when it cannot be read.
+    static LanguageFile Load(const QString& path);
+
+    // The value, empty when the section or the key is missing.
+    QString Value(const QString& section, const QString& key) const;
+    bool Contains(const QString& section, const QString& key) const;
+
+private:
+    QHash<QString, QHash<QString, QString>> m_sections;  // keys folded to lower case
+};
+
+// One key of the language file: which component it names and its built-in (Hungarian) text.
+struct CaptionKey {
+    QString section;        // "TForm1" or "TSplash"
+    QString key;            // as written in the file, e.g. "RzToolbar1.RzToolButton4.Caption"
+    QString componentPath;  // the key without its property: "RzToolbar1.RzToolButton4", "" = window
+    bool isItems = false;   // "Items.Strings" keys carry the items of a radio group
+    QString builtInCaption; // caption keys
+    QStringList builtInItems;  // item keys: one text per item of the group
+};
+
+// The keys in the order in which they are applied.
+const QList<CaptionKey>& CaptionKeys();
+
+// What one key of the file sets.
+struct CaptionChange {
+    QString section;
+    QString componentPath;  // the window's child whose objectName is the last component; "" = window
+    bool isItems = false;
+    QString caption;        // caption keys: the new caption, empty when the key is missing
+    // Item keys: the new text of item i for each i < items.size(), at most the group's item
+    // count; items past the end, and pieces the file leaves empty, keep their built-in text
+    // (which is what the entry then holds).
+    QStringList items;
+};
+
+// The change of every key of CaptionKeys(), in order.
+QList<CaptionChange> CaptionChanges(const LanguageFile& file);
+
+// Where the language file is looked for: the program's folder + "/eng.lng".
+// Needs a QCoreApplication.
+QString LanguageFilePath();
+
+// Whether the language file is there (a link to a file counts): that alone switches to English.
+bool LanguageFilePresent(const QString& path);
+
+// The language step of start-up. isEnglish follows LanguageFilePresent; a file that is present
+// but cannot be read keeps isEnglish on, applies no captions and reports the reason in error,
+// so that start-up goes on.
+struct LanguageSetup {
+    bool isEnglish = false;
+    QList<CaptionChange> changes;
+    QString error;
+};
+LanguageSetup SetUpLanguage(const QString& path);
