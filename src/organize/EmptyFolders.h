@@ -1,0 +1,18 @@
+#pragma once
+// Removal of the empty folders of a tree. A name beginning with "." is hidden: hidden entries
+// count as content, and hidden folders are neither visited nor removed.
+
+#include <QString>
+#include <functional>
+
+// True when the folder can be listed and holds nothing but "." and "..".
+bool IsFolderEmpty(const QString& path);
+
+// Removes every empty folder below path, bottom-up, and path itself when it ends up empty.
+// Symbolic links are never followed. A removal the system refuses (rights, busy) is passed over.
+// removed, when given, hears each folder removed.
+// Returns true when the walk ran to its end, false when path could not be listed at all.
+// Throws std::invalid_argument for an empty or relative path, before anything is removed, and
+// std::runtime_error when a folder about to be removed is no longer an empty folder.
+bool DeleteEmptyFolders(const QString& path,
+                        const std::function<void(const QString& removed)>& removed = {});

@@ -1,0 +1,28 @@
+#pragma once
+// Recursive search of a folder tree for files whose name matches a mask. Each folder's files are
+// reported as the file system lists them; its subfolders are searched afterwards, one after the
+// other, each completely before the next.
+
+#include <QString>
+#include <functional>
+
+class FolderSearch {
+public:
+    using FoundCallback = std::function<void(const QString& path)>;
+
+    // Walks root and reports every matching file (full path) through found. The mask is a
+    // wildcard pattern on the file name, letter case ignored. Hidden files are found. A folder
+    // whose listing is refused (access denied) counts as empty; any other listing error ends
+    // the search, and what was reported stays reported. Symbolic links to folders are followed,
+    // but no folder is searched twice, so link loops end.
+    // Returns true when the whole tree was walked; false when the search ended early, and at
+    // once (doing nothing) when a search of this object is already running - which happens when
+    // found hands control to an event loop that asks for another search.
+    bool Search(const QString& root, const FoundCallback& found,
+                const QString& mask = QStringLiteral("*.epub"));
+
+    bool Running() const { return m_running; }
+
+private:
+    bool m_running = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The organize pass: for each listed book, open it, compose its target and copy or move it there.
+// One implementation drives both the main window and varnok-cli through OrganizeHost.
+
+#include "organize/TargetPath.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <sys/types.h>
+
+enum Outcome {
+    OutcomeNone = 0,             // not an .epub path: the row is left as it is
+    OutcomeDone = 1,             // copied or moved
+    OutcomeTransferFailed = 2,   // the copy or move failed; nothing is left under the target name
+    OutcomeTargetExists = 3,     // a file already stands at the target path; nothing transferred
+    OutcomeUnreadable = 4,       // the book cannot be read, or its target folder cannot be made
+};
+
+struct RowResult {
+    int outcome = OutcomeNone;
+    QString status;           // message text of the outcome; empty for OutcomeNone
+    bool displaySet = false;  // the output column takes display (outcomes 1 to 3)
+    QString display;          // display path when displaySet
+    QString target;           // full target path once composed (also for outcome 4 when known)
+};
+
+// What a pass needs from whoever owns the rows.
+class OrganizeHost {
+public:
+    virtual ~OrganizeHost() = default;
+    virtual int RowCount() const = 0;                           // taken once at the start of a pass
+    virtual std::optional<QString> RowPath(int row) const = 0;  // nullopt: the row is gone, the pass ends
+    virtual OrganizeOptions Options() const = 0;                // read afresh for every row
+    virtual bool StopRequested() const = 0;                     // checked before each row
+    virtual void RowDone(int row, const RowResult& result) = 0; // after each handled row
+};
+
+class OrganizePass {
+public:
+    // outputDir is the folder the books go below; a missing final "/" is added.
+    OrganizePass(QString outputDir, bool english);
+
+    // Composes, opens and checks but creates, copies and moves nothing; a book that would be
+    // filed reports OutcomeDone.
+    void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+    bool DryRun() const { return m_dryRun; }
+    const QString& OutputDir() const { return m_outputDir; }
+
+    // Handles one book. A copy is not flushed here: Flush() (or Run()) does that once per
+    // target file system.
+    RowResult OrganizeFile(const QString& source, const OrganizeOptions& options);
+
+    // Rows 0..n-1, n taken once; the stop flag is read before each row, a row that is gone ends
+    // the pass. Ends with Flush(). Returns Flush()'s result.
+    bool Run(OrganizeHost& host);
+
+    // Flushes every file system that received a copy since the last flush (syncfs once each).
+    // False when the system reported a write error for one of them.
+    bool Flush();
+
+private:
+    QString m_outputDir;
+    bool m_english;
+    bool m_dryRun = false;
+    std::map<dev_t, QString> m_pendingFlush;  // file system -> a folder on it that received a copy
+};

@@ -1,0 +1,33 @@
+#pragma once
+// File transfer that never leaves a partial file under the target name and never replaces one.
+// The data goes to a hidden temporary file in the target folder and is published under the
+// target name with a no-replace rename (or link + unlink where the file system lacks it).
+
+#include <QString>
+#include <sys/types.h>
+
+enum class TransferStatus {
+    Done,
+    TargetExists,  // something already stands at the target name; nothing was changed
+    Failed,        // nothing was changed: no target, no temporary file, the source untouched
+};
+
+struct TransferResult {
+    TransferStatus status = TransferStatus::Failed;
+    int error = 0;          // errno of the failure
+    QString message;        // what failed, for diagnostics
+    bool copied = false;    // data was written (not a rename): the target's file system needs a flush
+    dev_t targetDevice = 0; // file system of the target folder when copied
+};
+
+// Copies source to target (whose folder must exist). The copy is not flushed to disk.
+// Uses a reflink or copy_file_range where the file systems allow, plain reads and writes otherwise.
+TransferResult CopyNoReplace(const QString& source, const QString& target);
+
+// Moves source to target. Within one file system this is a rename. Across file systems the data
+// is copied, flushed and published before the source is removed; if the source cannot be removed,
+// the published copy is withdrawn again, so the book is never lost and never doubled.
+TransferResult MoveNoReplace(const QString& source, const QString& target);
+
+// Flushes the file system that holds folder (syncfs). False with errno set on failure.
+bool FlushFileSystem(const QString& folder);

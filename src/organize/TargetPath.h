@@ -1,0 +1,50 @@
+#pragma once
+// Where a book is filed: pure string rules that turn a book's metadata, its source path and the
+// organize options into a target folder, file name, full path and the path shown to the user.
+// Nothing here touches the file system. "/" is the separator throughout.
+
+#include <QChar>
+#include <QString>
+
+// Copy of name with each of the ten characters " * / : < > ? \ | ¦ replaced by replacement.
+// Every other character, control characters included, is copied unchanged.
+QString CleanFileName(const QString& name, QChar replacement);
+
+struct OrganizeOptions {
+    int RenameMode = 1;  // 0 keep the source name, 1 "Creator - Title", 2 "Title - Creator"
+    bool LanguageLevel = false;
+    bool AuthorLevel = true;
+    bool SeriesLevel = false;
+    bool TitleLevel = false;
+    bool NoFolders = false;  // overrides the four levels: the book goes straight into the output folder
+    bool Move = false;       // false: copy, the source stays
+};
+
+// A book's metadata as the reader gives it; empty when the book has no such entry.
+struct BookMeta {
+    QString Title, Creator, Language, Series;
+};
+
+struct TargetPaths {
+    QString TargetName;      // file name the book gets (cleaned)
+    QString RelativeFolder;  // empty, or levels each ending in "/" (raw metadata, may hold "//")
+    QString TargetPath;      // outputDir + RelativeFolder + TargetName, used for the transfer
+    QString DisplayPath;     // TargetPath with adjacent "//" pairs collapsed, for the output column
+    // False when a folder level is "." or "..", so the folder would not lie below the output
+    // folder; such a book must not be filed.
+    bool FolderUsable = true;
+};
+
+// The file name part of a path: the text after its last "/".
+QString SourceFileName(const QString& path);
+
+// True when path's extension (from the last dot of its file name, dot included) is ".epub",
+// letter case ignored.
+bool HasEpubExtension(const QString& path);
+
+// Each pair of adjacent "/" becomes one, left to right without rescanning ("///" -> "//").
+QString CollapseSeparatorPairs(const QString& path);
+
+// outputDir ends in "/".
+TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
+                          const OrganizeOptions& options, const QString& outputDir);
