@@ -1,0 +1,29 @@
+#pragma once
+// File-manager context-menu entries for .epub files and for folders: both start the program with
+// the clicked path as its single argument. The entries are written through ShellRegistry as
+// desktop-entry files under the data prefix (see ShellRegistry.h).
+
+#include <QString>
+#include <QtGlobal>
+
+// "Gyüjtö könyvtárba másolás ..." in every interface language.
+extern const QString ShellMenuCaption;
+
+inline constexpr char kRegisterSwitch[] = "/register_global_file_associations";
+inline constexpr char kUnregisterSwitch[] = "/unregister_global_file_associations";
+
+// The elevated action handler (an ElevatedTaskProc): exactly one of the two switches, letter case
+// significant; 0 on success, 31 for any other string. Registry errors are not caught here.
+quint32 ShellMenuAction(const QString& params);
+
+void RegisterShellMenus();
+void UnregisterShellMenus();
+
+// `extension` with its leading dot, e.g. ".epub".
+void RegisterFileTypeMenu(const QString& caption, const QString& extension);
+void UnregisterFileTypeMenu(const QString& caption, const QString& extension);
+void RegisterFolderMenu();
+void UnregisterFolderMenu();
+
+// The program path the entries start: the running executable.
+QString ShellMenuProgramPath();
