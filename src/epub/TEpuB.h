@@ -69,7 +69,7 @@ public:
 
 private:
     void EmptyBuffer();
-    void OpenSteps(const QString& path);
+    void OpenSteps();
 
     bool m_loaded = false;
     QString m_fileName;

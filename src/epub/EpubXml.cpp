@@ -1,0 +1,235 @@
+#include "epub/EpubXml.h"
+
+#include "epub/EpubError.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Attribute names compared exactly, for the walks over an element's attributes.
+bool HasAttributeNamed(const XmlNode& node, const QString& name)
+{
+    for (const XmlAttribute& attribute : node.Attributes())
+        if (attribute.Name == name) return true;
+    return false;
+}
+
+QString WithBackslashes(QString path)
+{
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
+}
+
+}  // namespace
+
+XmlDocument& XmlDoc()
+{
+    static XmlDocument document;
+    return document;
+}
+
+QStringList& SpineList()
+{
+    static QStringList list;
+    return list;
+}
+
+QStringList& ManifestList()
+{
+    static QStringList list;
+    return list;
+}
+
+QList<TToc>& TocList()
+{
+    static QList<TToc> list;
+    return list;
+}
+
+void LoadXmlDocument(QBuffer& stream)
+{
+    XmlDoc().Load(stream);
+}
+
+XmlNode* FindRootChild(const QString& name)
+{
+    const auto& children = XmlDoc().Root().Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if ((*it)->Name() == name) return *it;
+    return nullptr;
+}
+
+QString GetXMLValuex(const QString& elementName, const QString& attributeName)
+{
+    XmlNode* element = FindRootChild(elementName);
+    if (!element)
+        throw EpubError("The document has no " + elementName.toStdString() + " element");
+    QString result;
+    // Lookups may add attributes, never children, so the child list is stable here.
+    for (XmlNode* child : element->Children()) result = child->AttributeByName(attributeName);
+    return result;
+}
+
+QString GetMetadataValue(const QString& parentName, const QString& childName)
+{
+    QString result;
+    for (XmlNode* parent : XmlDoc().Root().Children()) {
+        if (parent->Name() != parentName) continue;
+        for (XmlNode* child : parent->Children())
+            if (child->Name() == childName) result = child->Value();
+    }
+    return result;
+}
+
+QString GetValueWithAttribute(const QString& parentName, const QString& childName, const QString& attributeName)
+{
+    QString result;
+    for (XmlNode* parent : XmlDoc().Root().Children()) {
+        if (parent->Name() != parentName) continue;
+        for (XmlNode* child : parent->Children())
+            if (child->Name() == childName && HasAttributeNamed(*child, attributeName)) result = child->Value();
+    }
+    return result;
+}
+
+QString GetMetaContent(const QString& name)
+{
+    XmlNode* metadata = FindRootChild(QStringLiteral("metadata"));
+    if (!metadata) return QString();
+    QString result;
+    for (XmlNode* child : metadata->Children())
+        if (child->Name() == QLatin1String("meta") && child->AttributeByName(QStringLiteral("name")) == name)
+            result = child->AttributeByName(QStringLiteral("content"));
+    return result;
+}
+
+QString GetIdentifierByScheme(const QString& scheme)
+{
+    XmlNode* metadata = FindRootChild(QStringLiteral("metadata"));
+    if (!metadata) return QString();
+    QString result;
+    for (XmlNode* child : metadata->Children())
+        if (child->Name() == QLatin1String("identifier") && child->AttributeByName(QStringLiteral("scheme")) == scheme)
+            result = child->Value();
+    return result;
+}
+
+void GetSubjects(QStringList& list)
+{
+    list.clear();
+    XmlNode* metadata = FindRootChild(QStringLiteral("metadata"));
+    if (!metadata) return;
+    for (XmlNode* child : metadata->Children())
+        if (child->Name() == QLatin1String("subject")) list.append(child->Value());
+}
+
+QString GetPackageVersion()
+{
+    return XmlDoc().Root().AttributeByName(QStringLiteral("version"));
+}
+
+void GetXmlSpineList()
+{
+    XmlNode* spine = FindRootChild(QStringLiteral("spine"));
+    if (!spine) throw EpubError("The package document has no spine element");
+    const QString idref = QStringLiteral("idref");
+    for (XmlNode* child : spine->Children()) {
+        // Index walk: the lookup by name may append to the attributes being walked.
+        for (std::size_t i = 0; i < child->Attributes().size(); ++i)
+            if (child->Attributes()[i].Name == idref) SpineList().append(child->AttributeByName(idref));
+    }
+}
+
+void GetXmlManifestList01()
+{
+    const QString id = QStringLiteral("id");
+    const QString href = QStringLiteral("href");
+    const QStringList spine = SpineList();  // the count is taken once, at the start
+    for (const QString& idref : spine) {
+        XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
+        if (!manifest) throw EpubError("The package document has no manifest element");
+        for (XmlNode* child : manifest->Children()) {
+            for (std::size_t i = 0; i < child->Attributes().size(); ++i) {
+                const XmlAttribute& attribute = child->Attributes()[i];
+                if (attribute.Name == id && attribute.Value == idref)
+                    ManifestList().append(WithBackslashes(child->AttributeByName(href)));
+            }
+        }
+    }
+}
+
+QString GetNcxPath()
+{
+    // Open has already failed when there is no spine; an empty toc is looked for all the same.
+    XmlNode* spine = FindRootChild(QStringLiteral("spine"));
+    const QString toc = spine ? spine->AttributeByName(QStringLiteral("toc")) : QString();
+    XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
+    if (!manifest) throw EpubError("The package document has no manifest element");
+    const QString id = QStringLiteral("id");
+    QString result;
+    for (XmlNode* child : manifest->Children()) {
+        for (std::size_t i = 0; i < child->Attributes().size(); ++i) {
+            const XmlAttribute& attribute = child->Attributes()[i];
+            if (attribute.Name == id && attribute.Value == toc) result = child->AttributeByName(QStringLiteral("href"));
+        }
+    }
+    return result;
+}
+
+void FillToc(XmlNode* e)
+{
+    if (!e) return;
+    const QString navLabel = QStringLiteral("navLabel");
+    const QString content = QStringLiteral("content");
+    const QString text = QStringLiteral("text");
+    const QString src = QStringLiteral("src");
+    // Depth-first, each element before its children, children in order: the order a recursive walk
+    // gives, kept on an explicit stack so that deep nesting cannot exhaust the call stack.
+    std::vector<XmlNode*> pending{e};
+    while (!pending.empty()) {
+        XmlNode* element = pending.back();
+        pending.pop_back();
+        QString label;
+        QString source;
+        // The lookups below may add a child to a navLabel, never to element itself.
+        for (XmlNode* child : element->Children()) {
+            if (child->Name() == navLabel)
+                label = child->ChildByName(text).Value();
+            else if (child->Name() == content)
+                source = child->AttributeByName(src);
+        }
+        if (!label.isEmpty() || !source.isEmpty()) TocList().append(TToc(label, source));
+        const auto& children = element->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+    }
+}
+
+QString GetCoverPath()
+{
+    QString guideCover;
+    QString id;
+    QString result;
+    const QString cover = QStringLiteral("cover");
+    if (XmlNode* guide = FindRootChild(QStringLiteral("guide"))) {
+        for (XmlNode* child : guide->Children())
+            if (child->AttributeByName(QStringLiteral("type")) == cover) guideCover = cover;
+    }
+    if (XmlNode* metadata = FindRootChild(QStringLiteral("metadata"))) {
+        for (XmlNode* child : metadata->Children()) {
+            if (child->Name() != QLatin1String("meta")) continue;
+            const QString name = child->AttributeByName(QStringLiteral("name"));
+            if (name == cover || name == guideCover) id = child->AttributeByName(QStringLiteral("content"));
+        }
+    }
+    if (XmlNode* manifest = FindRootChild(QStringLiteral("manifest"))) {
+        for (XmlNode* child : manifest->Children())
+            if (child->AttributeByName(QStringLiteral("id")) == id) result = child->AttributeByName(QStringLiteral("href"));
+    }
+    return result;
+}
+
+bool HasCoverPath()
+{
+    return !GetCoverPath().isEmpty();
+}

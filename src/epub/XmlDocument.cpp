@@ -1,0 +1,316 @@
+#include "epub/XmlDocument.h"
+
+#include <expat.h>
+
+#include <QBuffer>
+#include <QHash>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+// The part of a name after its first colon; names without a colon stay as they are.
+QByteArray LocalName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return QByteArray(colon ? colon + 1 : name);
+}
+
+bool IsXmlWhiteSpace(const std::string& text)
+{
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+}  // namespace
+
+QString XmlNode::AttributeByName(const QString& name)
+{
+    for (const XmlAttribute& attribute : m_attributes)
+        if (attribute.Name.compare(name, Qt::CaseInsensitive) == 0) return attribute.Value;
+    m_attributes.push_back({name, QString()});
+    return QString();
+}
+
+XmlNode& XmlNode::ChildByName(const QString& name)
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
+        if ((*it)->m_name.compare(name, Qt::CaseInsensitive) == 0) return **it;
+    XmlNode* child = m_document->NewNode(Kind::Element);
+    child->m_name = name;
+    m_children.push_back(child);
+    return *child;
+}
+
+XmlDocument::XmlDocument()
+{
+    Clear();
+}
+
+void XmlDocument::Clear()
+{
+    m_nodes.clear();
+    m_root = NewNode(XmlNode::Kind::Element);
+}
+
+XmlNode* XmlDocument::NewNode(XmlNode::Kind kind)
+{
+    XmlNode& node = m_nodes.emplace_back();
+    node.m_kind = kind;
+    node.m_document = this;
+    return &node;
+}
+
+// Turns expat's events into nodes. The handlers run inside C code, so they never let an exception
+// escape: a fault stops the parser and is raised once expat has returned.
+class XmlTreeBuilder {
+public:
+    explicit XmlTreeBuilder(XmlDocument& document) : m_document(document) {}
+
+    void Parse(const char* data, std::size_t size)
+    {
+        XML_Parser parser = XML_ParserCreate("UTF-8");  // the document's own declaration is overridden
+        if (!parser) throw std::bad_alloc();
+        m_parser = parser;
+        // External entities and the external DTD subset are never loaded: no external entity
+        // handler is installed and parameter entities are not parsed. Expat's protection against
+        // entity amplification stays at its default, which is on.
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &XmlTreeBuilder::OnStart, &XmlTreeBuilder::OnEnd);
+        XML_SetCharacterDataHandler(parser, &XmlTreeBuilder::OnText);
+        XML_SetCommentHandler(parser, &XmlTreeBuilder::OnComment);
+        XML_SetProcessingInstructionHandler(parser, &XmlTreeBuilder::OnProcessingInstruction);
+        XML_SetCdataSectionHandler(parser, &XmlTreeBuilder::OnCdataStart, &XmlTreeBuilder::OnCdataEnd);
+
+        XML_Status status = XML_STATUS_OK;
+        // Feed in slices that fit expat's int length.
+        constexpr std::size_t kSlice = 1u << 30;
+        do {
+            const std::size_t slice = size < kSlice ? size : kSlice;
+            const bool last = slice == size;
+            status = XML_Parse(parser, data, static_cast<int>(slice), last ? XML_TRUE : XML_FALSE);
+            data += slice;
+            size -= slice;
+        } while (status == XML_STATUS_OK && size > 0);
+
+        std::string message;
+        if (!m_fault.empty()) {
+            message = m_fault;
+        } else if (status != XML_STATUS_OK && !m_rootClosed) {
+            message = "XML parse error at line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                      std::to_string(XML_GetCurrentColumnNumber(parser)) + ": " +
+                      XML_ErrorString(XML_GetErrorCode(parser));
+        } else if (!m_rootClosed) {
+            message = "XML parse error: the document has no complete root element";
+        }
+        XML_ParserFree(parser);
+        m_parser = nullptr;
+        if (!message.empty()) throw XmlParseError(message);
+    }
+
+private:
+    static XmlTreeBuilder& Self(void* userData) { return *static_cast<XmlTreeBuilder*>(userData); }
+
+    static void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] { self.StartElement(name, attributes); });
+    }
+    static void XMLCALL OnEnd(void* userData, const XML_Char*)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] { self.EndElement(); });
+    }
+    static void XMLCALL OnText(void* userData, const XML_Char* text, int length)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] { self.Text(text, length); });
+    }
+    static void XMLCALL OnComment(void* userData, const XML_Char* text)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] { self.AddLeaf(XmlNode::Kind::Comment, text, std::strlen(text)); });
+    }
+    static void XMLCALL OnProcessingInstruction(void* userData, const XML_Char* target, const XML_Char* data)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] {
+            std::string text = target;
+            if (data && *data) text += std::string(" ") + data;
+            self.AddLeaf(XmlNode::Kind::ProcessingInstruction, text.data(), text.size());
+        });
+    }
+    static void XMLCALL OnCdataStart(void* userData)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] {
+            self.FlushText();
+            self.m_inCdata = true;
+        });
+    }
+    static void XMLCALL OnCdataEnd(void* userData)
+    {
+        XmlTreeBuilder& self = Self(userData);
+        self.Guard([&] {
+            self.m_inCdata = false;
+            self.AddLeaf(XmlNode::Kind::CData, self.m_cdata.data(), self.m_cdata.size());
+            self.m_cdata.clear();
+        });
+    }
+
+    template <typename Body>
+    void Guard(Body body)
+    {
+        if (!m_fault.empty()) return;
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            Fail("XML parse error: out of memory");
+        } catch (const std::exception& error) {
+            Fail(error.what());
+        }
+    }
+
+    void Fail(const std::string& message)
+    {
+        m_fault = message;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    // Counts one more node or attribute against the document's limit.
+    void CountItem()
+    {
+        if (++m_items > XmlDocument::kMaxItems) throw XmlParseError("XML parse error: the document has too many nodes");
+    }
+    void CountText(std::size_t bytes)
+    {
+        m_textBytes += bytes;
+        if (m_textBytes > XmlDocument::kMaxTextBytes) throw XmlParseError("XML parse error: the document's text is too large");
+    }
+
+    const QString& Name(const char* raw)
+    {
+        // Documents repeat a handful of names; sharing them saves an allocation per node.
+        const QByteArray local = LocalName(raw);
+        auto it = m_names.constFind(local);
+        if (it == m_names.constEnd()) it = m_names.insert(local, QString::fromUtf8(local));
+        return *it;
+    }
+
+    void StartElement(const char* name, const char** attributes)
+    {
+        FlushText();
+        CountItem();
+        XmlNode* node;
+        if (m_stack.empty()) {
+            node = m_document.m_root;
+        } else {
+            node = m_document.NewNode(XmlNode::Kind::Element);
+            m_stack.back()->m_children.push_back(node);
+        }
+        node->m_name = Name(name);
+        for (const char** attribute = attributes; attribute[0]; attribute += 2) {
+            CountItem();
+            const std::size_t length = std::strlen(attribute[1]);
+            CountText(length);
+            node->m_attributes.push_back({Name(attribute[0]), QString::fromUtf8(attribute[1], static_cast<qsizetype>(length))});
+        }
+        m_stack.push_back(node);
+    }
+
+    void EndElement()
+    {
+        FlushText();
+        XmlNode* node = m_stack.back();
+        m_stack.pop_back();
+        // One run of text and nothing else: the text is the element's value.
+        if (node->m_children.size() == 1 && node->m_children.front()->m_kind == XmlNode::Kind::Text) {
+            node->m_value = std::move(node->m_children.front()->m_value);
+            node->m_children.clear();
+        }
+        if (m_stack.empty()) {
+            // Whatever follows the root's end tag is not looked at.
+            m_rootClosed = true;
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    void Text(const char* text, int length)
+    {
+        if (m_stack.empty()) return;
+        CountText(static_cast<std::size_t>(length));
+        if (m_inCdata)
+            m_cdata.append(text, static_cast<std::size_t>(length));
+        else
+            m_text.append(text, static_cast<std::size_t>(length));
+    }
+
+    void FlushText()
+    {
+        if (m_text.empty()) return;
+        if (!IsXmlWhiteSpace(m_text)) {
+            CountItem();
+            XmlNode* node = m_document.NewNode(XmlNode::Kind::Text);
+            node->m_value = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
+            m_stack.back()->m_children.push_back(node);
+        }
+        m_text.clear();
+    }
+
+    // Comments, CDATA sections and processing instructions inside the root; outside it they are passed over.
+    void AddLeaf(XmlNode::Kind kind, const char* text, std::size_t length)
+    {
+        FlushText();
+        if (m_stack.empty()) return;
+        CountItem();
+        if (kind != XmlNode::Kind::CData) CountText(length);  // CDATA text was counted as it arrived
+        XmlNode* node = m_document.NewNode(kind);
+        node->m_value = QString::fromUtf8(text, static_cast<qsizetype>(length));
+        m_stack.back()->m_children.push_back(node);
+    }
+
+    XmlDocument& m_document;
+    XML_Parser m_parser = nullptr;
+    std::vector<XmlNode*> m_stack;
+    std::string m_text;
+    std::string m_cdata;
+    bool m_inCdata = false;
+    bool m_rootClosed = false;
+    std::string m_fault;
+    std::size_t m_items = 0;
+    std::size_t m_textBytes = 0;
+    QHash<QByteArray, QString> m_names;
+};
+
+void XmlDocument::Load(const char* data, std::size_t size)
+{
+    Clear();
+    if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xEF && static_cast<unsigned char>(data[1]) == 0xBB &&
+        static_cast<unsigned char>(data[2]) == 0xBF) {
+        data += 3;
+        size -= 3;
+    }
+    if (size == 0) return;
+    try {
+        XmlTreeBuilder(*this).Parse(data, size);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void XmlDocument::Load(QBuffer& stream)
+{
+    const QByteArray& bytes = stream.data();
+    const qint64 position = stream.pos();
+    if (position >= bytes.size()) {
+        Clear();
+        return;
+    }
+    Load(bytes.constData() + position, static_cast<std::size_t>(bytes.size() - position));
+    stream.seek(bytes.size());
+}

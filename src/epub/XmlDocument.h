@@ -1,0 +1,91 @@
+#pragma once
+// The XML node model the reader works on, built from expat's events.
+//
+// Names lose their prefix (dc:title is "title"). Comments, CDATA sections, processing instructions
+// and runs of text that are not white space alone become nameless children. An element whose only
+// child would be one run of text gets that text as its value instead. The lookups by name ignore
+// letter case and add what they do not find, so later walks meet the added attribute or child.
+
+#include "epub/EpubError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+class QBuffer;
+class XmlDocument;
+
+struct XmlAttribute {
+    QString Name;
+    QString Value;
+};
+
+class XmlNode {
+public:
+    enum class Kind { Element, Text, Comment, CData, ProcessingInstruction };
+
+    Kind NodeKind() const { return m_kind; }
+    const QString& Name() const { return m_name; }
+    const QString& Value() const { return m_value; }
+    // Children in document order. The pointers stay valid until the document is loaded again or cleared.
+    const std::vector<XmlNode*>& Children() const { return m_children; }
+    const std::vector<XmlAttribute>& Attributes() const { return m_attributes; }
+
+    // The value of the first attribute whose name equals name, ignoring letter case. When there is
+    // none, an empty attribute of that name is added and the empty string returned.
+    QString AttributeByName(const QString& name);
+    // The last child whose name equals name, ignoring letter case. When there is none, a new empty
+    // element of that name is added to the children and returned.
+    XmlNode& ChildByName(const QString& name);
+
+private:
+    friend class XmlDocument;
+    friend class XmlTreeBuilder;
+
+    Kind m_kind = Kind::Element;
+    QString m_name;
+    QString m_value;
+    std::vector<XmlAttribute> m_attributes;
+    std::vector<XmlNode*> m_children;
+    XmlDocument* m_document = nullptr;
+};
+
+class XmlDocument {
+public:
+    // What one document may hold. The archive's entry cap bounds the input; these bound what the
+    // input can expand to (entities, many tiny elements), so a hostile book cannot exhaust memory.
+    static constexpr std::size_t kMaxItems = 2'000'000;         // elements, other children and attributes
+    static constexpr std::size_t kMaxTextBytes = 64u << 20;     // decoded text and attribute values (UTF-8)
+
+    XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Discards the content and loads the document from size bytes, read as UTF-8 whatever the
+    // document declares. A leading byte-order mark is skipped, anything after the root's end tag is
+    // ignored, and no bytes give an empty document. Raises XmlParseError for what is not well-formed
+    // or is beyond the limits above; the document is empty then.
+    void Load(const char* data, std::size_t size);
+    void Load(const QByteArray& bytes) { Load(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+    // Loads from the buffer's current position to its end.
+    void Load(QBuffer& stream);
+
+    // An empty document: the root has an empty name, no attributes and no children.
+    void Clear();
+
+    XmlNode& Root() { return *m_root; }
+    const XmlNode& Root() const { return *m_root; }
+
+private:
+    friend class XmlNode;
+    friend class XmlTreeBuilder;
+
+    XmlNode* NewNode(XmlNode::Kind kind);
+
+    // Nodes live in a deque: addresses stay stable while nodes are added, and the whole tree is
+    // released without recursion however deep it is nested.
+    std::deque<XmlNode> m_nodes;
+    XmlNode* m_root = nullptr;
+};
