@@ -1,0 +1,143 @@
+#include "settings/Favourites.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+// A path is only used when it names a folder; a bare file name would land in whatever folder
+// the program was started from.
+bool HasFolder(const QString& filePath)
+{
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    return slash >= 0 && slash + 1 < filePath.size();
+}
+
+[[noreturn]] void Fail(const char* what, const QString& path, const QString& reason)
+{
+    throw std::runtime_error((what + path + ": " + reason).toStdString());
+}
+
+QByteArray ReadExisting(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("Cannot read ", path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Fail("Cannot read ", path, file.errorString());
+    return bytes;
+}
+
+DecodedText DecodeFavourites(QByteArray bytes)
+{
+    // A NUL ends the text. In the 8-bit encodings it is one zero byte, cut before guessing the
+    // encoding so that whatever follows cannot sway the guess; UTF-16 is cut after decoding.
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+    }
+    return DecodeText(bytes);
+}
+
+}  // namespace
+
+QString FavouritesFilePath(const QString& dataDir)
+{
+    if (dataDir.isEmpty())
+        return {};
+    return (dataDir.endsWith(u'/') ? dataDir : dataDir + u'/') + QStringLiteral("directory.txt");
+}
+
+QStringList SplitFavouriteLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype n = text.indexOf(QChar(0));
+    if (n < 0)
+        n = text.size();
+    while (start < n) {
+        qsizetype i = start;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        lines.append(text.mid(start, i - start));
+        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+QByteArray JoinFavouriteLines(const QStringList& items, TextEncoding encoding)
+{
+    QString text;
+    for (const QString& item : items)
+        text += item + QStringLiteral("\r\n");
+    return EncodeText(text, encoding);
+}
+
+void FavouritesStore::Load(const QString& filePath)
+{
+    if (!HasFolder(filePath))
+        return;
+    QStringList loaded;
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (QFileInfo::exists(filePath)) {
+        const DecodedText decoded = DecodeFavourites(ReadExisting(filePath));
+        loaded = SplitFavouriteLines(decoded.text);
+        encoding = decoded.encoding;
+    }
+    items = loaded;
+    m_asLoaded = loaded;
+    m_encoding = encoding;
+    m_loaded = true;
+}
+
+void FavouritesStore::Save(const QString& filePath)
+{
+    if (!HasFolder(filePath))
+        return;
+    if (!m_loaded && !IsChanged())
+        return;  // the stored list was never seen in this run: keep it
+
+    QStringList toWrite = items;
+    TextEncoding encoding = m_encoding;
+    if (!m_loaded && QFileInfo::exists(filePath)) {
+        // Items were added in a run that did not read the file: add them to what it holds.
+        FavouritesStore stored;
+        stored.Load(filePath);
+        for (const QString& item : items)
+            stored.Add(item);
+        toWrite = stored.items;
+        encoding = stored.m_encoding;
+    }
+
+    QString all = toWrite.join(QString());
+    if (!CanEncode(all, encoding))
+        encoding = TextEncoding::Utf8;  // keeps every item; the old code page could not
+
+    const QByteArray bytes = JoinFavouriteLines(toWrite, encoding);
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail("Cannot write ", filePath, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        Fail("Cannot write ", filePath, file.errorString());
+}
+
+bool FavouritesStore::Add(const QString& text)
+{
+    for (const QString& item : items)
+        if (item.compare(text, Qt::CaseInsensitive) == 0)
+            return false;
+    items.append(text);
+    return true;
+}
+
+bool ChoosableFolder(const QString& item)
+{
+    return !item.isEmpty() && QFileInfo(item).isDir();
+}

@@ -1,0 +1,192 @@
+#include "settings/LanguageFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+
+// Spaces and control characters at both ends go, whatever else counts as white space.
+QString TrimControls(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+QString Fold(const QString& name) { return name.toLower(); }
+
+CaptionKey Caption(const char* section, const char* key, const char16_t* builtIn)
+{
+    CaptionKey k;
+    k.section = QString::fromLatin1(section);
+    k.key = QString::fromLatin1(key);
+    const QString suffix = QStringLiteral("Caption");
+    k.componentPath = k.key.chopped(suffix.size());
+    if (k.componentPath.endsWith(u'.'))
+        k.componentPath.chop(1);
+    k.builtInCaption = QString::fromUtf16(builtIn);
+    return k;
+}
+
+CaptionKey Items(const char* key, std::initializer_list<const char16_t*> builtIn)
+{
+    CaptionKey k;
+    k.section = QStringLiteral("TForm1");
+    k.key = QString::fromLatin1(key);
+    k.componentPath = k.key.chopped(QStringLiteral(".Items.Strings").size());
+    k.isItems = true;
+    for (const char16_t* item : builtIn)
+        k.builtInItems.append(QString::fromUtf16(item));
+    return k;
+}
+
+}  // namespace
+
+LanguageFile LanguageFile::Parse(const QByteArray& content)
+{
+    QByteArrayView bytes(content);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    const QString text = QString::fromUtf8(bytes);
+
+    LanguageFile file;
+    QHash<QString, QString>* current = nullptr;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QString line = TrimControls(QStringView(text).mid(start, end - start));
+        start = end + 1;
+
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            // A section that occurs again starts afresh: only its last occurrence counts.
+            current = &file.m_sections[Fold(TrimControls(QStringView(line).mid(1, line.size() - 2)))];
+            current->clear();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        current->insert(Fold(TrimControls(QStringView(line).left(eq))),
+                        TrimControls(QStringView(line).mid(eq + 1)));
+    }
+    return file;
+}
+
+LanguageFile LanguageFile::Load(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + path + ": " + f.errorString()).toStdString());
+    const QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(("Cannot read " + path + ": " + f.errorString()).toStdString());
+    return Parse(content);
+}
+
+QString LanguageFile::Value(const QString& section, const QString& key) const
+{
+    const auto s = m_sections.constFind(Fold(section));
+    if (s == m_sections.cend())
+        return {};
+    return s->value(Fold(key));
+}
+
+bool LanguageFile::Contains(const QString& section, const QString& key) const
+{
+    const auto s = m_sections.constFind(Fold(section));
+    return s != m_sections.cend() && s->contains(Fold(key));
+}
+
+const QList<CaptionKey>& CaptionKeys()
+{
+    static const QList<CaptionKey> keys = {
+        Caption("TForm1", "Caption", u"Varnok"),
+        Caption("TForm1", "RzListView1.Columns.(0).Caption", u"Másolandó file"),
+        Caption("TForm1", "RzListView1.Columns.(1).Caption", u"Hiba"),
+        Caption("TForm1", "RzListView1.Columns.(2).Caption", u"Kimenet"),
+        Caption("TForm1", "RzToolbar1.RzToolButton4.Caption", u"Ures könyvtárak törlése"),
+        Caption("TForm1", "RzToolbar1.RzToolButton5.Caption", u"Regisztráció"),
+        Caption("TForm1", "RzToolbar1.RzToolButton6.Caption", u"Regisztráció törlése"),
+        Caption("TForm1", "RzToolbar1.RzToolButton7.Caption", u"Mindig legfelul"),
+        Caption("TForm1", "RzToolbar1.RzToolButton8.Caption", u"Normál"),
+        Items("RzToolbar1.RzRadioGroup3.Items.Strings", {u"Másolás", u"Áthelyezés"}),
+        Caption("TForm1", "RzGroupBox1.Caption", u"Kimeneti mappa"),
+        Caption("TForm1", "RzGroupBox1.Button1.Caption", u"Kedvencekhez ad"),
+        Caption("TForm1", "RzRadioGroup2.Caption", u"Opciók"),
+        Caption("TForm1", "RzRadioGroup2.Label1.Caption", u"Kedvencek:"),
+        Caption("TForm1", "RzRadioGroup2.RzRadioGroup1.Caption", u"Átnevezés"),
+        Items("RzRadioGroup2.RzRadioGroup1.Items.Strings",
+              {u"Nincs átnevezés", u"Szerzö-Cim", u"Cim-Szerzö"}),
+        Caption("TForm1", "RzRadioGroup2.chknyelv.Caption", u"Nyelvek szerint szetválogatás (fökönyvtár)"),
+        Caption("TForm1", "RzRadioGroup2.chkszerzo.Caption", u"Szerzök szerint szétválogatás"),
+        Caption("TForm1", "RzRadioGroup2.chkkonvcimmappa.Caption", u"Könyv cime a almappa neve"),
+        Caption("TForm1", "RzRadioGroup2.chksorozat.Caption", u"Sorozatok mappa létrehozása"),
+        Caption("TForm1", "RzRadioGroup2.chknone.Caption", u"Nincs mappa létrehozás"),
+        Caption("TForm1", "PopupMenu2.Listatrlse1.Caption", u"Lista törlése"),
+        Caption("TForm1", "PopupMenu2.Msols2.Caption", u"Másolás"),
+        Caption("TForm1", "PopupMenu2.thelyezs2.Caption", u"Áthelyezés"),
+        Caption("TForm1", "PopupMenu2.Filemegnyits1.Caption", u"File megnyitás"),
+        Caption("TForm1", "PopupMenu2.teszt1.Caption", u"Átmasolt file megnyitasa"),
+        Caption("TSplash", "Caption", u"Betöltés..."),
+        Caption("TSplash", "GroupBox1.Label1.Caption", u"Kis türelmet betöltés folyamatban.."),
+    };
+    return keys;
+}
+
+QList<CaptionChange> CaptionChanges(const LanguageFile& file)
+{
+    QList<CaptionChange> changes;
+    for (const CaptionKey& key : CaptionKeys()) {
+        CaptionChange change;
+        change.section = key.section;
+        change.componentPath = key.componentPath;
+        change.isItems = key.isItems;
+        const QString value = file.Value(key.section, key.key);
+        if (!key.isItems) {
+            change.caption = value;
+        } else if (!value.isEmpty()) {
+            // Pieces past the group's items have no item to go to and are dropped.
+            const QStringList pieces = value.split(u'^');
+            for (qsizetype i = 0; i < pieces.size() && i < key.builtInItems.size(); ++i)
+                change.items.append(pieces[i].isEmpty() ? key.builtInItems[i]
+                                                        : QString(pieces[i]).remove(u'\\'));
+        }
+        changes.append(change);
+    }
+    return changes;
+}
+
+QString LanguageFilePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/eng.lng");
+}
+
+bool LanguageFilePresent(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+LanguageSetup SetUpLanguage(const QString& path)
+{
+    LanguageSetup setup;
+    setup.isEnglish = LanguageFilePresent(path);
+    if (!setup.isEnglish)
+        return setup;
+    try {
+        setup.changes = CaptionChanges(LanguageFile::Load(path));
+    } catch (const std::exception& e) {
+        setup.error = QString::fromStdString(e.what());
+    }
+    return setup;
+}

@@ -1,0 +1,239 @@
+#include "settings/SettingsFile.h"
+
+#include "settings/TextEncoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString kSection = QStringLiteral("kimeneti_mappa");
+const QString kKey = QStringLiteral("Directory");
+
+// One line of the file with its own line end ("" for a last line without one).
+struct Line {
+    QString text;
+    QString end;
+};
+
+std::vector<Line> SplitLines(const QString& content)
+{
+    std::vector<Line> lines;
+    qsizetype start = 0;
+    const qsizetype n = content.size();
+    while (start < n) {
+        qsizetype i = start;
+        while (i < n && content[i] != u'\r' && content[i] != u'\n')
+            ++i;
+        Line line{content.mid(start, i - start), {}};
+        if (i < n) {
+            const qsizetype endLen = (content[i] == u'\r' && i + 1 < n && content[i + 1] == u'\n') ? 2 : 1;
+            line.end = content.mid(i, endLen);
+            i += endLen;
+        }
+        lines.push_back(line);
+        start = i;
+    }
+    return lines;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The section name of a "[name]" line.
+std::optional<QString> SectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+// Where the value of a "key=value" line lies: the text after "=" without surrounding blanks.
+struct KeyLine {
+    QString key;
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+};
+
+std::optional<KeyLine> ParseKeyLine(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    KeyLine k;
+    k.key = line.left(eq).trimmed();
+    k.valueStart = eq + 1;
+    while (k.valueStart < line.size() && IsBlank(line[k.valueStart]))
+        ++k.valueStart;
+    k.valueEnd = line.size();
+    while (k.valueEnd > k.valueStart && line[k.valueEnd - 1].isSpace())
+        --k.valueEnd;
+    return k;
+}
+
+bool IsQuoted(const QString& v)
+{
+    return v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
+}
+
+// Values are stored as they are; only a value that would lose characters to trimming or quote
+// removal on reading is put in double quotes.
+QString StoredForm(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    if (value.front().isSpace() || value.back().isSpace() || IsQuoted(value))
+        return u'"' + value + u'"';
+    return value;
+}
+
+QString ReadForm(const QString& stored)
+{
+    return IsQuoted(stored) ? stored.mid(1, stored.size() - 2) : stored;
+}
+
+// Index of the line holding the key inside the first section of that name, and of the section
+// header; -1 where missing.
+struct Location {
+    qsizetype section = -1;
+    qsizetype key = -1;
+    qsizetype lastContent = -1;  // last non-blank line of the section (the header at least)
+};
+
+Location Find(const std::vector<Line>& lines)
+{
+    Location loc;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        if (const auto name = SectionName(lines[i].text)) {
+            if (loc.section >= 0)
+                break;  // the section ended
+            if (name->compare(kSection, Qt::CaseInsensitive) == 0)
+                loc.section = loc.lastContent = i;
+            continue;
+        }
+        if (loc.section < 0)
+            continue;
+        if (!lines[i].text.trimmed().isEmpty())
+            loc.lastContent = i;
+        const auto k = ParseKeyLine(lines[i].text);
+        if (k && loc.key < 0 && k->key.compare(kKey, Qt::CaseInsensitive) == 0)
+            loc.key = i;
+    }
+    return loc;
+}
+
+std::optional<QByteArray> ReadFile(const QString& path, bool* exists)
+{
+    *exists = QFileInfo::exists(path);
+    if (!*exists)
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+[[noreturn]] void Fail(const QString& path, const QString& reason)
+{
+    throw std::runtime_error(("Cannot write " + path + ": " + reason).toStdString());
+}
+
+}  // namespace
+
+QString SettingsFilePath(const QString& dataDir)
+{
+    if (dataDir.isEmpty())
+        return {};
+    return (dataDir.endsWith(u'/') ? dataDir : dataDir + u'/') + QStringLiteral("varnok.ini");
+}
+
+QString LoadSettings(const QString& dataDir)
+{
+    const QString path = SettingsFilePath(dataDir);
+    if (path.isEmpty())
+        return {};
+    bool exists = false;
+    const auto bytes = ReadFile(path, &exists);
+    if (!bytes)
+        return {};
+    const std::vector<Line> lines = SplitLines(DecodeText(*bytes).text);
+    const Location loc = Find(lines);
+    if (loc.key < 0)
+        return {};
+    const QString& line = lines[loc.key].text;
+    const auto k = ParseKeyLine(line);
+    return ReadForm(line.mid(k->valueStart, k->valueEnd - k->valueStart));
+}
+
+void SaveSettings(const QString& dataDir, const QString& outputDir)
+{
+    const QString path = SettingsFilePath(dataDir);
+    if (path.isEmpty())
+        return;
+    for (const QChar c : outputDir)
+        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
+            Fail(path, QStringLiteral("the folder name holds a line break"));
+
+    bool exists = false;
+    const auto bytes = ReadFile(path, &exists);
+    if (!bytes)
+        Fail(path, QStringLiteral("the file cannot be read"));  // never replace what we cannot keep
+    DecodedText decoded = exists ? DecodeText(*bytes) : DecodedText{{}, TextEncoding::Utf8};
+    std::vector<Line> lines = SplitLines(decoded.text);
+
+    QString eol = QStringLiteral("\r\n");
+    for (const Line& line : lines)
+        if (!line.end.isEmpty()) {
+            eol = line.end;
+            break;
+        }
+
+    const QString value = StoredForm(outputDir);
+    const Location loc = Find(lines);
+    if (loc.key >= 0) {
+        QString& text = lines[loc.key].text;
+        const auto k = ParseKeyLine(text);
+        text.replace(k->valueStart, k->valueEnd - k->valueStart, value);
+    } else {
+        const Line keyLine{kKey + u'=' + value, eol};
+        if (loc.section >= 0) {
+            if (lines[loc.lastContent].end.isEmpty())
+                lines[loc.lastContent].end = eol;
+            lines.insert(lines.begin() + loc.lastContent + 1, keyLine);
+        } else {
+            if (!lines.empty() && lines.back().end.isEmpty())
+                lines.back().end = eol;
+            lines.push_back({u'[' + kSection + u']', eol});
+            lines.push_back(keyLine);
+        }
+    }
+
+    QString content;
+    for (const Line& line : lines)
+        content += line.text + line.end;
+    // A folder name the file's code page cannot hold would be stored wrongly; UTF-8 keeps every
+    // line's text, only the bytes of non-ASCII letters change.
+    if (!CanEncode(content, decoded.encoding))
+        decoded.encoding = TextEncoding::Utf8;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail(path, file.errorString());
+    const QByteArray out = EncodeText(content, decoded.encoding);
+    if (file.write(out) != out.size())
+        Fail(path, file.errorString());
+    if (!file.commit())
+        Fail(path, file.errorString());
+}
