@@ -23,6 +23,7 @@ struct RowResult {
     bool displaySet = false;  // the output column takes display (outcomes 1 to 3)
     QString display;          // display path when displaySet
     QString target;           // full target path once composed (also for outcome 4 when known)
+    QString detail;           // why a row failed, for diagnostics (English, may be empty)
 };
 
 // What a pass needs from whoever owns the rows.

@@ -1,0 +1,109 @@
+#include "organize/FolderSearch.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class Walker {
+public:
+    Walker(const FolderSearch::FoundCallback& found, const QString& mask)
+        : m_found(found), m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive))
+    {
+    }
+
+    // folder ends in "/". False when a listing error ends the search.
+    bool Walk(const QString& folder)
+    {
+        const QByteArray native = QFile::encodeName(folder);
+        DIR* dir = ::opendir(native.constData());
+        if (!dir) return errno == EACCES || errno == EPERM;  // refused: counts as empty
+
+        // Guard against link loops: a folder already searched is not searched again.
+        struct stat folderStat;
+        if (::fstat(::dirfd(dir), &folderStat) == 0
+            && !m_seen.emplace(folderStat.st_dev, folderStat.st_ino).second) {
+            ::closedir(dir);
+            return true;
+        }
+
+        std::vector<QString> subfolders;
+        bool ok = true;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                ok = errno == 0;
+                break;
+            }
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            const QString path = folder + QFile::decodeName(name);
+            switch (Kind(dir, entry)) {
+            case EntryKind::Folder:
+                subfolders.push_back(path + QLatin1Char('/'));
+                break;
+            case EntryKind::File:
+                if (m_mask.match(QFile::decodeName(name)).hasMatch()) m_found(path);
+                break;
+            case EntryKind::Other:
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!ok) return false;
+        for (const QString& subfolder : subfolders)
+            if (!Walk(subfolder)) return false;
+        return true;
+    }
+
+private:
+    enum class EntryKind { File, Folder, Other };
+
+    static EntryKind Kind(DIR* dir, const dirent* entry)
+    {
+        switch (entry->d_type) {
+        case DT_REG: return EntryKind::File;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK:
+        case DT_UNKNOWN: break;
+        default: return EntryKind::Other;
+        }
+        // A link counts as what it points to; a dangling link as nothing.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) return EntryKind::Other;
+        if (S_ISREG(st.st_mode)) return EntryKind::File;
+        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+        return EntryKind::Other;
+    }
+
+    const FolderSearch::FoundCallback& m_found;
+    QRegularExpression m_mask;
+    std::set<std::pair<dev_t, ino_t>> m_seen;
+};
+
+}  // namespace
+
+bool FolderSearch::Search(const QString& root, const FoundCallback& found, const QString& mask)
+{
+    if (m_running) return false;
+    m_running = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_running};
+
+    QString folder = root;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    Walker walker(found, mask);
+    return walker.Walk(folder);
+}

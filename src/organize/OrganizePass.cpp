@@ -1,0 +1,127 @@
+#include "organize/OrganizePass.h"
+
+#include "epub/TEpuB.h"
+#include "organize/SafeTransfer.h"
+#include "settings/Messages.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool PathTaken(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+BookMeta ReadBook(const QString& source)
+{
+    // One book open at a time; the reader is released before the file is transferred.
+    TEpuB book(nullptr);
+    book.Open(source);
+    return BookMeta{book.Title(), book.Creator(), book.Language(), book.Series()};
+}
+
+}  // namespace
+
+OrganizePass::OrganizePass(QString outputDir, bool english)
+    : m_outputDir(std::move(outputDir)), m_english(english)
+{
+    if (!m_outputDir.isEmpty() && !m_outputDir.endsWith(QLatin1Char('/'))) m_outputDir += QLatin1Char('/');
+}
+
+RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options)
+{
+    RowResult result;
+    if (!HasEpubExtension(source)) return result;
+
+    auto finish = [&](int outcome, const QString& detail = {}) {
+        result.outcome = outcome;
+        result.detail = detail;
+        switch (outcome) {
+        case OutcomeDone: result.status = OkStatusText(); break;
+        case OutcomeTransferFailed: result.status = Message(Msg::ErrorWithFile, m_english); break;
+        case OutcomeTargetExists: result.status = Message(Msg::FileNameExists, m_english); break;
+        case OutcomeUnreadable: result.status = Message(Msg::EpubReadingError, m_english); break;
+        default: break;
+        }
+        return result;
+    };
+
+    TargetPaths paths;
+    try {
+        paths = ComposeTarget(source, ReadBook(source), options, m_outputDir);
+    } catch (const std::exception& error) {
+        return finish(OutcomeUnreadable, QString::fromUtf8(error.what()));
+    }
+    result.target = paths.TargetPath;
+    if (!paths.FolderUsable)
+        return finish(OutcomeUnreadable, QStringLiteral("a folder level is \".\" or \"..\""));
+
+    // From here on the output column shows where the book went, or would have gone.
+    result.displaySet = true;
+    result.display = paths.DisplayPath;
+    if (PathTaken(paths.TargetPath)) return finish(OutcomeTargetExists);
+    if (m_dryRun) return finish(OutcomeDone);
+
+    const QString folder = m_outputDir + paths.RelativeFolder;
+    if (!QDir().mkpath(folder)) {
+        result.displaySet = false;
+        result.display.clear();
+        return finish(OutcomeUnreadable, QStringLiteral("cannot create the folder ") + CollapseSeparatorPairs(folder));
+    }
+
+    const TransferResult transfer =
+        options.Move ? MoveNoReplace(source, paths.TargetPath) : CopyNoReplace(source, paths.TargetPath);
+    switch (transfer.status) {
+    case TransferStatus::Done:
+        if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, folder);
+        return finish(OutcomeDone);
+    case TransferStatus::TargetExists:
+        return finish(OutcomeTargetExists);
+    case TransferStatus::Failed:
+        break;
+    }
+    return finish(OutcomeTransferFailed, transfer.message);
+}
+
+bool OrganizePass::Run(OrganizeHost& host)
+{
+    const int rows = host.RowCount();
+    try {
+        for (int row = 0; row < rows; ++row) {
+            if (host.StopRequested()) continue;
+            const std::optional<QString> path = host.RowPath(row);
+            if (!path) break;
+            const RowResult result = OrganizeFile(*path, host.Options());
+            host.RowDone(row, result);
+        }
+    } catch (...) {
+        // Whatever ended the pass, the books already copied still get to the disk.
+        Flush();
+        throw;
+    }
+    return Flush();
+}
+
+bool OrganizePass::Flush()
+{
+    bool ok = true;
+    for (const auto& [device, folder] : m_pendingFlush) {
+        if (FlushFileSystem(folder)) continue;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            // The folder went away meanwhile; flush everything instead.
+            ::sync();
+            continue;
+        }
+        ok = false;
+    }
+    m_pendingFlush.clear();
+    return ok;
+}

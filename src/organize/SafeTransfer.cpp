@@ -1,0 +1,290 @@
+#include "organize/SafeTransfer.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    // Closes now and reports close's result (a network file system may report a write error here).
+    int Close()
+    {
+        const int result = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return result;
+    }
+    void Reset()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QByteArray ParentFolder(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    if (slash == 0) return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+TransferResult Fail(int error, const QString& what)
+{
+    TransferResult result;
+    result.status = TransferStatus::Failed;
+    result.error = error;
+    result.message = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return result;
+}
+
+TransferResult Exists()
+{
+    TransferResult result;
+    result.status = TransferStatus::TargetExists;
+    result.error = EEXIST;
+    result.message = QStringLiteral("the target exists");
+    return result;
+}
+
+bool PathTaken(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment).
+mode_t CurrentUmask()
+{
+    static const mode_t mask = [] {
+        mode_t value = 022;
+        if (FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::strncmp(line, "Umask:", 6) == 0) value = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+            std::fclose(status);
+        }
+        return value;
+    }();
+    return mask;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Copies all of in (from offset 0) into out, which is empty. Returns 0 or an errno value.
+int CopyData(int in, int out)
+{
+    // A reflink shares the blocks: no data moves at all.
+    if (::ioctl(out, FICLONE, in) == 0) return 0;
+
+    bool fastPath = true;
+    off_t copied = 0;
+    while (fastPath) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        // Kernels and file systems that cannot do it in-kernel: fall back to reads and writes,
+        // but only while nothing has been written yet.
+        if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                            || errno == EBADF || errno == EPERM))
+            fastPath = false;
+        else
+            return errno;
+    }
+
+    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0) return errno;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return errno;
+    }
+}
+
+enum class Publish { Done, Exists, Failed };
+
+// Gives the complete file at temp the name target, never replacing anything there.
+Publish PublishNoReplace(const QByteArray& temp, const QByteArray& target, int& error)
+{
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return Publish::Done;
+    error = errno;
+    if (error == EEXIST) return Publish::Exists;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Publish::Failed;
+    // No no-replace rename here: a hard link fails when the name is taken, just as well.
+    if (::link(temp.constData(), target.constData()) != 0) {
+        error = errno;
+        return error == EEXIST ? Publish::Exists : Publish::Failed;
+    }
+    ::unlink(temp.constData());
+    return Publish::Done;
+}
+
+// Copies source into a temporary file beside target and publishes it. When durable, the data
+// and the new name are on disk before this returns.
+TransferResult CopyAndPublish(const QString& source, const QString& target, bool durable)
+{
+    const QByteArray sourcePath = Native(source);
+    const QByteArray targetPath = Native(target);
+
+    Fd in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.Valid()) return Fail(errno, QStringLiteral("cannot open the source"));
+    struct stat sourceStat;
+    if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, QStringLiteral("cannot read the source"));
+    if (!S_ISREG(sourceStat.st_mode)) return Fail(EINVAL, QStringLiteral("the source is not a regular file"));
+
+    if (PathTaken(targetPath)) return Exists();
+
+    const QByteArray folderPath = ParentFolder(targetPath);
+    Fd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) return Fail(errno, QStringLiteral("cannot open the target folder"));
+    struct stat folderStat;
+    if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, QStringLiteral("cannot read the target folder"));
+
+    // Hidden, so that a crash mid-copy leaves nothing that looks like a book.
+    QByteArray tempPath = folderPath + (folderPath.endsWith('/') ? "" : "/") + ".varnok-XXXXXX.part";
+    Fd out(::mkostemps(tempPath.data(), 5, O_CLOEXEC));
+    if (!out.Valid()) return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
+
+    auto abandon = [&](int error, const QString& what) {
+        out.Reset();
+        ::unlink(tempPath.constData());
+        return Fail(error, what);
+    };
+
+    if (const int error = CopyData(in.Get(), out.Get())) return abandon(error, QStringLiteral("copy failed"));
+    // Keep what a library cares about: permissions and the modification time.
+    ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    ::futimens(out.Get(), times);
+    if (durable && ::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
+    if (out.Close() != 0) return abandon(errno, QStringLiteral("copy failed"));
+
+    int error = 0;
+    switch (PublishNoReplace(tempPath, targetPath, error)) {
+    case Publish::Done:
+        break;
+    case Publish::Exists:
+        ::unlink(tempPath.constData());
+        return Exists();
+    case Publish::Failed:
+        ::unlink(tempPath.constData());
+        return Fail(error, QStringLiteral("cannot name the target"));
+    }
+    if (durable && ::fsync(folder.Get()) != 0) {
+        const int syncError = errno;
+        ::unlink(targetPath.constData());
+        return Fail(syncError, QStringLiteral("flush failed"));
+    }
+
+    TransferResult result;
+    result.status = TransferStatus::Done;
+    result.copied = true;
+    result.targetDevice = folderStat.st_dev;
+    return result;
+}
+
+// The move across file systems: a durable copy, then the source goes. If the source will not
+// go, the copy is withdrawn, so the book stays exactly once.
+TransferResult MoveByCopy(const QString& source, const QString& target)
+{
+    TransferResult result = CopyAndPublish(source, target, true);
+    if (result.status != TransferStatus::Done) return result;
+    const QByteArray sourcePath = Native(source);
+    if (::unlink(sourcePath.constData()) != 0) {
+        const int error = errno;
+        const QByteArray targetPath = Native(target);
+        ::unlink(targetPath.constData());
+        return Fail(error, QStringLiteral("cannot remove the source"));
+    }
+    result.copied = false;  // already on disk
+    return result;
+}
+
+}  // namespace
+
+TransferResult CopyNoReplace(const QString& source, const QString& target)
+{
+    return CopyAndPublish(source, target, false);
+}
+
+TransferResult MoveNoReplace(const QString& source, const QString& target)
+{
+    const QByteArray sourcePath = Native(source);
+    const QByteArray targetPath = Native(target);
+    struct stat sourceStat;
+    if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, QStringLiteral("cannot read the source"));
+    if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, QStringLiteral("the source is a folder"));
+
+    TransferResult done;
+    done.status = TransferStatus::Done;
+    if (::renameat2(AT_FDCWD, sourcePath.constData(), AT_FDCWD, targetPath.constData(), RENAME_NOREPLACE) == 0)
+        return done;
+    int error = errno;
+    if (error == EEXIST) return Exists();
+    if (error == EXDEV) return MoveByCopy(source, target);
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, QStringLiteral("cannot move"));
+
+    // No no-replace rename on this file system: link the new name, then drop the old one.
+    if (::link(sourcePath.constData(), targetPath.constData()) != 0) {
+        error = errno;
+        if (error == EEXIST) return Exists();
+        if (error == EXDEV) return MoveByCopy(source, target);
+        return Fail(error, QStringLiteral("cannot move"));
+    }
+    if (::unlink(sourcePath.constData()) != 0) {
+        error = errno;
+        ::unlink(targetPath.constData());
+        return Fail(error, QStringLiteral("cannot remove the source"));
+    }
+    return done;
+}
+
+bool FlushFileSystem(const QString& folder)
+{
+    const QByteArray path = Native(folder);
+    Fd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) return false;
+    return ::syncfs(fd.Get()) == 0;
+}

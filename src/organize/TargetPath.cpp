@@ -1,0 +1,83 @@
+#include "organize/TargetPath.h"
+
+#include <QStringList>
+
+QString CleanFileName(const QString& name, QChar replacement)
+{
+    static const QString kNotInNames = QStringLiteral("\"*/:<>?\\|\u00A6");
+    QString clean = name;
+    for (QChar& c : clean)
+        if (kNotInNames.contains(c)) c = replacement;
+    return clean;
+}
+
+QString SourceFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+namespace {
+
+// From the last dot of the file name to its end, dot included; empty without a dot.
+QString SourceExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+}  // namespace
+
+bool HasEpubExtension(const QString& path)
+{
+    return SourceExtension(SourceFileName(path)).compare(QLatin1String(".epub"), Qt::CaseInsensitive) == 0;
+}
+
+QString CollapseSeparatorPairs(const QString& path)
+{
+    // QString::replace scans left to right and does not look at replaced text again.
+    QString collapsed = path;
+    collapsed.replace(QLatin1String("//"), QLatin1String("/"));
+    return collapsed;
+}
+
+TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
+                          const OrganizeOptions& options, const QString& outputDir)
+{
+    const QString fileName = SourceFileName(sourcePath);
+    const QString extension = SourceExtension(fileName);
+    const QString separator = QStringLiteral(" - ");
+
+    TargetPaths paths;
+    switch (options.RenameMode) {
+    case 1:
+        paths.TargetName = meta.Creator + separator + meta.Title + extension;
+        break;
+    case 2:
+        paths.TargetName = meta.Title + separator + meta.Creator + extension;
+        break;
+    default:
+        paths.TargetName = fileName;
+        break;
+    }
+    paths.TargetName = CleanFileName(paths.TargetName, QLatin1Char('_'));
+
+    if (!options.NoFolders) {
+        // Fixed order, whatever the order of the boxes on screen. The values go in raw: a "/"
+        // inside one opens a further level, an empty one leaves an empty level ("//").
+        const QChar slash = QLatin1Char('/');
+        if (options.LanguageLevel) paths.RelativeFolder += meta.Language + slash;
+        if (options.AuthorLevel) paths.RelativeFolder += meta.Creator + slash;
+        if (options.SeriesLevel) paths.RelativeFolder += meta.Series + slash;
+        if (options.TitleLevel) paths.RelativeFolder += meta.Title + slash;
+    }
+
+    // A level of "." or ".." would file the book beside or above its place, possibly outside
+    // the output folder. Empty levels are harmless: the file system reads "//" as "/".
+    const QStringList levels = paths.RelativeFolder.split(QLatin1Char('/'));
+    for (const QString& level : levels)
+        if (level == QLatin1String(".") || level == QLatin1String("..")) paths.FolderUsable = false;
+
+    paths.TargetPath = outputDir + paths.RelativeFolder + paths.TargetName;
+    paths.DisplayPath = CollapseSeparatorPairs(paths.TargetPath);
+    return paths;
+}
