@@ -73,7 +73,6 @@ public:
     QStringList FilesOfKey(const QString& key) const;
 
 private:
-    struct Impl;
     QString prefix_;
     QString current_;  // normalised absolute path of the open key, empty when none
 };

@@ -1,0 +1,270 @@
+#include "shell/RunElevatedSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <grp.h>
+#include <limits.h>
+#include <unistd.h>
+#include <vector>
+
+ElevatedTaskProc OnElevateProc = nullptr;
+const char ElevationMarker[] = "5E9A17F3C2D84B06A1F7E3D92C4B8A61";
+
+namespace {
+
+// Between two polls of the second copy the launcher blocks this long at most, so waiting for a
+// password prompt does not keep a core busy while window events still get handled promptly.
+constexpr int kPollIntervalMs = 25;
+
+// Linux exit statuses hold 8 bits; a code that does not fit is carried by the report line only.
+constexpr int kExitStatusForWideCode = 255;
+
+// pkexec's own exit statuses when it did not run the program.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorised = 127;
+
+QString MarkerSwitch(QChar lead) { return lead + QLatin1String(ElevationMarker); }
+
+QString OsErrorText(quint32 code)
+{
+    if (code == 0) return QStringLiteral("A call to an OS function failed");
+    // The code is printed as the signed 32-bit value a "%d" of the system's error variable gives.
+    return QStringLiteral("System Error.  Code: %1.\r\n%2")
+        .arg(static_cast<qint32>(code))
+        .arg(SystemErrorMessage(code));
+}
+
+// The program that raises rights: a stand-in named by VARNOK_PKEXEC, else pkexec from PATH.
+QString ElevationLauncher()
+{
+    QString name = qEnvironmentVariable(kPkexecEnvVar);
+    if (name.isEmpty()) name = QStringLiteral("pkexec");
+    if (name.startsWith(QLatin1Char('/'))) return QFile::exists(name) ? name : QString();
+    return QStandardPaths::findExecutable(name);
+}
+
+// The code the second copy reported on its standard output, when it reported one.
+bool ReportedCode(const QByteArray& output, quint32* code)
+{
+    bool found = false;
+    const QByteArray prefix(kResultLinePrefix);
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith(prefix)) continue;
+        bool ok = false;
+        const quint32 value = line.mid(prefix.size()).trimmed().toUInt(&ok);
+        if (ok) {
+            *code = value;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+OsError::OsError(quint32 code) : std::runtime_error(OsErrorText(code).toStdString()), code(code) {}
+
+SilentAbort::SilentAbort() : std::runtime_error("Operation aborted") {}
+
+ComError::ComError(const QString& message, quint32 errorCode)
+    : std::runtime_error(message.toStdString()), errorCode(errorCode)
+{
+}
+
+QString SystemErrorMessage(quint32 code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("The operation completed successfully.");
+    case 1: return QStringLiteral("Incorrect function.");
+    case 2: return QStringLiteral("The system cannot find the file specified.");
+    case 3: return QStringLiteral("The system cannot find the path specified.");
+    case 5: return QStringLiteral("Access is denied.");
+    case 8: return QStringLiteral("Not enough memory resources are available to process this command.");
+    case 31: return QStringLiteral("A device attached to the system is not functioning.");
+    case 87: return QStringLiteral("The parameter is incorrect.");
+    case 127: return QStringLiteral("The specified procedure could not be found.");
+    case 259: return QStringLiteral("No more data is available.");
+    case 1223: return QStringLiteral("The operation was canceled by the user.");
+    case 0x80004001u: return QStringLiteral("Not implemented");
+    case 0x80004005u: return QStringLiteral("Unspecified error");
+    case 0x8000FFFFu: return QStringLiteral("Catastrophic failure");
+    case 0x80070005u: return QStringLiteral("Access is denied.");
+    case 0x80070057u: return QStringLiteral("The parameter is incorrect.");
+    default: return QString();
+    }
+}
+
+void RaiseLastOSError(quint32 code) { throw OsError(code); }
+
+bool IsProcessElevated() { return geteuid() == 0; }
+
+bool IsAdminGroupMember()
+{
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? count : 0);
+    if (count > 0 && getgroups(count, groups.data()) < 0) return false;
+    groups.push_back(getegid());
+    for (const char* name : {"sudo", "wheel", "admin"}) {
+        const group* entry = getgrnam(name);
+        if (!entry) continue;
+        for (gid_t gid : groups)
+            if (gid == entry->gr_gid) return true;
+    }
+    return false;
+}
+
+bool IsMarkerSwitch(const QString& arg)
+{
+    if (arg.size() < 2 || (arg[0] != QLatin1Char('/') && arg[0] != QLatin1Char('-'))) return false;
+    return arg.mid(1).compare(QLatin1String(ElevationMarker), Qt::CaseInsensitive) == 0;
+}
+
+QString QuotedParam(const QStringList& args, int index)
+{
+    if (index < 0 || index >= args.size()) return QString();
+    QString arg = args[index];
+    if (!arg.contains(QLatin1Char(' '))) return arg;
+    arg.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + arg + QLatin1Char('"');
+}
+
+QString ElevatedTaskParams(const QStringList& args)
+{
+    const QString slash = MarkerSwitch(QLatin1Char('/'));
+    const QString dash = MarkerSwitch(QLatin1Char('-'));
+    QString result;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString upper = args[i].toUpper();
+        if (upper == slash || upper == dash) continue;
+        result += QuotedParam(args, i) + QLatin1Char(' ');
+    }
+    qsizetype begin = 0;
+    qsizetype end = result.size();
+    while (begin < end && result[begin].unicode() <= 32) ++begin;
+    while (end > begin && result[end - 1].unicode() <= 32) --end;
+    return result.mid(begin, end - begin);
+}
+
+QStringList SplitTaskParams(const QString& params)
+{
+    QStringList args;
+    qsizetype i = 0;
+    const qsizetype n = params.size();
+    while (i < n) {
+        while (i < n && params[i].unicode() <= 32) ++i;
+        if (i >= n) break;
+        QString arg;
+        if (params[i] == QLatin1Char('"')) {
+            // A quoted argument as QuotedParam writes it: "" inside stands for one quote.
+            ++i;
+            while (i < n) {
+                if (params[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && params[i + 1] == QLatin1Char('"')) {
+                        arg += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                arg += params[i++];
+            }
+        }
+        while (i < n && params[i].unicode() > 32) arg += params[i++];
+        args << arg;
+    }
+    return args;
+}
+
+QString OwnExecutablePath()
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (length <= 0) return QString();
+    return QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
+}
+
+quint32 ElevatedStartCode(const QStringList& args)
+{
+    quint32 code = kErrorGenFailure;
+    try {
+        if (!IsProcessElevated())
+            code = kErrorAccessDenied;
+        else if (!OnElevateProc)
+            code = kErrorProcNotFound;
+        else
+            code = OnElevateProc(ElevatedTaskParams(args));
+    } catch (const SilentAbort&) {
+        code = kErrorCancelled;
+    } catch (const ComError& error) {
+        // An error object that carries "success" must not be reported as success.
+        code = error.errorCode != 0 ? error.errorCode : kErrorGenFailure;
+    } catch (const OsError& error) {
+        // Passing the system error on tells the first copy more than a generic failure would.
+        code = error.code != 0 ? error.code : kErrorGenFailure;
+    } catch (...) {
+        code = kErrorGenFailure;
+    }
+    if (code == kStillActive) code = kErrorGenFailure;
+    return code;
+}
+
+void CheckElevatedStart(int argc, char** argv)
+{
+    QStringList args;
+    bool marked = false;
+    for (int i = 0; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && IsMarkerSwitch(args.back())) marked = true;
+    }
+    if (!marked) return;
+
+    const quint32 code = ElevatedStartCode(args);
+    std::printf("%s%u\n", kResultLinePrefix, static_cast<unsigned>(code));
+    std::fflush(stdout);
+    // End at once: no static destructors, no window, nothing else of the program runs.
+    _exit(code <= 255 ? static_cast<int>(code) : kExitStatusForWideCode);
+}
+
+quint32 RunElevated(const QString& params, const std::function<void()>& wait)
+{
+    if (!OnElevateProc)
+        throw AssertionFailed(
+            "OnElevateProc must be assigned before calling RunElevated (RunElevatedSupport.cpp)");
+    if (IsProcessElevated()) return OnElevateProc ? OnElevateProc(params) : kErrorProcNotFound;
+
+    const QString launcher = ElevationLauncher();
+    const QString program = OwnExecutablePath();
+    if (launcher.isEmpty() || program.isEmpty()) RaiseLastOSError(kErrorFileNotFound);
+
+    // The second copy's arguments are the marker switch followed by the action's parameters,
+    // split back into the arguments they were joined from. No shell is involved anywhere.
+    QStringList arguments{program};
+    arguments += SplitTaskParams(QStringLiteral("/%1 %2").arg(QLatin1String(ElevationMarker), params));
+
+    QProcess process;
+    process.setProgram(launcher);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted(-1)) RaiseLastOSError(kErrorFileNotFound);
+
+    while (process.state() != QProcess::NotRunning) {
+        if (wait) wait();
+        process.waitForFinished(kPollIntervalMs);
+    }
+
+    quint32 code = kErrorGenFailure;
+    if (ReportedCode(process.readAllStandardOutput(), &code))
+        return code == kStillActive ? kErrorGenFailure : code;
+    if (process.exitStatus() == QProcess::NormalExit) {
+        if (process.exitCode() == kPkexecDismissed) RaiseLastOSError(kErrorCancelled);
+        if (process.exitCode() == kPkexecNotAuthorised) RaiseLastOSError(kErrorAccessDenied);
+    }
+    return kErrorGenFailure;
+}
