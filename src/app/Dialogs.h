@@ -1,0 +1,58 @@
+#pragma once
+// Every message box, task dialog and folder dialog of the window goes through Dialogs. A test
+// switches it to scripted mode: no real dialog opens, each request is recorded, and task and
+// folder dialogs take their answers from a queue. A scripted task or folder dialog without an
+// answer in the queue ends the process with a message instead of blocking.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+class Dialogs {
+public:
+    enum class Kind { Message, Task, Folder };
+    enum class Icon { None, Information, Warning, Error };
+
+    // Result of a task dialog closed without choosing one of its buttons (Escape, close box).
+    static constexpr int kClosed = 0;
+    // Result of the OK button of a task dialog that has no buttons of its own.
+    static constexpr int kOk = 1;
+
+    struct Button {
+        QString text;
+        int result = kOk;
+    };
+
+    struct Request {
+        Kind kind = Kind::Message;
+        QString caption;      // window title; empty: the application's name
+        QString instruction;  // task dialog: the main instruction
+        QString text;
+        Icon icon = Icon::None;
+        QList<Button> buttons;  // task dialog; none: a single OK button
+        QString startFolder;    // folder dialog
+    };
+
+    // A plain message box with an OK button.
+    static void Message(QWidget* parent, const QString& text, Icon icon = Icon::None);
+    // A task dialog; returns the result of the chosen button, or kClosed.
+    static int Task(QWidget* parent, const Request& request);
+    // A folder-picking dialog; returns the chosen folder, empty when it was cancelled.
+    static QString Folder(QWidget* parent, const QString& caption, const QString& startFolder);
+
+    // ---- scripted mode, for tests ----
+    struct Answer {
+        int result = kClosed;  // task dialog
+        QString folder;        // folder dialog; empty = cancelled
+    };
+    static void BeginScript();
+    static void EndScript();
+    static bool Scripted();
+    static void QueueTaskAnswer(int result);
+    static void QueueFolderAnswer(const QString& folder);
+    static int PendingAnswers();
+    // Every request made since BeginScript (or the last TakeShown), oldest first.
+    static QList<Request> TakeShown();
+    static QList<Request> Shown();
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The window's nine 16 x 16 images (cxImageList1). The program uses 0 start arrow, 2 book page,
+// 3 waste bin, 4 large red cross, 5 opening folder, 7 small red cross, 8 green tick.
+
+#include <QIcon>
+
+namespace ImageList {
+
+inline constexpr int kStart = 0;
+inline constexpr int kBookWaiting = 2;
+inline constexpr int kWasteBin = 3;
+inline constexpr int kStop = 4;
+inline constexpr int kOpenFolder = 5;
+inline constexpr int kFailed = 7;
+inline constexpr int kDone = 8;
+inline constexpr int kCount = 9;
+
+// The image at index (0 to 8); a null icon outside that range.
+QIcon Icon(int index);
+// The application's own icon.
+QIcon AppIcon();
+
+}  // namespace ImageList

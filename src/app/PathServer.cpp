@@ -1,0 +1,80 @@
+#include "app/PathServer.h"
+
+#include "app/PathMessage.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+PathServer::PathServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+{
+    // Only the user who runs the window may hand it paths.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &PathServer::Accept);
+}
+
+PathServer::~PathServer()
+{
+    m_server->close();
+}
+
+bool PathServer::Listen()
+{
+    const QString name = pathmessage::ServerName();
+    if (m_server->listen(name)) return true;
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) {
+        probe.disconnectFromServer();
+        return false;  // a running window serves this user already
+    }
+    QLocalServer::removeServer(name);
+    return m_server->listen(name);
+}
+
+bool PathServer::Listening() const
+{
+    return m_server->isListening();
+}
+
+QString PathServer::FullServerName() const
+{
+    return m_server->fullServerName();
+}
+
+void PathServer::Accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        m_pending.insert(socket, {});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) ReadFrom(socket);
+    }
+}
+
+void PathServer::ReadFrom(QLocalSocket* socket)
+{
+    auto it = m_pending.find(socket);
+    if (it == m_pending.end()) return;
+    it->append(socket->readAll());
+    QList<QString> paths;
+    while (it->size() >= 4) {
+        const quint32 count = qFromLittleEndian<quint32>(it->constData());
+        if (count > pathmessage::kMaxPayloadBytes) {
+            m_pending.remove(socket);
+            socket->abort();
+            return;
+        }
+        if (static_cast<quint64>(it->size()) < 4u + count) break;
+        paths.append(pathmessage::DecodePayload(it->mid(4, count)));
+        it->remove(0, 4 + count);
+        socket->write(QByteArray(pathmessage::kAnswerBytes, '\0'));
+    }
+    socket->flush();
+    // Handling a path may run a long folder search that pumps events, so the socket may be
+    // gone afterwards; nothing of it is touched below.
+    for (const QString& path : paths) emit PathReceived(path);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The per-user local server through which another process (varnok-cli send) hands a path to the
+// running window. Each connection carries messages of PathMessage.h; every complete message is
+// answered and then reported through PathReceived.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+class PathServer : public QObject {
+    Q_OBJECT
+public:
+    explicit PathServer(QObject* parent = nullptr);
+    ~PathServer() override;
+
+    // Starts listening under pathmessage::ServerName(). A socket left behind by a program that
+    // ended is removed only when nobody answers on it; when another window answers, this one does
+    // not listen and returns false.
+    bool Listen();
+    bool Listening() const;
+    QString FullServerName() const;
+
+signals:
+    void PathReceived(const QString& path);
+
+private:
+    void Accept();
+    void ReadFrom(QLocalSocket* socket);
+
+    QLocalServer* m_server;
+    QHash<QLocalSocket*, QByteArray> m_pending;
+};

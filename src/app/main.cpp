@@ -1,0 +1,40 @@
+// The entry sequence: the elevated-action check before anything else, then the splash window,
+// the main window, and the event loop.
+
+#include "app/ImageList.h"
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "shell/RunElevatedSupport.h"
+#include "shell/ShellMenus.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // A copy started to run an elevated action ends inside this call.
+    OnElevateProc = ShellMenuAction;
+    CheckElevatedStart(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnok"));
+    QApplication::setDesktopFileName(QStringLiteral("varnok"));
+    QApplication::setWindowIcon(ImageList::AppIcon());
+
+    // The start-up splash stays, hidden, until the program ends.
+    auto* splash = new TSplash(nullptr);
+    splash->ShowNow();
+
+    int code = 0;
+    {
+        TForm1 form(splash);
+        const bool run = form.FormCreate(QCoreApplication::arguments().mid(1));
+        splash->hide();
+        if (run) {
+            form.show();
+            code = QApplication::exec();
+        }
+        form.FormDestroy();
+    }
+    delete splash;
+    return code;
+}
