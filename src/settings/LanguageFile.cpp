@@ -8,14 +8,16 @@
 
 namespace {
 
-// Spaces and control characters at both ends go, whatever else counts as white space.
+bool Trimmable(QChar c) { return c.unicode() <= 0x20 || c.category() == QChar::Other_Control; }
+
+// Spaces and control characters at both ends go; other white space stays.
 QString TrimControls(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
+    while (b < e && Trimmable(s[b]))
         ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
+    while (e > b && Trimmable(s[e - 1]))
         --e;
     return s.mid(b, e - b).toString();
 }

@@ -1,0 +1,233 @@
+#include "settings/Favourites.h"
+
+#include "TestFiles.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using settings_test::ReadBytes;
+using settings_test::TempFolderTest;
+using settings_test::WriteBytes;
+
+namespace {
+
+class FavouritesTest : public TempFolderTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(dataDir)); }
+    QString dataDir = Folder("data");
+    QString file = FavouritesFilePath(dataDir);
+};
+
+TEST(FavouriteLinesTest, LineEndsNulAndTrailingText)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {QString("a\nb") + QChar(0) + "c\nd", {"a", "b"}},
+        {QString(QChar(0)) + "a", {}},
+        {"/x/ /y/ \t", {"/x/ /y/ \t"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitFavouriteLines(c.text), c.items) << c.text.toStdString();
+}
+
+TEST_F(FavouritesTest, FileIsReadAndWrittenBackInItsEncoding)
+{
+    const QStringList items = {"/home/user/Könyvek", "", "/ő/ű/", "/dup", "/DUP", "/dup"};
+    const QString text = items.join("\r\n") + "\r\n";
+    const TextEncoding encodings[] = {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16LE,
+                                      TextEncoding::Utf16BE, TextEncoding::Windows1250};
+    for (const TextEncoding enc : encodings) {
+        WriteBytes(file, EncodeText(text, enc));
+        FavouritesStore store;
+        store.Load(file);
+        EXPECT_EQ(store.items, items) << int(enc);
+        EXPECT_EQ(store.Encoding(), enc);
+        WriteBytes(file, "overwritten");
+        store.Save(file);
+        EXPECT_EQ(ReadBytes(file), EncodeText(text, enc)) << int(enc);
+    }
+}
+
+TEST_F(FavouritesTest, EveryItemIsWrittenWithCrLf)
+{
+    WriteBytes(file, "/a\n/b\r/c");
+    FavouritesStore store;
+    store.Load(file);
+    EXPECT_EQ(store.items, (QStringList{"/a", "/b", "/c"}));
+    EXPECT_TRUE(store.Add("/d"));
+    store.Save(file);
+    EXPECT_EQ(ReadBytes(file), "/a\r\n/b\r\n/c\r\n/d\r\n");
+
+    store.items.clear();
+    store.Save(file);
+    EXPECT_EQ(ReadBytes(file), "");
+}
+
+TEST_F(FavouritesTest, Utf16TextEndsAtNul)
+{
+    WriteBytes(file, EncodeText(QString("/a\r\n/b") + QChar(0) + "/c\r\n", TextEncoding::Utf16LE));
+    FavouritesStore store;
+    store.Load(file);
+    EXPECT_EQ(store.items, (QStringList{"/a", "/b"}));
+
+    // In an 8-bit file the bytes after a NUL do not decide the encoding.
+    WriteBytes(file, QByteArray("/K\xC3\xB6nyv\r\n/b\0\xF5\xFF", 14));
+    store.Load(file);
+    EXPECT_EQ(store.items, (QStringList{"/Könyv", "/b"}));
+    EXPECT_EQ(store.Encoding(), TextEncoding::Utf8);
+}
+
+TEST_F(FavouritesTest, MissingFileGivesEmptyListAndNewFileIsPlainUtf8)
+{
+    FavouritesStore store;
+    store.items = {"stale"};
+    store.Load(file);
+    EXPECT_TRUE(store.items.isEmpty());
+    EXPECT_TRUE(store.WasLoaded());
+    store.Add("/K\u00F6nyvek/\u65E5");
+    store.Save(file);
+    EXPECT_EQ(ReadBytes(file), "/K\xC3\xB6nyvek/\xE6\x97\xA5\r\n");
+    EXPECT_EQ(Entries(dataDir), QStringList{"directory.txt"}) << "no temporary file is left behind";
+}
+
+TEST_F(FavouritesTest, ItemTheCodePageCannotHoldSwitchesTheFileToUtf8)
+{
+    WriteBytes(file, "/K\xF6nyvek\r\n");
+    FavouritesStore store;
+    store.Load(file);
+    ASSERT_EQ(store.Encoding(), TextEncoding::Windows1250);
+    store.Add("/\u65E5\u672C");
+    store.Save(file);
+    FavouritesStore again;
+    again.Load(file);
+    EXPECT_EQ(again.items, (QStringList{"/Könyvek", "/\u65E5\u672C"}));
+    EXPECT_EQ(again.Encoding(), TextEncoding::Utf8);
+}
+
+TEST_F(FavouritesTest, AddMatchesWholeTextIgnoringCase)
+{
+    FavouritesStore store;
+    store.items = {"/Home/Books", "/x/"};
+    const struct {
+        QString text;
+        bool appended;
+    } steps[] = {
+        {"/home/books", false},   // only letter case differs
+        {"/HOME/BOOKS", false},
+        {"/Home/Books/", true},   // trailing separator makes another text
+        {"/x", true},
+        {"/home", true},          // a prefix is no match
+        {"/Á/", true},
+        {"/á/", false},           // case folding beyond ASCII
+        {"", true},               // empty text adds one empty item...
+        {"", false},              // ...once
+    };
+    QStringList expected = store.items;
+    for (const auto& s : steps) {
+        EXPECT_EQ(store.Add(s.text), s.appended) << s.text.toStdString();
+        if (s.appended)
+            expected.append(s.text);
+    }
+    EXPECT_EQ(store.items, expected);
+}
+
+TEST_F(FavouritesTest, StoredListSurvivesARunThatNeverLoadedIt)
+{
+    const QByteArray stored = "\xEF\xBB\xBF/one\r\n/two\r\n";
+    WriteBytes(file, stored);
+
+    FavouritesStore untouched;
+    untouched.Save(file);
+    EXPECT_EQ(ReadBytes(file), stored);
+
+    // Items added in such a run join what the file holds, in its encoding.
+    FavouritesStore added;
+    EXPECT_TRUE(added.Add("/TWO"));
+    EXPECT_TRUE(added.Add("/three"));
+    added.Save(file);
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF/one\r\n/two\r\n/three\r\n");
+
+    // Without a stored file the added items make a new one.
+    QFile::remove(file);
+    added.Save(file);
+    EXPECT_EQ(ReadBytes(file), "/TWO\r\n/three\r\n");
+}
+
+TEST_F(FavouritesTest, PathWithoutFolderReadsAndWritesNothing)
+{
+    settings_test::ScopedCwd cwd(tmp.path());
+    WriteBytes(Path("directory.txt"), "/cwd\r\n");
+    FavouritesStore store;
+    store.Load("directory.txt");
+    EXPECT_FALSE(store.WasLoaded());
+    EXPECT_TRUE(store.items.isEmpty());
+    store.Add("/new");
+    store.Save("directory.txt");
+    store.Save(FavouritesFilePath(""));
+    EXPECT_EQ(ReadBytes(Path("directory.txt")), "/cwd\r\n");
+    EXPECT_EQ(FavouritesFilePath(""), "");
+}
+
+TEST_F(FavouritesTest, UnreadableOrUnwritableFileRaisesNamingIt)
+{
+    const QString asFolder = Folder("folder") + "directory.txt";
+    const QString unreadable = Folder("proc") + "directory.txt";
+    ASSERT_TRUE(QDir().mkpath(asFolder));
+    ASSERT_TRUE(QDir().mkpath(Folder("proc")));
+    ASSERT_TRUE(QFile::link("/proc/self/mem", unreadable));
+    for (const QString& path : {asFolder, unreadable}) {
+        FavouritesStore store;
+        try {
+            store.Load(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+        }
+        EXPECT_FALSE(store.WasLoaded());
+        store.Add("/x");
+        EXPECT_THROW(store.Save(path), std::runtime_error);
+    }
+    EXPECT_TRUE(QFileInfo(asFolder).isDir());
+
+    FavouritesStore store;
+    store.Load(Folder("missing") + "directory.txt");
+    store.Add("/x");
+    try {
+        store.Save(Folder("missing") + "directory.txt");
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(Folder("missing") + "directory.txt")) << e.what();
+    }
+}
+
+TEST_F(FavouritesTest, ChoosableFolderIsAnExistingFolderOrLinkToOne)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder("books")));
+    WriteBytes(Path("file"), "");
+    ASSERT_TRUE(QFile::link(Path("books"), Path("link")));
+    ASSERT_TRUE(QFile::link(Path("gone"), Path("dangling")));
+    const struct {
+        QString item;
+        bool choosable;
+    } cases[] = {
+        {Path("books"), true}, {Folder("books"), true}, {Path("link"), true},     {Path("file"), false},
+        {Path("gone"), false}, {Path("dangling"), false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChoosableFolder(c.item), c.choosable) << c.item.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "settings/LanguageFile.h"
+
+#include "TestFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+using settings_test::TempFolderTest;
+using settings_test::WriteBytes;
+
+namespace {
+
+TEST(LanguageFileParseTest, IniRules)
+{
+    const struct {
+        const char* rule;
+        QByteArray content;
+        QString section, key;
+        bool found;
+        QString value;
+    } cases[] = {
+        {"plain", "[TForm1]\nCaption=Hello", "TForm1", "Caption", true, "Hello"},
+        {"trimmed around key and value", "[TForm1]\n  Caption \t=   Hello world  \n", "TForm1", "Caption", true, "Hello world"},
+        {"control characters trimmed", "\x01[TForm1]\x02\n\tCaption=Hi\xc2\xa0\x1f\x7f\r\n", "TForm1", "Caption", true, "Hi\u00A0"},
+        {"section name trimmed", "[  TForm1 ]\nCaption=Hi", "TForm1", "Caption", true, "Hi"},
+        {"names without case", "[tform1]\nrzgroupbox1.CAPTION=Out", "TFORM1", "RzGroupBox1.Caption", true, "Out"},
+        {"non-ASCII key without case", "[TForm1]\n\xC3\x81rv\xC3\xADz=x", "TForm1", "\u00E1RV\u00CDZ", true, "x"},
+        {"comment line", "[TForm1]\n;Caption=No\n  ; Caption=No", "TForm1", "Caption", false, ""},
+        {"semicolon inside a value stays", "[TForm1]\nCaption=a;b", "TForm1", "Caption", true, "a;b"},
+        {"lines before any section", "Caption=No\n[TForm1]\n", "TForm1", "Caption", false, ""},
+        {"last key wins", "[TForm1]\nCaption=One\ncaption=Two\n", "TForm1", "Caption", true, "Two"},
+        {"last section wins", "[TForm1]\nCaption=Early\nA=1\n[TSplash]\n[tform1]\nA=2", "TForm1", "Caption", false, ""},
+        {"last section's keys seen", "[TForm1]\nA=1\n[TSplash]\n[tform1]\nA=2", "TForm1", "A", true, "2"},
+        {"line without equals", "[TForm1]\nCaption\n", "TForm1", "Caption", false, ""},
+        {"first equals splits", "[TForm1]\nCaption = a = b", "TForm1", "Caption", true, "a = b"},
+        {"empty value", "[TForm1]\nCaption=", "TForm1", "Caption", true, ""},
+        {"quotes and escapes stay", "[TForm1]\nCaption=\"a\\tb\"", "TForm1", "Caption", true, "\"a\\tb\""},
+        {"byte-order mark skipped", "\xEF\xBB\xBF[TForm1]\r\nCaption=Hi\r\n", "TForm1", "Caption", true, "Hi"},
+        {"CR line ends", "[TForm1]\rCaption=Hi\r[TSplash]\rCaption=Wait", "TSplash", "Caption", true, "Wait"},
+        {"unclosed bracket opens nothing", "[TForm1]\nA=1\n[TSplash\nA=2", "TForm1", "A", true, "2"},
+        {"bracket without start opens nothing", "[TForm1]\nTSplash]=x", "TForm1", "TSplash]", true, "x"},
+        {"UTF-8 text", "[TForm1]\nCaption=K\xC3\xA9sz \xE2\x9C\x93", "TForm1", "Caption", true, "K\u00E9sz \u2713"},
+        {"other section", "[TSplash]\nCaption=Wait", "TForm1", "Caption", false, ""},
+    };
+    for (const auto& c : cases) {
+        const LanguageFile file = LanguageFile::Parse(c.content);
+        EXPECT_EQ(file.Contains(c.section, c.key), c.found) << c.rule;
+        EXPECT_EQ(file.Value(c.section, c.key), c.value) << c.rule;
+    }
+}
+
+const CaptionChange& ChangeFor(const QList<CaptionChange>& changes, const QString& section, const QString& path,
+                               bool isItems = false)
+{
+    for (const CaptionChange& c : changes)
+        if (c.section == section && c.componentPath == path && c.isItems == isItems)
+            return c;
+    throw std::logic_error("no change for " + path.toStdString());
+}
+
+TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItem)
+{
+    const QList<CaptionChange> changes = CaptionChanges(LanguageFile::Parse(""));
+    const QList<CaptionKey>& keys = CaptionKeys();
+    ASSERT_EQ(changes.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(changes[i].section, keys[i].section);
+        EXPECT_EQ(changes[i].componentPath, keys[i].componentPath);
+        EXPECT_EQ(changes[i].isItems, keys[i].isItems);
+        EXPECT_EQ(changes[i].caption, "") << keys[i].key.toStdString();
+        EXPECT_TRUE(changes[i].items.isEmpty()) << keys[i].key.toStdString();
+    }
+}
+
+TEST(CaptionChangesTest, EachKeyReachesItsComponent)
+{
+    QByteArray content = "[TForm1]\n";
+    for (const CaptionKey& key : CaptionKeys())
+        if (key.section == "TForm1" && !key.isItems)
+            content += key.key.toLower().toUtf8() + " = form:" + key.key.toUtf8() + "\n";
+    content += "[TSplash]\nCaption=splash title\nGROUPBOX1.LABEL1.CAPTION=splash line\n";
+    const QList<CaptionChange> changes = CaptionChanges(LanguageFile::Parse(content));
+
+    for (qsizetype i = 0; i < CaptionKeys().size(); ++i) {
+        const CaptionKey& key = CaptionKeys()[i];
+        if (key.section == "TForm1" && !key.isItems) {
+            EXPECT_EQ(changes[i].caption, "form:" + key.key);
+        }
+    }
+    EXPECT_EQ(ChangeFor(changes, "TForm1", "").caption, "form:Caption");
+    EXPECT_EQ(ChangeFor(changes, "TForm1", "RzListView1.Columns.(2)").caption, "form:RzListView1.Columns.(2).Caption");
+    EXPECT_EQ(ChangeFor(changes, "TForm1", "RzToolbar1.RzToolButton4").caption, "form:RzToolbar1.RzToolButton4.Caption");
+    EXPECT_EQ(ChangeFor(changes, "TSplash", "").caption, "splash title");
+    EXPECT_EQ(ChangeFor(changes, "TSplash", "GroupBox1.Label1").caption, "splash line");
+}
+
+TEST(CaptionChangesTest, TableStartsWithTheWindowAndEndsWithTheSplash)
+{
+    const QList<CaptionKey>& keys = CaptionKeys();
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.front().key, "Caption");
+    EXPECT_EQ(keys.front().builtInCaption, "Varnok");
+    EXPECT_EQ(keys.back().section, "TSplash");
+    EXPECT_EQ(keys.back().builtInCaption, "Kis türelmet betöltés folyamatban..");
+    for (const CaptionKey& key : keys) {
+        EXPECT_TRUE(key.key.endsWith(key.isItems ? ".Items.Strings" : "Caption")) << key.key.toStdString();
+        EXPECT_TRUE(key.key.startsWith(key.componentPath)) << key.key.toStdString();
+        EXPECT_EQ(key.isItems, !key.builtInItems.isEmpty()) << key.key.toStdString();
+    }
+}
+
+TEST(CaptionChangesTest, ItemListsKeepBuiltInItemsForEmptyPieces)
+{
+    const QString copyMove = "RzToolbar1.RzRadioGroup3";
+    const QString rename = "RzRadioGroup2.RzRadioGroup1";
+    const struct {
+        QString path;
+        QByteArray value;
+        QStringList items;
+    } cases[] = {
+        {copyMove, "Copy^Move", {"Copy", "Move"}},
+        {copyMove, "^Move", {"Másolás", "Move"}},
+        {copyMove, "Copy^", {"Copy", "Áthelyezés"}},
+        {copyMove, "Copy", {"Copy"}},
+        {copyMove, "^", {"Másolás", "Áthelyezés"}},
+        {copyMove, "C\\o\\\\py^Mo\\ve", {"Copy", "Move"}},
+        {copyMove, "Copy^Move^Surplus^More", {"Copy", "Move"}},
+        {copyMove, " Copy ^ Move ", {"Copy ", " Move"}},
+        {rename, "None^Author-Title^Title-Author", {"None", "Author-Title", "Title-Author"}},
+        {rename, "^^Title-Author^x", {"Nincs átnevezés", "Szerzö-Cim", "Title-Author"}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray content = "[TForm1]\n" + c.path.toUtf8() + ".Items.Strings=" + c.value + "\n";
+        const CaptionChange& change = ChangeFor(CaptionChanges(LanguageFile::Parse(content)), "TForm1", c.path, true);
+        EXPECT_TRUE(change.isItems);
+        EXPECT_EQ(change.items, c.items) << c.value.toStdString();
+    }
+    // An empty value gives no pieces: every item stays.
+    const QByteArray empty = "[TForm1]\nRzToolbar1.RzRadioGroup3.Items.Strings=\n";
+    EXPECT_TRUE(ChangeFor(CaptionChanges(LanguageFile::Parse(empty)), "TForm1", copyMove, true).items.isEmpty());
+}
+
+class LanguageSetupTest : public TempFolderTest {};
+
+TEST_F(LanguageSetupTest, PresenceAloneSwitchesToEnglish)
+{
+    WriteBytes(Path("eng.lng"), "[TForm1]\nCaption=English title\n");
+    WriteBytes(Path("empty.lng"), "");
+    ASSERT_TRUE(QFile::link(Path("eng.lng"), Path("link.lng")));
+    ASSERT_TRUE(QFile::link(Path("gone.lng"), Path("dangling.lng")));
+    ASSERT_TRUE(QDir().mkdir(Path("folder.lng")));
+
+    const struct {
+        QString name;
+        bool english;
+        QString title;
+    } cases[] = {
+        {"eng.lng", true, "English title"}, {"link.lng", true, "English title"}, {"empty.lng", true, ""},
+        {"missing.lng", false, ""},         {"dangling.lng", false, ""},         {"folder.lng", false, ""},
+    };
+    for (const auto& c : cases) {
+        const LanguageSetup setup = SetUpLanguage(Path(c.name));
+        EXPECT_EQ(setup.isEnglish, c.english) << c.name.toStdString();
+        EXPECT_TRUE(setup.error.isEmpty()) << c.name.toStdString();
+        EXPECT_EQ(setup.changes.size(), c.english ? CaptionKeys().size() : 0) << c.name.toStdString();
+        if (c.english) {
+            EXPECT_EQ(setup.changes.front().caption, c.title);
+        }
+    }
+}
+
+TEST_F(LanguageSetupTest, UnreadableFileKeepsEnglishAndGoesOn)
+{
+    // /proc/self/mem is a file that opens but cannot be read from its start.
+    ASSERT_TRUE(QFile::link("/proc/self/mem", Path("eng.lng")));
+    EXPECT_THROW(LanguageFile::Load(Path("eng.lng")), std::runtime_error);
+    const LanguageSetup setup = SetUpLanguage(Path("eng.lng"));
+    EXPECT_TRUE(setup.isEnglish);
+    EXPECT_TRUE(setup.changes.isEmpty());
+    EXPECT_TRUE(setup.error.contains(Path("eng.lng"))) << setup.error.toStdString();
+}
+
+TEST(LanguageFilePathTest, LiesBesideTheProgram)
+{
+    EXPECT_EQ(QFileInfo(LanguageFilePath()).dir(), QDir(QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(QFileInfo(LanguageFilePath()).fileName(), "eng.lng");
+}
+
+TEST(ShippedLanguageFileTest, GivesEnglishForEveryKey)
+{
+    QFile f(QStringLiteral(VARNOK_SHIPPED_LNG));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    QStringDecoder utf8(QStringConverter::Utf8);
+    (void)utf8.decode(content);
+    EXPECT_FALSE(utf8.hasError());
+
+    const LanguageFile file = LanguageFile::Parse(content);
+    const QList<CaptionChange> changes = CaptionChanges(file);
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const CaptionKey& key = CaptionKeys()[i];
+        EXPECT_TRUE(file.Contains(key.section, key.key)) << key.key.toStdString();
+        if (key.isItems) {
+            const QStringList pieces = file.Value(key.section, key.key).split('^');
+            EXPECT_EQ(pieces.size(), key.builtInItems.size()) << key.key.toStdString();
+            EXPECT_FALSE(pieces.contains("")) << key.key.toStdString();
+        } else {
+            EXPECT_FALSE(changes[i].caption.isEmpty()) << key.key.toStdString();
+        }
+    }
+    EXPECT_EQ(ChangeFor(changes, "TForm1", "RzToolbar1.RzRadioGroup3", true).items, (QStringList{"Copy", "Move"}));
+}
+
+}  // namespace

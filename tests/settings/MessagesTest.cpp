@@ -1,0 +1,38 @@
+#include "settings/Messages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The texts are shown to the user exactly; trailing spaces matter where a file name follows.
+TEST(MessagesTest, EveryMessageInBothLanguages)
+{
+    const struct {
+        Msg msg;
+        const char* english;
+        const char* hungarian;
+    } cases[] = {
+        {Msg::StartupErrorCaption, "Error", "Hiba"},
+        {Msg::SelectDirectory, "Select Directory", "Könyvtár kiválasztása"},
+        {Msg::NoOutputDirectorySelected, "No output directory is selected", "Nincs kiválasztva a kimeneti könyvtár"},
+        {Msg::ScanningComplete, "Scanning is complete", "Beolvasás kész"},
+        {Msg::Count, "Count:", "Db:"},
+        {Msg::FileNotCopiedYet, "The file has not been copied yet", "A file még nem került másolásra"},
+        {Msg::ErrorWithFile, "Error with file ", "Hiba a következö fájlnál "},
+        {Msg::FileNameExists, "The file name already exists", "A fajlnev már létezik"},
+        {Msg::EpubReadingError, "Epub reading error is actually a faulty file", "Epub olvasasi hiba valoszinüleg hibás fajl"},
+        {Msg::Ready, "Ready", "Kész"},
+        {Msg::OutputDirNotSelected, "The output directory is not selected", "A kimeneti könyvtár nincs kiválasztva"},
+        {Msg::DeleteAccepted, "Delete accepted", "Törlés jováhagyása"},
+        {Msg::DeleteEmptyDirsFrom, "Delete empty directories from this folder %s", "Törlöd az üres könyvtárakat ebböl a mappábol %s"},
+        {Msg::DeleteButton, "Delete", "Törlés"},
+        {Msg::CancelButton, "Cancel", "Mégse"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));
+        EXPECT_EQ(Message(c.msg, false), QString::fromUtf8(c.hungarian));
+    }
+    EXPECT_EQ(OkStatusText(), "Ok");
+}
+
+}  // namespace

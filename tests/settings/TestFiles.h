@@ -1,0 +1,76 @@
+#pragma once
+// Small helpers for tests that work on real files in temporary folders.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace settings_test {
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return f.readAll();
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Makes a folder the current one for the life of the object.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const QString& path) : m_old(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~ScopedCwd() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+// Each test gets its own temporary folder and its own configuration home inside it.
+class TempFolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() + "/config").toLocal8Bit()};
+
+    QString Path(const QString& name) const { return tmp.path() + "/" + name; }
+    QString Folder(const QString& name) const { return tmp.path() + "/" + name + "/"; }
+
+    QStringList Entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+}  // namespace settings_test
