@@ -1,0 +1,256 @@
+// The XML node model: names, nameless children, the value rule, lookups that add, loading rules,
+// parse errors and the limits that keep hostile documents from exhausting the stack or memory.
+
+#include "epub/XmlDocument.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A compact rendering of a node: element name, (attributes), ="value", {children};
+// nameless children as #t text, #c comment, #d CDATA, #p processing instruction.
+QString Dump(const XmlNode& node)
+{
+    QString out;
+    switch (node.NodeKind()) {
+    case XmlNode::Kind::Text: return "#t\"" + node.Value() + "\"";
+    case XmlNode::Kind::Comment: return "#c\"" + node.Value() + "\"";
+    case XmlNode::Kind::CData: return "#d\"" + node.Value() + "\"";
+    case XmlNode::Kind::ProcessingInstruction: return "#p\"" + node.Value() + "\"";
+    case XmlNode::Kind::Element: break;
+    }
+    out = node.Name();
+    if (!node.Attributes().empty()) {
+        QStringList attributes;
+        for (const XmlAttribute& attribute : node.Attributes()) attributes << attribute.Name + "=" + attribute.Value;
+        out += "(" + attributes.join(",") + ")";
+    }
+    if (!node.Value().isEmpty()) out += "=\"" + node.Value() + "\"";
+    if (!node.Children().empty()) {
+        QStringList children;
+        for (const XmlNode* child : node.Children()) children << Dump(*child);
+        out += "{" + children.join(",") + "}";
+    }
+    return out;
+}
+
+struct ModelCase {
+    const char* what;
+    QByteArray input;
+    const char* expected;
+};
+
+TEST(XmlDocumentTest, BuildsTheNodeModel)
+{
+    const ModelCase cases[] = {
+        {"prefixes are dropped from element and attribute names",
+         "<opf:package xmlns:opf=\"u\" opf:version=\"2.0\"><dc:title>T</dc:title><a:b:c/></opf:package>",
+         "package(opf=u,version=2.0){title=\"T\",b:c}"},
+        {"comments, CDATA, PIs and text runs are nameless children in order",
+         "<a>x<!--c--><b/>y<![CDATA[z<]]><?pi d?></a>", "a{#t\"x\",#c\"c\",b,#t\"y\",#d\"z<\",#p\"pi d\"}"},
+        {"white space alone makes no child", "<a>\n  <b>  </b>\n\t<c/>\n</a>", "a{b,c}"},
+        {"one text run becomes the value, white space kept", "<a>  x\n y  </a>", "a=\"  x\n y  \""},
+        {"predefined entities and character references are replaced",
+         "<a t=\"&lt;&amp;&#65;&quot;\">&lt;&gt;&amp;&quot;&apos;&#x41;&#66;</a>", "a(t=<&A\")=\"<>&\"'AB\""},
+        {"a single CDATA section is a child, not the value", "<a><![CDATA[x]]></a>", "a{#d\"x\"}"},
+        {"text beside a comment stays a child", "<a>x<!--c--></a>", "a{#t\"x\",#c\"c\"}"},
+        {"prolog is passed over", "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?><!DOCTYPE a>\n<a/>", "a"},
+        {"byte-order mark is skipped", "\xEF\xBB\xBF<a>v</a>", "a=\"v\""},
+        {"UTF-8 whatever the document declares",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>", "a=\"\xC3\xA9\""},
+        {"after the root: junk is ignored", "<a>1</a>garbage <<< &&", "a=\"1\""},
+        {"after the root: a second element is ignored", "<a/><b/>", "a"},
+        {"after the root: bytes that are not UTF-8 are ignored", "<a/>\xFF\xFE\x00", "a"},
+        {"internal entities expand", "<!DOCTYPE a [<!ENTITY e \"ent\">]><a>&e;</a>", "a=\"ent\""},
+        {"empty stream gives an empty document", "", ""},
+        {"a byte-order mark alone gives an empty document", "\xEF\xBB\xBF", ""},
+    };
+    XmlDocument document;
+    for (const ModelCase& c : cases) {
+        document.Load(c.input);
+        EXPECT_EQ(Dump(document.Root()), QString::fromUtf8(c.expected)) << c.what;
+    }
+}
+
+TEST(XmlDocumentTest, LoadingReplacesThePreviousDocument)
+{
+    XmlDocument document;
+    document.Load(QByteArray("<a><b/><c/></a>"));
+    document.Load(QByteArray("<z/>"));
+    EXPECT_EQ(Dump(document.Root()), "z");
+    document.Load(QByteArray());
+    EXPECT_EQ(Dump(document.Root()), "");
+}
+
+TEST(XmlDocumentTest, RaisesParseErrorsAndLeavesAnEmptyDocument)
+{
+    const QByteArray cases[] = {
+        "text before <a/>",
+        "<a",
+        "<a></b>",
+        "<a b=c/>",
+        "<a b=\"1\" b=\"2\"/>",
+        "<a>&undefined;</a>",
+        "<a>\xFF</a>",
+        "<a><b></a>",
+        "<?xml version=\"1.0\"?>",
+    };
+    XmlDocument document;
+    for (const QByteArray& input : cases) {
+        document.Load(QByteArray("<previous/>"));
+        EXPECT_THROW(document.Load(input), XmlParseError) << input.constData();
+        EXPECT_EQ(Dump(document.Root()), "") << input.constData();
+    }
+}
+
+TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)
+{
+    XmlDocument document;
+    document.Load(QByteArray("<a ID=\"first\" id=\"second\" x:Href=\"h\"/>"));
+    XmlNode& root = document.Root();
+    EXPECT_EQ(root.AttributeByName("id"), "first");
+    EXPECT_EQ(root.AttributeByName("HREF"), "h");
+    EXPECT_EQ(root.Attributes().size(), 3u);
+
+    EXPECT_EQ(root.AttributeByName("missing"), "");
+    ASSERT_EQ(root.Attributes().size(), 4u);
+    EXPECT_EQ(root.Attributes().back().Name, "missing");
+    EXPECT_EQ(root.Attributes().back().Value, "");
+    EXPECT_EQ(root.AttributeByName("Missing"), "");
+    EXPECT_EQ(root.Attributes().size(), 4u) << "a second lookup finds the added attribute";
+}
+
+TEST(XmlDocumentTest, ChildByNameTakesTheLastMatchAndAddsWhatIsMissing)
+{
+    XmlDocument document;
+    document.Load(QByteArray("<a><Text>1</Text><!--c--><text>2</text><other/></a>"));
+    XmlNode& root = document.Root();
+    EXPECT_EQ(root.ChildByName("TEXT").Value(), "2");
+
+    XmlNode& added = root.ChildByName("missing");
+    EXPECT_EQ(added.Name(), "missing");
+    EXPECT_EQ(added.Value(), "");
+    ASSERT_EQ(root.Children().size(), 5u);
+    EXPECT_EQ(root.Children().back(), &added);
+    EXPECT_EQ(&root.ChildByName("MISSING"), &added);
+}
+
+TEST(XmlDocumentTest, LoadsFromTheStreamPosition)
+{
+    QByteArray bytes("<skipped/><a>1</a>");
+    QBuffer stream(&bytes);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    XmlDocument document;
+    stream.seek(10);
+    document.Load(stream);
+    EXPECT_EQ(Dump(document.Root()), "a=\"1\"");
+
+    stream.seek(bytes.size());
+    document.Load(stream);
+    EXPECT_EQ(Dump(document.Root()), "") << "a stream at its end loads an empty document";
+}
+
+TEST(XmlDocumentTest, DeepNestingNeitherOverflowsNorFails)
+{
+    constexpr int kDepth = 100'000;
+    QByteArray input;
+    input.reserve(kDepth * 8);
+    for (int i = 0; i < kDepth; ++i) input += "<n>";
+    input += "deep";
+    for (int i = 0; i < kDepth; ++i) input += "</n>";
+
+    XmlDocument document;
+    document.Load(input);
+    const XmlNode* node = &document.Root();
+    int depth = 1;
+    while (!node->Children().empty()) {
+        node = node->Children().front();
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_EQ(node->Value(), "deep");
+    document.Load(QByteArray("<a/>"));  // releases the deep tree
+    EXPECT_EQ(Dump(document.Root()), "a");
+}
+
+TEST(XmlDocumentTest, NeverLoadsExternalEntities)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile secret(dir.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    const QByteArray url = "file://" + QFile::encodeName(dir.filePath("secret.txt"));
+
+    const QByteArray cases[] = {
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a>[&x;]</a>",
+        "<!DOCTYPE a SYSTEM \"" + url + "\"><a>[&x;]</a>",
+        "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><a>[]</a>",
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a b=\"&x;\">[]</a>",
+    };
+    XmlDocument document;
+    for (const QByteArray& input : cases) {
+        try {
+            document.Load(input);
+        } catch (const XmlParseError&) {
+            // Refusing the document is as good as leaving the entity out.
+        }
+        const QString dump = Dump(document.Root());
+        EXPECT_FALSE(dump.contains("SECRET")) << input.constData();
+    }
+    document.Load(cases[0]);
+    EXPECT_EQ(Dump(document.Root()), "a=\"[]\"") << "an external entity reference is skipped";
+}
+
+TEST(XmlDocumentTest, RefusesEntityAmplification)
+{
+    // The classic nested-entity expansion: a few hundred bytes that expand to gigabytes.
+    QByteArray input = "<!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">";
+    QByteArray previous = "lol";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray name = "lol" + QByteArray::number(level);
+        input += "<!ENTITY " + name + " \"";
+        for (int i = 0; i < 10; ++i) input += "&" + previous + ";";
+        input += "\">";
+        previous = name;
+    }
+    input += "]><lolz>&" + previous + ";</lolz>";
+    XmlDocument document;
+    EXPECT_THROW(document.Load(input), XmlParseError);
+}
+
+TEST(XmlDocumentTest, RefusesTextBeyondTheLimitEvenBelowTheAmplificationFactor)
+{
+    // 1 MiB of entity text used 70 times: an amplification expat allows, but 70 MiB of text.
+    const QByteArray block(1 << 20, 'x');
+    QByteArray input = "<!DOCTYPE a [<!ENTITY e \"" + block + "\">]><a>";
+    for (int i = 0; i < 70; ++i) input += "&e;";
+    input += "</a>";
+    XmlDocument document;
+    EXPECT_THROW(document.Load(input), XmlParseError);
+
+    // The same with 20 uses stays within the limit.
+    input = "<!DOCTYPE a [<!ENTITY e \"" + block + "\">]><a>";
+    for (int i = 0; i < 20; ++i) input += "&e;";
+    input += "</a>";
+    document.Load(input);
+    EXPECT_EQ(document.Root().Value().size(), 20 << 20);
+}
+
+TEST(XmlDocumentTest, RefusesMoreNodesThanTheLimit)
+{
+    QByteArray input = "<a>";
+    const std::size_t elements = XmlDocument::kMaxItems;  // with the root, one more than allowed
+    input.reserve(static_cast<qsizetype>(elements * 4 + 8));
+    for (std::size_t i = 0; i < elements; ++i) input += "<b/>";
+    input += "</a>";
+    XmlDocument document;
+    EXPECT_THROW(document.Load(input), XmlParseError);
+    EXPECT_EQ(Dump(document.Root()), "");
+}
+
+}  // namespace
