@@ -86,7 +86,9 @@ void FavouritesStore::Load(const QString& filePath)
         return;
     QStringList loaded;
     TextEncoding encoding = TextEncoding::Utf8;
-    if (QFileInfo::exists(filePath)) {
+    // Only a file (or a link to one) is read: a folder of that name counts as no file, and a
+    // pipe would never end.
+    if (QFileInfo(filePath).isFile()) {
         const DecodedText decoded = DecodeFavourites(ReadExisting(filePath));
         loaded = SplitFavouriteLines(decoded.text);
         encoding = decoded.encoding;
@@ -106,7 +108,7 @@ void FavouritesStore::Save(const QString& filePath)
 
     QStringList toWrite = items;
     TextEncoding encoding = m_encoding;
-    if (!m_loaded && QFileInfo::exists(filePath)) {
+    if (!m_loaded && QFileInfo(filePath).isFile()) {
         // Items were added in a run that did not read the file: add them to what it holds.
         FavouritesStore stored;
         stored.Load(filePath);

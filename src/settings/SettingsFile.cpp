@@ -133,9 +133,12 @@ Location Find(const std::vector<Line>& lines)
 
 std::optional<QByteArray> ReadFile(const QString& path, bool* exists)
 {
-    *exists = QFileInfo::exists(path);
+    const QFileInfo info(path);
+    *exists = info.exists();
     if (!*exists)
         return QByteArray();
+    if (!info.isFile())
+        return std::nullopt;  // a folder or a pipe in its place
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -181,36 +181,60 @@ TEST_F(FavouritesTest, PathWithoutFolderReadsAndWritesNothing)
     EXPECT_EQ(FavouritesFilePath(""), "");
 }
 
-TEST_F(FavouritesTest, UnreadableOrUnwritableFileRaisesNamingIt)
+TEST_F(FavouritesTest, UnreadableFileRaisesNamingItAndIsNotReplaced)
 {
-    const QString asFolder = Folder("folder") + "directory.txt";
-    const QString unreadable = Folder("proc") + "directory.txt";
-    ASSERT_TRUE(QDir().mkpath(asFolder));
-    ASSERT_TRUE(QDir().mkpath(Folder("proc")));
+    // /proc/self/mem opens but cannot be read from its start: an existing file we cannot read.
+    const QString unreadable = Path("directory.txt");
     ASSERT_TRUE(QFile::link("/proc/self/mem", unreadable));
-    for (const QString& path : {asFolder, unreadable}) {
+    FavouritesStore store;
+    try {
+        store.Load(unreadable);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(unreadable)) << e.what();
+    }
+    EXPECT_FALSE(store.WasLoaded());
+    store.Save(unreadable);  // nothing loaded, nothing changed: nothing to do
+    store.Add("/x");
+    EXPECT_THROW(store.Save(unreadable), std::runtime_error);
+    EXPECT_EQ(QFileInfo(unreadable).symLinkTarget(), "/proc/self/mem");
+}
+
+TEST_F(FavouritesTest, FullDiskKeepsTheOldFile)
+{
+    QByteArray before;
+    for (int i = 0; i < 2000; ++i)
+        before += "/home/user/books/shelf " + QByteArray::number(i) + "\r\n";
+    WriteBytes(file, before);
+    FavouritesStore store;
+    store.Load(file);
+    store.Add("/one more");
+    {
+        settings_test::ScopedFileSizeLimit full(4096);
+        EXPECT_THROW(store.Save(file), std::runtime_error);
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(Entries(dataDir), QStringList{"directory.txt"});
+}
+
+TEST_F(FavouritesTest, UnwritablePlaceRaisesNamingTheFile)
+{
+    // A missing folder, and a folder standing where the file should be (read as no file).
+    ASSERT_TRUE(QDir().mkpath(Folder("blocked/directory.txt")));
+    for (const QString& path : {Folder("missing") + "directory.txt", Folder("blocked") + "directory.txt"}) {
         FavouritesStore store;
+        store.Load(path);
+        EXPECT_TRUE(store.items.isEmpty());
+        store.Add("/x");
         try {
-            store.Load(path);
+            store.Save(path);
             ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const std::runtime_error& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
         }
-        EXPECT_FALSE(store.WasLoaded());
-        store.Add("/x");
-        EXPECT_THROW(store.Save(path), std::runtime_error);
     }
-    EXPECT_TRUE(QFileInfo(asFolder).isDir());
-
-    FavouritesStore store;
-    store.Load(Folder("missing") + "directory.txt");
-    store.Add("/x");
-    try {
-        store.Save(Folder("missing") + "directory.txt");
-        ADD_FAILURE() << "no error for a missing folder";
-    } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(Folder("missing") + "directory.txt")) << e.what();
-    }
+    EXPECT_TRUE(QFileInfo(Folder("blocked/directory.txt")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Folder("missing")));
 }
 
 TEST_F(FavouritesTest, ChoosableFolderIsAnExistingFolderOrLinkToOne)

@@ -196,6 +196,20 @@ TEST_F(SettingsFileTest, WriteFailuresNameTheFileAndKeepWhatWasThere)
     EXPECT_EQ(Entries(dataDir), QStringList{"varnok.ini"});
 }
 
+TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile)
+{
+    QByteArray before = "[kimeneti_mappa]\r\nDirectory=/old/\r\n[big]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        before += "key" + QByteArray::number(i) + "=some value to make the file large\r\n";
+    WriteBytes(ini, before);
+    {
+        settings_test::ScopedFileSizeLimit full(4096);
+        EXPECT_THROW(SaveSettings(dataDir, "/new/"), std::runtime_error);
+    }
+    EXPECT_EQ(ReadBytes(ini), before);
+    EXPECT_EQ(Entries(dataDir), QStringList{"varnok.ini"});
+}
+
 TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced)
 {
     // /proc/self/mem opens but cannot be read from its start: an existing file we cannot read.
