@@ -1,0 +1,266 @@
+// varnok-cli organize and clean-empty, run as real processes on real trees.
+
+#include "EpubBuilder.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_in = m_dir.filePath(QStringLiteral("in"));
+        m_out = m_dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(m_in);
+    }
+    std::unique_ptr<QProcess> Start(const QStringList& args)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(m_dir.path());
+        process->start(QStringLiteral(VARNOK_CLI_PATH), args);
+        return process;
+    }
+    static CliRun Finish(QProcess& process, const QByteArray& input = {})
+    {
+        if (!input.isEmpty()) process.write(input);
+        process.closeWriteChannel();
+        CliRun run;
+        if (!process.waitForFinished(120000)) return run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    CliRun Cli(const QStringList& args, const QByteArray& input = {})
+    {
+        auto process = Start(args);
+        return Finish(*process, input);
+    }
+    QString Book(const QString& relative, const QString& title, const QString& creator, const QString& series = {})
+    {
+        fixtures::BookSpec spec;
+        spec.title = title;
+        spec.creator = creator;
+        spec.series = series;
+        const QString path = m_in + QLatin1Char('/') + relative;
+        QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        fixtures::WriteBook(path, spec);
+        return path;
+    }
+    static bool StatusFits(int outcome, const QString& status)
+    {
+        switch (outcome) {
+        case 1: return status == QLatin1String("Ok");
+        case 2: return status == QStringLiteral("Hiba a következö fájlnál ") || status == QLatin1String("Error with file ");
+        case 3: return status == QStringLiteral("A fajlnev már létezik") || status == QLatin1String("The file name already exists");
+        case 4: return status == QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl")
+                       || status == QLatin1String("Epub reading error is actually a faulty file");
+        default: return false;
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_in, m_out;
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing)
+{
+    const QString book = Book(QStringLiteral("b.epub"), QStringLiteral("T"), QStringLiteral("C"));
+    const QStringList cases[] = {
+        {QStringLiteral("organize")},
+        {QStringLiteral("organize"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--rename"), QStringLiteral("sideways"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"), QStringLiteral("author,genre"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"), QStringLiteral("author"),
+         QStringLiteral("--no-folders"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--fast"), book},
+        {QStringLiteral("organize"), book, QStringLiteral("--output")},
+        {QStringLiteral("clean-empty")},
+        {QStringLiteral("clean-empty"), m_in, m_out},
+        {QStringLiteral("clean-empty"), m_in, QStringLiteral("--force")},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = Cli(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_FALSE(Exists(m_out));
+    EXPECT_TRUE(Exists(book));
+}
+
+TEST_F(CliTest, OrganizeFilesBooksAndFoldersInTheOrderGiven)
+{
+    const QString single = Book(QStringLiteral("single.epub"), QStringLiteral("Solo"), QStringLiteral("Zed"));
+    Book(QStringLiteral("shelf/a.epub"), QStringLiteral("Alpha"), QStringLiteral("Kiss Anna"));
+    Book(QStringLiteral("shelf/deeper/b.EPUB"), QStringLiteral("Beta"), QStringLiteral("Kiss Anna"));
+    WriteFile(m_in + QStringLiteral("/shelf/readme.txt"), "not a book");
+    const QString missing = m_in + QStringLiteral("/missing.epub");
+
+    const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, single,
+                         m_in + QStringLiteral("/shelf"), missing});
+
+    EXPECT_EQ(run.exitCode, 1) << "one book could not be read";
+    const QStringList lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    const struct {
+        int outcome;
+        QString display;
+        QString source;
+    } expected[] = {
+        {1, m_out + QStringLiteral("/Zed/Zed - Solo.epub"), single},
+        {1, m_out + QStringLiteral("/Kiss Anna/Kiss Anna - Alpha.epub"), m_in + QStringLiteral("/shelf/a.epub")},
+        {1, m_out + QStringLiteral("/Kiss Anna/Kiss Anna - Beta.EPUB"), m_in + QStringLiteral("/shelf/deeper/b.EPUB")},
+        {4, QString(), missing},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[0].toInt(), expected[i].outcome);
+        EXPECT_TRUE(StatusFits(expected[i].outcome, fields[1]));
+        EXPECT_EQ(fields[2], expected[i].display);
+        EXPECT_EQ(fields[3], expected[i].source);
+        if (expected[i].outcome == 1) {
+            EXPECT_EQ(ReadFile(fields[2]), ReadFile(fields[3]));
+        }
+    }
+    EXPECT_TRUE(run.err.contains(missing)) << run.err.toStdString();
+
+    // The same books again: every target exists now.
+    const CliRun again = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, single});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.out.startsWith(QStringLiteral("3\t")));
+}
+
+TEST_F(CliTest, JsonLinesMoveAndLevels)
+{
+    const QString book = Book(QStringLiteral("m.epub"), QStringLiteral("Dune"), QStringLiteral("Herbert"), QStringLiteral("Saga"));
+    const QByteArray data = ReadFile(book);
+    const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output=") + m_out, QStringLiteral("--move"),
+                         QStringLiteral("--rename"), QStringLiteral("title-author"), QStringLiteral("--levels"),
+                         QStringLiteral("series,author"), QStringLiteral("--json"), book});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.Lines().size(), 1);
+    const QJsonObject line = QJsonDocument::fromJson(run.Lines().first().toUtf8()).object();
+    const QString target = m_out + QStringLiteral("/Herbert/Saga/Dune - Herbert.epub");
+    EXPECT_EQ(line.value(QStringLiteral("file")).toString(), book);
+    EXPECT_EQ(line.value(QStringLiteral("outcome")).toInt(), 1);
+    EXPECT_EQ(line.value(QStringLiteral("status")).toString(), QStringLiteral("Ok"));
+    EXPECT_EQ(line.value(QStringLiteral("target")).toString(), target);
+    EXPECT_EQ(line.value(QStringLiteral("display")).toString(), target);
+    EXPECT_EQ(ReadFile(target), data);
+    EXPECT_FALSE(Exists(book));
+}
+
+TEST_F(CliTest, ADryRunReportsEveryTargetAndChangesNothing)
+{
+    const QString a = Book(QStringLiteral("a.epub"), QStringLiteral("A"), QStringLiteral("C"));
+    const QString b = Book(QStringLiteral("b.epub"), QStringLiteral("B"), QStringLiteral("C"));
+    const QStringList before = TreeOf(m_dir.path());
+    const CliRun fresh = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--dry-run"),
+                           QStringLiteral("--move"), a, b});
+    EXPECT_EQ(fresh.exitCode, 0);
+    EXPECT_EQ(fresh.Lines().size(), 2);
+    EXPECT_TRUE(fresh.out.contains(m_out + QStringLiteral("/C/C - B.epub")));
+    EXPECT_EQ(TreeOf(m_dir.path()), before) << "not even the output folder is made";
+
+    QDir().mkpath(m_out + QStringLiteral("/C"));
+    WriteFile(m_out + QStringLiteral("/C/C - B.epub"), "there first");
+    const CliRun clash = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--dry-run"), a, b});
+    EXPECT_EQ(clash.exitCode, 1);
+    const QStringList lines = clash.Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1\t")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3\t")));
+    EXPECT_EQ(ReadFile(m_out + QStringLiteral("/C/C - B.epub")), "there first");
+}
+
+TEST_F(CliTest, AnOutputFolderThatCannotBeMadeIsAUsageError)
+{
+    const QString book = Book(QStringLiteral("b.epub"), QStringLiteral("T"), QStringLiteral("C"));
+    WriteFile(m_dir.filePath(QStringLiteral("plainfile")), "x");
+    const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"),
+                         m_dir.filePath(QStringLiteral("plainfile/out")), book});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(CliTest, TwoProcessesAimingAtTheSameTargetsNeverBothWin)
+{
+    QStringList books;
+    for (int i = 0; i < 25; ++i)
+        books << Book(QStringLiteral("b%1.epub").arg(i), QStringLiteral("Title %1").arg(i), QStringLiteral("Same Author"));
+    const QStringList args = QStringList{QStringLiteral("organize"), QStringLiteral("--output"), m_out} + books;
+    auto first = Start(args);
+    auto second = Start(args);
+    const CliRun one = Finish(*first);
+    const CliRun two = Finish(*second);
+    const QStringList linesOne = one.Lines(), linesTwo = two.Lines();
+    ASSERT_EQ(linesOne.size(), books.size());
+    ASSERT_EQ(linesTwo.size(), books.size());
+    for (int i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int a = linesOne[i].section(QLatin1Char('\t'), 0, 0).toInt();
+        const int b = linesTwo[i].section(QLatin1Char('\t'), 0, 0).toInt();
+        EXPECT_TRUE((a == 1 && b == 3) || (a == 3 && b == 1)) << a << " " << b;
+        const QString target = linesOne[i].section(QLatin1Char('\t'), 2, 2);
+        EXPECT_EQ(ReadFile(target), ReadFile(books[i]));
+    }
+    EXPECT_EQ(TreeOf(m_out + QStringLiteral("/Same Author")).size(), books.size()) << "no temporary file left";
+}
+
+TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
+{
+    const QString root = m_dir.filePath(QStringLiteral("tree"));
+    QDir().mkpath(root + QStringLiteral("/a/b"));
+    QDir().mkpath(root + QStringLiteral("/keep"));
+    WriteFile(root + QStringLiteral("/keep/book.epub"), "x");
+
+    const CliRun declined = Cli({QStringLiteral("clean-empty"), root}, "n\n");
+    EXPECT_EQ(declined.exitCode, 1);
+    EXPECT_TRUE(declined.err.contains(root)) << "the question names the folder";
+    EXPECT_TRUE(Exists(root + QStringLiteral("/a/b")));
+
+    const CliRun noAnswer = Cli({QStringLiteral("clean-empty"), root});
+    EXPECT_EQ(noAnswer.exitCode, 1);
+    EXPECT_TRUE(Exists(root + QStringLiteral("/a/b")));
+
+    const CliRun confirmed = Cli({QStringLiteral("clean-empty"), QStringLiteral("tree")}, "y\n");  // relative to the working folder
+    EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err.toStdString();
+    EXPECT_EQ(confirmed.Lines(), (QStringList{QStringLiteral("removed\t") + root + QStringLiteral("/a/b"),
+                                              QStringLiteral("removed\t") + root + QStringLiteral("/a")}));
+    EXPECT_EQ(TreeOf(root), (QStringList{"keep", "keep/book.epub"}));
+
+    QDir().mkpath(root + QStringLiteral("/c"));
+    const CliRun yes = Cli({QStringLiteral("clean-empty"), root, QStringLiteral("--yes")});
+    EXPECT_EQ(yes.exitCode, 0);
+    EXPECT_FALSE(Exists(root + QStringLiteral("/c")));
+
+    EXPECT_EQ(Cli({QStringLiteral("clean-empty"), root + QStringLiteral("/missing"), QStringLiteral("--yes")}).exitCode, 1);
+}
+
+}  // namespace

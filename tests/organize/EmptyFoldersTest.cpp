@@ -1,0 +1,153 @@
+#include "organize/EmptyFolders.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+// Entries ending in "/" are folders, the rest files.
+void Make(const QString& root, const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        const QString path = root + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1Char('/')))
+            QDir().mkpath(path);
+        else {
+            QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+            WriteFile(path, "x");
+        }
+    }
+}
+
+TEST(IsFolderEmpty, OnlyAListableFolderWithNothingInItIsEmpty)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Make(dir.path(), {"empty/", "file/x", "hidden/.x", "sub/inner/"});
+    const std::pair<const char*, bool> cases[] = {
+        {"empty", true}, {"empty/", true}, {"file", false}, {"hidden", false},
+        {"sub", false},  {"missing", false}, {"file/x", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(IsFolderEmpty(dir.filePath(QString::fromUtf8(name))), expected) << name;
+}
+
+struct TreeCase {
+    const char* what;
+    QStringList before;
+    QStringList after;  // entries left below the root; the root itself is gone when rootGone
+    bool rootGone;
+};
+
+TEST(DeleteEmptyFolders, RemovesEmptyFoldersBottomUpAndKeepsWhatHoldsAnything)
+{
+    const TreeCase cases[] = {
+        {"a tree of empty folders goes entirely, the named folder too", {"a/b/c/", "a/d/", "e/"}, {}, true},
+        {"a file at any depth keeps its folders; empty siblings go",
+         {"a/b/c/book.epub", "a/empty/", "a/b/also/empty/", "x/"},
+         {"a", "a/b", "a/b/c", "a/b/c/book.epub"}, false},
+        {"a folder whose name starts with a dot is neither visited nor removed",
+         {".keep/", ".cache/empty/", "a/"}, {".cache", ".cache/empty", ".keep"}, false},
+        {"a folder holding only a hidden file stays, with its parents",
+         {"p/q/.hidden", "b/c/"}, {"p", "p/q", "p/q/.hidden"}, false},
+        {"a lone file keeps the named folder", {"book.epub", "d/"}, {"book.epub"}, false},
+    };
+    for (const TreeCase& c : cases) {
+        for (const bool finalSlash : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (finalSlash ? " (path with a final slash)" : ""));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString root = dir.filePath(QStringLiteral("out"));
+            QDir().mkpath(root);
+            Make(root, c.before);
+            QStringList removed;
+            EXPECT_TRUE(DeleteEmptyFolders(finalSlash ? root + QLatin1Char('/') : root,
+                                           [&](const QString& folder) { removed << folder; }));
+            EXPECT_EQ(Exists(root), !c.rootGone);
+            if (!c.rootGone) {
+                EXPECT_EQ(TreeOf(root), c.after);
+            }
+            // Each removal is reported once, a folder after everything below it.
+            for (qsizetype i = 0; i < removed.size(); ++i) {
+                EXPECT_FALSE(Exists(removed[i])) << removed[i].toStdString();
+                for (qsizetype j = i + 1; j < removed.size(); ++j)
+                    EXPECT_FALSE(removed[j].startsWith(removed[i] + QLatin1Char('/')))
+                        << removed[i].toStdString() << " reported before " << removed[j].toStdString();
+            }
+            if (c.rootGone) {
+                ASSERT_FALSE(removed.isEmpty());
+                EXPECT_EQ(removed.last(), root);
+            }
+        }
+    }
+}
+
+TEST(DeleteEmptyFolders, NeverFollowsALinkOutOfTheTree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Make(dir.path(), {"outside/empty1/", "outside/empty2/", "out/"});
+    ASSERT_EQ(::symlink("../outside", QFile::encodeName(dir.filePath(QStringLiteral("out/link"))).constData()), 0);
+    EXPECT_TRUE(DeleteEmptyFolders(dir.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("out/link"))));
+    EXPECT_TRUE(IsFolderEmpty(dir.filePath(QStringLiteral("outside/empty1"))));
+    EXPECT_TRUE(IsFolderEmpty(dir.filePath(QStringLiteral("outside/empty2"))));
+}
+
+TEST(DeleteEmptyFolders, RefusesAnEmptyOrRelativePathBeforeRemovingAnything)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Make(dir.path(), {"rel/empty/"});
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_THROW(DeleteEmptyFolders(QString()), std::invalid_argument);
+    EXPECT_THROW(DeleteEmptyFolders(QStringLiteral("rel")), std::invalid_argument);
+    EXPECT_THROW(DeleteEmptyFolders(QStringLiteral("rel/empty/")), std::invalid_argument);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(IsFolderEmpty(dir.filePath(QStringLiteral("rel/empty"))));
+}
+
+TEST(DeleteEmptyFolders, AFolderThatCannotBeListedRemovesNothingAndReportsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Make(dir.path(), {"file"});
+    EXPECT_FALSE(DeleteEmptyFolders(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(DeleteEmptyFolders(dir.filePath(QStringLiteral("file"))));
+    EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("file"))));
+}
+
+TEST(DeleteEmptyFolders, ARemovalTheSystemRefusesIsPassedOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("out"));
+    Make(root, {"guarded/empty/", "free/"});
+    const QByteArray guarded = QFile::encodeName(root + QStringLiteral("/guarded"));
+    ASSERT_EQ(::chmod(guarded.constData(), 0555), 0);
+    bool complete = false;
+    {
+        PermissionsApply permissions;
+        if (!permissions.Ok()) {
+            ::chmod(guarded.constData(), 0755);
+            GTEST_SKIP() << "cannot give up the permission override";
+        }
+        complete = DeleteEmptyFolders(root);
+    }
+    ::chmod(guarded.constData(), 0755);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(TreeOf(root), (QStringList{"guarded", "guarded/empty"}));
+}
+
+}  // namespace

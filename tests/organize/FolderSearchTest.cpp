@@ -1,0 +1,138 @@
+#include "organize/FolderSearch.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+class FolderSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); m_root = m_dir.path() + QLatin1Char('/'); }
+    void Make(const QStringList& files)
+    {
+        for (const QString& file : files) {
+            const QString path = m_root + file;
+            QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+            if (!file.endsWith(QLatin1Char('/'))) WriteFile(path, "x");
+        }
+    }
+    // Runs a search of the root and gives the found paths relative to it.
+    bool Run(FolderSearch& search, QStringList& found, const QString& root = {})
+    {
+        return search.Search(root.isEmpty() ? m_dir.path() : root, [&](const QString& path) {
+            EXPECT_TRUE(path.startsWith(m_root)) << path.toStdString();
+            found << path.mid(m_root.size());
+        });
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+TEST_F(FolderSearchTest, ReportsAFoldersFilesBeforeItsSubfoldersDepthFirst)
+{
+    Make({"r1.epub", "R2.EPUB", ".hidden.epub", "notes.txt", "book.epub.bak", "shelf.epub/",
+          "a/a1.epub", "a/deep/d.epub", "m/m1.Epub", "empty/"});
+    FolderSearch search;
+    QStringList found;
+    ASSERT_TRUE(Run(search, found));
+
+    ASSERT_EQ(found.size(), 6) << found.join(QLatin1Char(' ')).toStdString();
+    // The root's own files come first, in whatever order the file system lists them.
+    QStringList rootFiles = found.mid(0, 3);
+    rootFiles.sort();
+    EXPECT_EQ(rootFiles, (QStringList{".hidden.epub", "R2.EPUB", "r1.epub"}));
+    // Then each subfolder completely, one after the other.
+    const QStringList rest = found.mid(3);
+    const QStringList aFirst{"a/a1.epub", "a/deep/d.epub", "m/m1.Epub"};
+    const QStringList mFirst{"m/m1.Epub", "a/a1.epub", "a/deep/d.epub"};
+    EXPECT_TRUE(rest == aFirst || rest == mFirst) << rest.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(search.Running());
+}
+
+TEST_F(FolderSearchTest, AFolderThatRefusesListingCountsAsEmpty)
+{
+    Make({"open/y.epub", "locked/x.epub", "z.epub"});
+    const QByteArray locked = QFile::encodeName(m_root + QStringLiteral("locked"));
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    QStringList found;
+    bool complete = false;
+    {
+        PermissionsApply permissions;
+        if (!permissions.Ok()) {
+            ::chmod(locked.constData(), 0755);
+            GTEST_SKIP() << "cannot give up the permission override";
+        }
+        FolderSearch search;
+        complete = Run(search, found);
+    }
+    ::chmod(locked.constData(), 0755);
+    EXPECT_TRUE(complete);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"open/y.epub", "z.epub"}));
+}
+
+TEST_F(FolderSearchTest, AnyOtherListingErrorEndsTheSearchKeepingWhatWasFound)
+{
+    Make({"r.epub", "one/a.epub", "two/b.epub"});
+    FolderSearch search;
+    QStringList found;
+    // The subfolders were noted while the root was listed; they vanish before their turn.
+    const bool complete = search.Search(m_dir.path(), [&](const QString& path) {
+        found << path.mid(m_root.size());
+        QDir(m_root + QStringLiteral("one")).removeRecursively();
+        QDir(m_root + QStringLiteral("two")).removeRecursively();
+    });
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(found, QStringList{"r.epub"});
+
+    QStringList none;
+    EXPECT_FALSE(Run(search, none, m_root + QStringLiteral("no-such-folder")));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(FolderSearchTest, ASearchRequestedWhileOneRunsDoesNothing)
+{
+    Make({"a.epub", "sub/b.epub"});
+    FolderSearch search;
+    QStringList found;
+    int nestedResults = 0;
+    const bool complete = search.Search(m_dir.path(), [&](const QString& path) {
+        found << path.mid(m_root.size());
+        EXPECT_TRUE(search.Running());
+        // An event handled inside the callback asks for another search.
+        const bool nested = search.Search(m_dir.path(), [&](const QString&) { ++nestedResults; });
+        EXPECT_FALSE(nested);
+    });
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(found, (QStringList{"a.epub", "sub/b.epub"}));
+    EXPECT_EQ(nestedResults, 0);
+    EXPECT_FALSE(search.Running());
+    // Afterwards a new search runs normally.
+    QStringList again;
+    EXPECT_TRUE(Run(search, again));
+    EXPECT_EQ(again.size(), 2);
+}
+
+TEST_F(FolderSearchTest, LinksAreFollowedButLoopsEnd)
+{
+    Make({"a/book.epub"});
+    ASSERT_EQ(::symlink("..", QFile::encodeName(m_root + QStringLiteral("a/loop")).constData()), 0);
+    ASSERT_EQ(::symlink("a/book.epub", QFile::encodeName(m_root + QStringLiteral("link.epub")).constData()), 0);
+    ASSERT_EQ(::symlink("missing.epub", QFile::encodeName(m_root + QStringLiteral("dangling.epub")).constData()), 0);
+    FolderSearch search;
+    QStringList found;
+    EXPECT_TRUE(Run(search, found));
+    EXPECT_EQ(found, (QStringList{"link.epub", "a/book.epub"}));
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "organize/OrganizePass.h"
+
+#include "EpubBuilder.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kOk = QStringLiteral("Ok");
+const QString kErrorWithFile = QStringLiteral("Error with file ");
+const QString kExists = QStringLiteral("The file name already exists");
+const QString kUnreadable = QStringLiteral("Epub reading error is actually a faulty file");
+
+// The rows of a list, as the window or the command line would hold them.
+class ListHost : public OrganizeHost {
+public:
+    std::vector<QString> rows;
+    OrganizeOptions options;
+    bool stop = false;
+    int goneFrom = -1;  // rows from this index on have disappeared
+    std::vector<std::pair<int, RowResult>> done;
+    std::function<void(int)> afterRow;
+
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    std::optional<QString> RowPath(int row) const override
+    {
+        if (goneFrom >= 0 && row >= goneFrom) return std::nullopt;
+        return rows.at(static_cast<size_t>(row));
+    }
+    OrganizeOptions Options() const override { return options; }
+    bool StopRequested() const override { return stop; }
+    void RowDone(int row, const RowResult& result) override
+    {
+        done.emplace_back(row, result);
+        if (afterRow) afterRow(row);
+    }
+    std::vector<int> RowsDone() const
+    {
+        std::vector<int> indexes;
+        for (const auto& entry : done) indexes.push_back(entry.first);
+        return indexes;
+    }
+};
+
+class OrganizePassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_in = m_dir.filePath(QStringLiteral("in")) + QLatin1Char('/');
+        m_out = m_dir.filePath(QStringLiteral("out")) + QLatin1Char('/');
+        QDir().mkpath(m_in);
+        QDir().mkpath(m_out);
+    }
+    QString Book(const QString& name, const fixtures::BookSpec& spec = {})
+    {
+        fixtures::WriteBook(m_in + name, spec);
+        return m_in + name;
+    }
+    static fixtures::BookSpec Spec(const QString& title, const QString& creator, const QString& series = {})
+    {
+        fixtures::BookSpec spec;
+        spec.title = title;
+        spec.creator = creator;
+        spec.series = series;
+        return spec;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_in, m_out;
+};
+
+TEST_F(OrganizePassTest, EachRowEndsWithItsOutcomeStatusAndOutputColumn)
+{
+    const QString good = Book(QStringLiteral("good.epub"), Spec(QStringLiteral("Egy: Kettő?"), QStringLiteral("Kiss Anna")));
+    const QString broken = m_in + QStringLiteral("broken.EPUB");
+    fixtures::WriteZip(broken, {{QStringLiteral("mimetype"), "application/epub+zip"}});  // no container
+    const QString notZip = m_in + QStringLiteral("text.epub");
+    WriteFile(notZip, "not an archive at all");
+    const QString notBook = m_in + QStringLiteral("notes.txt");
+    WriteFile(notBook, "x");
+
+    ListHost host;
+    host.rows = {good, good, broken, notZip, notBook};
+    OrganizePass pass(m_dir.filePath(QStringLiteral("out")), true);  // a missing final "/" is added
+    EXPECT_TRUE(pass.Run(host));
+
+    const QString target = m_out + QStringLiteral("Kiss Anna/Kiss Anna - Egy_ Kettő_.epub");
+    const struct {
+        int outcome;
+        QString status;
+        bool displaySet;
+    } expected[] = {
+        {OutcomeDone, kOk, true},
+        {OutcomeTargetExists, kExists, true},  // the same file listed twice
+        {OutcomeUnreadable, kUnreadable, false},
+        {OutcomeUnreadable, kUnreadable, false},
+        {OutcomeNone, QString(), false},
+    };
+    ASSERT_EQ(host.RowsDone(), (std::vector<int>{0, 1, 2, 3, 4}));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const RowResult& result = host.done[i].second;
+        EXPECT_EQ(result.outcome, expected[i].outcome);
+        EXPECT_EQ(result.status, expected[i].status);
+        EXPECT_EQ(result.displaySet, expected[i].displaySet);
+        if (result.displaySet) {
+            EXPECT_EQ(result.display, target);
+        }
+    }
+    EXPECT_EQ(ReadFile(target), ReadFile(good));
+    EXPECT_TRUE(Exists(good)) << "copy mode keeps the source";
+    EXPECT_EQ(TreeOf(m_out), (QStringList{"Kiss Anna", "Kiss Anna/Kiss Anna - Egy_ Kettő_.epub"}));
+}
+
+TEST_F(OrganizePassTest, StatusTextsFollowTheLanguage)
+{
+    const QString book = Book(QStringLiteral("b.epub"));
+    OrganizePass hungarian(m_out, false);
+    EXPECT_EQ(hungarian.OrganizeFile(book, {}).status, kOk);
+    EXPECT_EQ(hungarian.OrganizeFile(book, {}).status, QStringLiteral("A fajlnev már létezik"));
+    EXPECT_EQ(hungarian.OrganizeFile(m_in + QStringLiteral("gone.epub"), {}).status,
+              QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl"));
+}
+
+TEST_F(OrganizePassTest, MoveModeFilesTheBookAndTheSourceGoes)
+{
+    const QString book = Book(QStringLiteral("m.epub"), Spec(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("S")));
+    const QByteArray data = ReadFile(book);
+    OrganizeOptions options;
+    options.Move = true;
+    options.SeriesLevel = true;
+    options.RenameMode = 2;
+    OrganizePass pass(m_out, true);
+    const RowResult result = pass.OrganizeFile(book, options);
+    EXPECT_EQ(result.outcome, OutcomeDone);
+    EXPECT_EQ(result.display, m_out + QStringLiteral("C/S/T - C.epub"));
+    EXPECT_EQ(ReadFile(result.target), data);
+    EXPECT_FALSE(Exists(book));
+}
+
+TEST_F(OrganizePassTest, TheStopFlagPassesOverTheRemainingRows)
+{
+    ListHost host;
+    for (int i = 0; i < 10; ++i)
+        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
+    host.afterRow = [&](int row) {
+        if (row == 2) host.stop = true;  // pressed while row 2 was handled
+    };
+    OrganizePass pass(m_out, true);
+    pass.Run(host);
+    EXPECT_EQ(host.RowsDone(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(TreeOf(m_out + QStringLiteral("C")), (QStringList{"C - T0.epub", "C - T1.epub", "C - T2.epub"}));
+}
+
+TEST_F(OrganizePassTest, OptionsAreReadAfreshForEveryRowAndARowThatIsGoneEndsThePass)
+{
+    ListHost host;
+    for (int i = 0; i < 4; ++i)
+        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
+    host.afterRow = [&](int row) {
+        if (row == 0) {  // changed between rows
+            host.options.RenameMode = 0;
+            host.options.NoFolders = true;
+        }
+        if (row == 1) host.goneFrom = 2;  // the list was cleared
+    };
+    OrganizePass pass(m_out, true);
+    pass.Run(host);
+    EXPECT_EQ(host.RowsDone(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.done[0].second.display, m_out + QStringLiteral("C/C - T0.epub"));
+    EXPECT_EQ(host.done[1].second.display, m_out + QStringLiteral("b1.epub"));
+    EXPECT_EQ(TreeOf(m_out), (QStringList{"C", "C/C - T0.epub", "b1.epub"}));
+}
+
+TEST_F(OrganizePassTest, MetadataCannotLeadOutOfTheOutputFolder)
+{
+    m_out = m_dir.filePath(QStringLiteral("deep/er/out/"));
+    QDir().mkpath(m_out);
+    QStringList expected = TreeOf(m_dir.path()) + QStringList{"in/evil.epub"};
+    expected.sort();
+    const struct {
+        fixtures::BookSpec spec;
+        bool titleLevel;
+    } cases[] = {
+        {Spec(QStringLiteral("../.."), QStringLiteral("Author")), true},
+        {Spec(QStringLiteral("Title"), QStringLiteral("..")), false},
+        {Spec(QStringLiteral("Title"), QStringLiteral("../../../escaped")), false},
+    };
+    OrganizePass pass(m_out, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec.title.toStdString() + " / " + c.spec.creator.toStdString());
+        const QString book = Book(QStringLiteral("evil.epub"), c.spec);
+        OrganizeOptions options;
+        options.TitleLevel = c.titleLevel;
+        const RowResult result = pass.OrganizeFile(book, options);
+        EXPECT_EQ(result.outcome, OutcomeUnreadable);
+        EXPECT_FALSE(result.displaySet);
+        EXPECT_EQ(TreeOf(m_dir.path()), expected);
+        QFile::remove(book);
+    }
+}
+
+TEST_F(OrganizePassTest, ADryRunTouchesNothing)
+{
+    const QString a = Book(QStringLiteral("a.epub"), Spec(QStringLiteral("A"), QStringLiteral("C")));
+    const QString b = Book(QStringLiteral("b.epub"), Spec(QStringLiteral("B"), QStringLiteral("C")));
+    QDir().mkpath(m_out + QStringLiteral("C"));
+    WriteFile(m_out + QStringLiteral("C/C - B.epub"), "already filed");
+    const QStringList before = TreeOf(m_dir.path());
+
+    OrganizePass pass(m_out, true);
+    pass.SetDryRun(true);
+    OrganizeOptions move;
+    move.Move = true;
+    const struct {
+        QString source;
+        int outcome;
+    } cases[] = {{a, OutcomeDone}, {b, OutcomeTargetExists}, {m_in + QStringLiteral("missing.epub"), OutcomeUnreadable}};
+    for (const auto& c : cases) {
+        const RowResult result = pass.OrganizeFile(c.source, move);
+        EXPECT_EQ(result.outcome, c.outcome) << c.source.toStdString();
+    }
+    EXPECT_EQ(TreeOf(m_dir.path()), before);
+}
+
+TEST_F(OrganizePassTest, AFullTargetFileSystemFailsTheRowAndThePassGoesOn)
+{
+    const QString small = m_dir.filePath(QStringLiteral("small"));
+    ScratchMount mount(small, 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    fixtures::BookSpec big = Spec(QStringLiteral("Big"), QStringLiteral("C"));
+    big.padding = Noise(3 * 1024 * 1024, 9);
+    ListHost host;
+    host.rows = {Book(QStringLiteral("big.epub"), big), Book(QStringLiteral("small.epub"), Spec(QStringLiteral("Small"), QStringLiteral("C")))};
+    OrganizePass pass(small, true);
+    EXPECT_TRUE(pass.Run(host));
+    ASSERT_EQ(host.done.size(), 2u);
+    EXPECT_EQ(host.done[0].second.outcome, OutcomeTransferFailed);
+    EXPECT_EQ(host.done[0].second.status, kErrorWithFile);
+    EXPECT_EQ(host.done[0].second.display, small + QStringLiteral("/C/C - Big.epub"));
+    EXPECT_EQ(host.done[1].second.outcome, OutcomeDone);
+    EXPECT_EQ(TreeOf(small), (QStringList{"C", "C/C - Small.epub"}));
+    EXPECT_TRUE(Exists(host.rows[0]));
+}
+
+TEST_F(OrganizePassTest, AReadOnlyOutputFolder)
+{
+    const QString book = Book(QStringLiteral("b.epub"), Spec(QStringLiteral("T"), QStringLiteral("C")));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+    RowResult needsFolder, straightIn;
+    {
+        PermissionsApply permissions;
+        if (!permissions.Ok()) {
+            ::chmod(QFile::encodeName(m_out).constData(), 0755);
+            GTEST_SKIP() << "cannot give up the permission override";
+        }
+        OrganizePass pass(m_out, true);
+        needsFolder = pass.OrganizeFile(book, {});
+        OrganizeOptions none;
+        none.NoFolders = true;
+        straightIn = pass.OrganizeFile(book, none);
+    }
+    ::chmod(QFile::encodeName(m_out).constData(), 0755);
+    // The folder level cannot be made: the book cannot be filed at all.
+    EXPECT_EQ(needsFolder.outcome, OutcomeUnreadable);
+    EXPECT_FALSE(needsFolder.displaySet);
+    // The folder is there but takes no file: the transfer fails.
+    EXPECT_EQ(straightIn.outcome, OutcomeTransferFailed);
+    EXPECT_EQ(straightIn.display, m_out + QStringLiteral("C - T.epub"));
+    EXPECT_TRUE(TreeOf(m_out).isEmpty());
+    EXPECT_TRUE(Exists(book));
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "organize/SafeTransfer.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <fcntl.h>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+using Transfer = TransferResult (*)(const QString&, const QString&);
+
+struct Mode {
+    const char* name;
+    Transfer transfer;
+    bool keepsSource;
+};
+
+const Mode kModes[] = {{"copy", &CopyNoReplace, true}, {"move", &MoveNoReplace, false}};
+
+struct stat StatOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+class SafeTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_in = m_dir.filePath(QStringLiteral("in"));
+        m_out = m_dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(m_in));
+        ASSERT_TRUE(QDir().mkpath(m_out));
+    }
+    QString Source(const QString& name, const QByteArray& data)
+    {
+        const QString path = m_in + QLatin1Char('/') + name;
+        WriteFile(path, data);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_in, m_out;
+};
+
+TEST_F(SafeTransfer, CopiesAndMovesCompleteFilesUnderTheTargetName)
+{
+    const QByteArray data = Noise(3 * 1024 * 1024 + 17);
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const QString source = Source(QStringLiteral("book.epub"), data);
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), old, 0), 0);
+        const ino_t sourceInode = StatOf(source).st_ino;
+        const QString target = m_out + QStringLiteral("/") + mode.name + QStringLiteral(".epub");
+
+        const TransferResult result = mode.transfer(source, target);
+
+        ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+        EXPECT_EQ(ReadFile(target), data);
+        EXPECT_EQ(StatOf(target).st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(Exists(source), mode.keepsSource);
+        if (mode.keepsSource) {
+            EXPECT_EQ(ReadFile(source), data);
+            EXPECT_TRUE(result.copied);  // the pass must flush this file system
+        } else {
+            // Within one file system a move is a rename: same file, nothing copied.
+            EXPECT_EQ(StatOf(target).st_ino, sourceInode);
+            EXPECT_FALSE(result.copied);
+        }
+    }
+    EXPECT_EQ(TreeOf(m_out), (QStringList{QStringLiteral("copy.epub"), QStringLiteral("move.epub")}));
+}
+
+TEST_F(SafeTransfer, NeverReplacesWhatStandsAtTheTarget)
+{
+    const QByteArray book = Noise(200 * 1024, 2);
+    const QByteArray existing("the file that was there first");
+    for (const Mode& mode : kModes) {
+        for (const bool danglingLink : {false, true}) {
+            SCOPED_TRACE(std::string(mode.name) + (danglingLink ? " onto a dangling link" : " onto a file"));
+            const QString source = Source(QStringLiteral("book.epub"), book);
+            const QString target = m_out + QStringLiteral("/taken.epub");
+            QFile::remove(target);
+            if (danglingLink)
+                ASSERT_EQ(::symlink("nowhere/at/all", QFile::encodeName(target).constData()), 0);
+            else
+                WriteFile(target, existing);
+
+            EXPECT_EQ(mode.transfer(source, target).status, TransferStatus::TargetExists);
+
+            EXPECT_EQ(ReadFile(source), book);
+            if (!danglingLink) {
+                EXPECT_EQ(ReadFile(target), existing);
+            }
+            EXPECT_FALSE(Exists(m_dir.filePath(QStringLiteral("out/nowhere"))));
+            EXPECT_EQ(TreeOf(m_out), QStringList{QStringLiteral("taken.epub")});
+        }
+    }
+}
+
+TEST_F(SafeTransfer, OfManyRacingForOneTargetExactlyOneWins)
+{
+    constexpr int kRacers = 4;
+    for (const Mode& mode : kModes) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(mode.name) + " round " + std::to_string(round));
+            std::vector<QString> sources;
+            std::vector<QByteArray> contents;
+            for (int i = 0; i < kRacers; ++i) {
+                contents.push_back(Noise(256 * 1024, unsigned(round * kRacers + i + 7)));
+                sources.push_back(Source(QStringLiteral("racer%1.epub").arg(i), contents.back()));
+            }
+            const QString target = m_out + QStringLiteral("/shared.epub");
+            QFile::remove(target);
+
+            std::atomic<bool> go{false};
+            std::vector<TransferStatus> statuses(kRacers, TransferStatus::Failed);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kRacers; ++i)
+                threads.emplace_back([&, i] {
+                    while (!go) std::this_thread::yield();
+                    statuses[i] = mode.transfer(sources[i], target).status;
+                });
+            go = true;
+            for (auto& thread : threads) thread.join();
+
+            int winners = 0, winner = -1;
+            for (int i = 0; i < kRacers; ++i) {
+                if (statuses[i] == TransferStatus::Done) {
+                    ++winners;
+                    winner = i;
+                } else {
+                    EXPECT_EQ(statuses[i], TransferStatus::TargetExists) << "racer " << i;
+                    EXPECT_EQ(ReadFile(sources[i]), contents[i]) << "a loser keeps its source";
+                }
+            }
+            ASSERT_EQ(winners, 1);
+            EXPECT_EQ(ReadFile(target), contents[winner]);
+            EXPECT_EQ(TreeOf(m_out), QStringList{QStringLiteral("shared.epub")});
+        }
+    }
+}
+
+TEST_F(SafeTransfer, AReadOnlyTargetFolderFailsCleanly)
+{
+    PermissionsApply permissions;
+    if (!permissions.Ok()) GTEST_SKIP() << "cannot give up the permission override";
+    const QByteArray book = Noise(64 * 1024, 3);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_out).constData(), 0555), 0);
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const QString source = Source(QStringLiteral("book.epub"), book);
+        const TransferResult result = mode.transfer(source, m_out + QStringLiteral("/book.epub"));
+        EXPECT_EQ(result.status, TransferStatus::Failed);
+        EXPECT_EQ(result.error, EACCES) << result.message.toStdString();
+        EXPECT_EQ(ReadFile(source), book);
+        EXPECT_TRUE(TreeOf(m_out).isEmpty());
+    }
+    ::chmod(QFile::encodeName(m_out).constData(), 0755);
+}
+
+TEST_F(SafeTransfer, AMissingSourceFailsWithoutLeavingAnything)
+{
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const TransferResult result = mode.transfer(m_in + QStringLiteral("/gone.epub"), m_out + QStringLiteral("/x.epub"));
+        EXPECT_EQ(result.status, TransferStatus::Failed);
+        EXPECT_EQ(result.error, ENOENT);
+        EXPECT_TRUE(TreeOf(m_out).isEmpty());
+    }
+}
+
+TEST_F(SafeTransfer, ATargetFileSystemThatRunsFullLeavesNoPartialFile)
+{
+    const QString small = m_dir.filePath(QStringLiteral("small"));
+    ScratchMount mount(small, 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    const QByteArray book = Noise(3 * 1024 * 1024, 4);  // three times what fits
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const QString source = Source(QStringLiteral("big.epub"), book);
+        const TransferResult result = mode.transfer(source, small + QStringLiteral("/big.epub"));
+        EXPECT_EQ(result.status, TransferStatus::Failed);
+        EXPECT_EQ(result.error, ENOSPC) << result.message.toStdString();
+        EXPECT_EQ(ReadFile(source), book) << "the source stays whole";
+        EXPECT_TRUE(TreeOf(small).isEmpty()) << TreeOf(small).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(SafeTransfer, AMoveAcrossFileSystemsCopiesThenRemovesTheSource)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    ScratchMount mount(other, 16 * 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    ASSERT_NE(StatOf(other).st_dev, StatOf(m_in).st_dev);
+    const QByteArray book = Noise(2 * 1024 * 1024, 5);
+    const QString source = Source(QStringLiteral("book.epub"), book);
+
+    const TransferResult result = MoveNoReplace(source, other + QStringLiteral("/book.epub"));
+
+    ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+    EXPECT_FALSE(result.copied) << "already flushed before the source went";
+    EXPECT_EQ(ReadFile(other + QStringLiteral("/book.epub")), book);
+    EXPECT_FALSE(Exists(source));
+    EXPECT_EQ(TreeOf(other), QStringList{QStringLiteral("book.epub")});
+}
+
+TEST_F(SafeTransfer, AMoveWhoseSourceCannotBeRemovedKeepsTheBookOnce)
+{
+    // The source lies on a read-only file system: the copy succeeds, the removal cannot.
+    const QString locked = m_dir.filePath(QStringLiteral("locked"));
+    ScratchMount mount(locked, 16 * 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    const QByteArray book = Noise(512 * 1024, 6);
+    const QString source = locked + QStringLiteral("/book.epub");
+    WriteFile(source, book);
+    ASSERT_TRUE(mount.RemountReadOnly());
+
+    const TransferResult result = MoveNoReplace(source, m_out + QStringLiteral("/book.epub"));
+
+    EXPECT_EQ(result.status, TransferStatus::Failed);
+    EXPECT_EQ(result.error, EROFS) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(source), book);
+    EXPECT_TRUE(TreeOf(m_out).isEmpty()) << "the withdrawn copy is gone";
+}
+
+}  // namespace
