@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Organize benchmark: generates a synthetic library and compares, on one file system,
+#   varnok-cli organize (copy)   against  cp of the same files into one folder + sync
+#   varnok-cli organize --move   against  mv of the same files into one folder
+# Usage: bench/organize.sh [BUILD_DIR]    (default: build-bench-organize beside the sources)
+# Environment: BOOKS (default 2000), SIZE_KB (default 300), BENCH_TMP (where the library goes;
+# default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench-organize}
+books=${BOOKS:-2000}
+size_kb=${SIZE_KB:-300}
+
+if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ]; then
+  echo "== building varnok-cli and the library generator in $build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_GUI=OFF \
+    -DVARNOK_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j 2 --target varnok-cli varnok_make_library >/dev/null
+fi
+cli=$build/bin/varnok-cli
+
+work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+echo "== generating $books books of about $size_kb KB in $work/library"
+"$build/bin/varnok_make_library" "$work/library" "$books" "$size_kb" >/dev/null
+sync
+# Both contenders read from a warm page cache.
+find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
+
+echo "== copy"
+mkdir "$work/cp"
+t0=$(now)
+find "$work/library" -name '*.epub' -exec cp -t "$work/cp" {} +
+sync
+t1=$(now)
+cp_time=$(elapsed "$t0" "$t1")
+rm -rf "$work/cp"; sync
+
+t0=$(now)
+"$cli" organize --output "$work/organized" "$work/library" >"$work/copy.out"
+t1=$(now)
+org_copy_time=$(elapsed "$t0" "$t1")
+filed=$(grep -c '^1	' "$work/copy.out" || true)
+rm -rf "$work/organized"; sync
+
+echo "== move (same file system)"
+# Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
+cp -al "$work/library" "$work/mv-src"
+cp -al "$work/library" "$work/org-src"
+sync
+mkdir "$work/mv"
+t0=$(now)
+find "$work/mv-src" -name '*.epub' -exec mv -t "$work/mv" {} +
+t1=$(now)
+mv_time=$(elapsed "$t0" "$t1")
+
+t0=$(now)
+"$cli" organize --move --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+t1=$(now)
+org_move_time=$(elapsed "$t0" "$t1")
+moved=$(grep -c '^1	' "$work/move.out" || true)
+
+echo
+printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
+printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30; %s filed)\n' "varnok-cli organize (copy)" \
+  "$org_copy_time" "$(ratio "$org_copy_time" "$cp_time")" "$filed"
+printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
+printf '%-34s %8s s   (goal <= 2 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
+  "$org_move_time" "$moved"
