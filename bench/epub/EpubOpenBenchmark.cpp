@@ -3,7 +3,9 @@
 
 #include "EpubBuilder.h"
 #include "epub/TEpuB.h"
+#include "epub/XmlDocument.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
@@ -64,6 +66,26 @@ void BM_OpenTypicalBook(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OpenTypicalBook)->Unit(benchmark::kMicrosecond);
+
+// The XML part alone: the typical book's package document loaded from memory.
+void BM_LoadPackageDocument(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    if (!TEpuB::ExtractEntry(WriteTypicalBook(dir), QStringLiteral("OEBPS\\content.opf"), buffer))
+        throw std::runtime_error("no package document");
+    XmlDocument document;
+    for (auto _ : state) {
+        document.Load(bytes);
+        benchmark::DoNotOptimize(document.Root().Children().size());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["package_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_LoadPackageDocument)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

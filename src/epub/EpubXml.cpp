@@ -2,6 +2,7 @@
 
 #include "epub/EpubError.h"
 
+#include <QHash>
 #include <utility>
 #include <vector>
 
@@ -143,19 +144,24 @@ void GetXmlSpineList()
 
 void GetXmlManifestList01()
 {
+    const QStringList spine = SpineList();  // the count is taken once, at the start
+    if (spine.isEmpty()) return;            // the manifest is not looked for then
+    XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
+    if (!manifest) throw EpubError("The package document has no manifest element");
+
+    // For each spine entry, every item with that id in manifest order (an item once per "id"
+    // attribute that matches). One pass over the manifest indexes the items by id, instead of a
+    // pass per spine entry.
     const QString id = QStringLiteral("id");
     const QString href = QStringLiteral("href");
-    const QStringList spine = SpineList();  // the count is taken once, at the start
+    QHash<QString, std::vector<XmlNode*>> itemsById;
+    for (XmlNode* child : manifest->Children())
+        for (const XmlAttribute& attribute : child->Attributes())
+            if (attribute.Name == id) itemsById[attribute.Value].push_back(child);
     for (const QString& idref : spine) {
-        XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
-        if (!manifest) throw EpubError("The package document has no manifest element");
-        for (XmlNode* child : manifest->Children()) {
-            for (std::size_t i = 0; i < child->Attributes().size(); ++i) {
-                const XmlAttribute& attribute = child->Attributes()[i];
-                if (attribute.Name == id && attribute.Value == idref)
-                    ManifestList().append(WithBackslashes(child->AttributeByName(href)));
-            }
-        }
+        const auto found = itemsById.constFind(idref);
+        if (found == itemsById.constEnd()) continue;
+        for (XmlNode* item : *found) ManifestList().append(WithBackslashes(item->AttributeByName(href)));
     }
 }
 

@@ -5,18 +5,14 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <array>
 #include <exception>
 
 const QString TEpuB::ContainerPath = QStringLiteral("META-INF\\container.xml");
 
 namespace {
-
-// Closes the archive however the extraction ends.
-struct ArchiveCloser {
-    zip_t* archive;
-    ~ArchiveCloser() { zip_discard(archive); }  // read-only: nothing to write back
-};
 
 struct EntryCloser {
     zip_file_t* file;
@@ -49,6 +45,66 @@ bool CopyEntry(zip_t* archive, zip_uint64_t index, QBuffer& stream)
     return true;
 }
 
+}  // namespace
+
+// One archive, opened on first use and closed with this object. Open reads three entries of the
+// same book through one of these: reading the central directory three times was most of the cost
+// of opening a book (libzip converts every entry's time stamp, and glibc checks the time zone file
+// for each). Each extraction still behaves as if the archive had just been opened.
+class TEpuB::EntryReader {
+public:
+    explicit EntryReader(const QString& archivePath) : m_path(archivePath) {}
+    ~EntryReader()
+    {
+        if (m_archive) zip_discard(m_archive);  // read-only: nothing to write back
+    }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    bool Extract(const QString& entryPath, QBuffer& stream)
+    {
+        try {
+            if (!m_opened) OpenArchive();
+            if (!m_archive) return false;
+            const auto it = m_firstIndex.constFind(entryPath);
+            if (it == m_firstIndex.constEnd()) return false;
+            if (!CopyEntry(m_archive, *it, stream)) return false;
+            stream.seek(0);
+            return true;
+        } catch (const std::exception&) {
+            // Out of memory and the like: the entry is as unreadable as a damaged one.
+            return false;
+        }
+    }
+
+private:
+    void OpenArchive()
+    {
+        m_opened = true;
+        int errorCode = 0;
+        m_archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &errorCode);
+        if (!m_archive) return;
+        const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+        m_firstIndex.reserve(static_cast<qsizetype>(std::min<zip_int64_t>(count, 1 << 16)));
+        for (zip_int64_t i = 0; i < count; ++i) {
+            // Names flagged UTF-8 or reading as UTF-8 are taken so; others are decoded as CP437.
+            const char* stored = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+            if (!stored) continue;
+            QString name = QString::fromUtf8(stored);
+            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            // The first entry of a name wins.
+            if (!m_firstIndex.contains(name)) m_firstIndex.insert(name, static_cast<zip_uint64_t>(i));
+        }
+    }
+
+    QString m_path;
+    bool m_opened = false;
+    zip_t* m_archive = nullptr;
+    QHash<QString, zip_uint64_t> m_firstIndex;
+};
+
+namespace {
+
 // Empties the shared document and lists when an Open ends, however it ends, so that nothing of
 // one book can be read back through the shared state by the next.
 struct SharedStateReset {
@@ -72,27 +128,7 @@ TEpuB::~TEpuB() = default;
 
 bool TEpuB::ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream)
 {
-    try {
-        int errorCode = 0;
-        zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &errorCode);
-        if (!archive) return false;
-        ArchiveCloser closer{archive};
-        const zip_int64_t count = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            // Names that are flagged UTF-8 or read as UTF-8 are taken so; others are decoded as CP437.
-            const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-            if (!stored) continue;
-            QString name = QString::fromUtf8(stored);
-            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            if (name != entryPath) continue;
-            if (!CopyEntry(archive, static_cast<zip_uint64_t>(i), stream)) return false;
-            stream.seek(0);
-            return true;
-        }
-    } catch (const std::exception&) {
-        // Out of memory and the like: the entry is as unreadable as a damaged one.
-    }
-    return false;
+    return EntryReader(archivePath).Extract(entryPath, stream);
 }
 
 void TEpuB::EmptyBuffer()
@@ -135,13 +171,14 @@ void TEpuB::Open(const QString& path)
     SharedStateReset reset;
     Clear();
     m_fileName = path;
-    OpenSteps();
+    EntryReader archive(m_fileName);
+    OpenSteps(archive);
 }
 
-void TEpuB::OpenSteps()
+void TEpuB::OpenSteps(EntryReader& archive)
 {
     // Container: where the package document is.
-    if (!ExtractEntry(m_fileName, ContainerPath, m_buffer))
+    if (!archive.Extract(ContainerPath, m_buffer))
         throw EpubError("The file has no readable container document (META-INF/container.xml)");
     LoadXmlDocument(m_buffer);
     m_opfPath = GetXMLValuex(QStringLiteral("rootfiles"), QStringLiteral("full-path"));
@@ -150,7 +187,7 @@ void TEpuB::OpenSteps()
     // Package document. A missing or unreadable package leaves the buffer positioned at its end,
     // so an empty document loads and the missing spine fails the book below.
     EmptyBuffer();
-    ExtractEntry(m_fileName, m_opfPath, m_buffer);
+    archive.Extract(m_opfPath, m_buffer);
     LoadXmlDocument(m_buffer);
 
     ReadMetadata();
@@ -168,7 +205,7 @@ void TEpuB::OpenSteps()
     m_opfDir = lastSeparator < 0 ? QString() : m_opfPath.left(lastSeparator);
     EmptyBuffer();
     const QString ncxPath = m_opfDir + QLatin1Char('\\') + GetNcxPath();
-    ExtractEntry(m_fileName, ncxPath, m_buffer);
+    archive.Extract(ncxPath, m_buffer);
     LoadXmlDocument(m_buffer);
 
     TocList().clear();

@@ -68,8 +68,10 @@ public:
     QBuffer& Buffer() { return m_buffer; }
 
 private:
+    class EntryReader;
+
     void EmptyBuffer();
-    void OpenSteps();
+    void OpenSteps(EntryReader& archive);
 
     bool m_loaded = false;
     QString m_fileName;

@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <QBuffer>
-#include <QHash>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,10 +11,10 @@
 namespace {
 
 // The part of a name after its first colon; names without a colon stay as they are.
-QByteArray LocalName(const char* name)
+std::string_view LocalName(const char* name)
 {
     const char* colon = std::strchr(name, ':');
-    return QByteArray(colon ? colon + 1 : name);
+    return std::string_view(colon ? colon + 1 : name);
 }
 
 bool IsXmlWhiteSpace(const std::string& text)
@@ -52,16 +51,46 @@ XmlDocument::XmlDocument()
 
 void XmlDocument::Clear()
 {
-    m_nodes.clear();
+    // Keep the nodes of an ordinary document for the next one; give back what a huge one took.
+    constexpr std::size_t kKeptNodes = 4096;
+    if (m_nodes.size() > kKeptNodes) {
+        m_nodes.clear();
+        m_nodes.shrink_to_fit();
+    } else {
+        for (std::size_t i = 0; i < m_used; ++i) {
+            XmlNode& node = m_nodes[i];
+            node.m_name.clear();
+            node.m_value = QString();  // drops the text, however long it was
+            node.m_attributes.clear();
+            node.m_children.clear();
+        }
+    }
+    constexpr std::size_t kKeptNames = 1024;
+    if (m_names.size() > kKeptNames) m_names.clear();
+    m_used = 0;
     m_root = NewNode(XmlNode::Kind::Element);
 }
 
 XmlNode* XmlDocument::NewNode(XmlNode::Kind kind)
 {
-    XmlNode& node = m_nodes.emplace_back();
-    node.m_kind = kind;
-    node.m_document = this;
-    return &node;
+    XmlNode* node;
+    if (m_used < m_nodes.size()) {
+        node = &m_nodes[m_used];  // emptied by Clear
+    } else {
+        node = &m_nodes.emplace_back();
+    }
+    ++m_used;
+    node->m_kind = kind;
+    node->m_document = this;
+    return node;
+}
+
+const QString& XmlDocument::InternName(std::string_view name)
+{
+    auto it = m_names.find(name);
+    if (it == m_names.end())
+        it = m_names.emplace(std::string(name), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).first;
+    return it->second;
 }
 
 // Turns expat's events into nodes. The handlers run inside C code, so they never let an exception
@@ -192,14 +221,7 @@ private:
         if (m_textBytes > XmlDocument::kMaxTextBytes) throw XmlParseError("XML parse error: the document's text is too large");
     }
 
-    const QString& Name(const char* raw)
-    {
-        // Documents repeat a handful of names; sharing them saves an allocation per node.
-        const QByteArray local = LocalName(raw);
-        auto it = m_names.constFind(local);
-        if (it == m_names.constEnd()) it = m_names.insert(local, QString::fromUtf8(local));
-        return *it;
-    }
+    const QString& Name(const char* raw) { return m_document.InternName(LocalName(raw)); }
 
     void StartElement(const char* name, const char** attributes)
     {
@@ -283,7 +305,6 @@ private:
     std::string m_fault;
     std::size_t m_items = 0;
     std::size_t m_textBytes = 0;
-    QHash<QByteArray, QString> m_names;
 };
 
 void XmlDocument::Load(const char* data, std::size_t size)

@@ -12,6 +12,10 @@
 #include <QString>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QBuffer;
@@ -83,9 +87,19 @@ private:
     friend class XmlTreeBuilder;
 
     XmlNode* NewNode(XmlNode::Kind kind);
+    const QString& InternName(std::string_view name);
 
     // Nodes live in a deque: addresses stay stable while nodes are added, and the whole tree is
-    // released without recursion however deep it is nested.
+    // released without recursion however deep it is nested. Nodes of the previous document are
+    // reused (their vectors keep their capacity) unless there were very many of them.
     std::deque<XmlNode> m_nodes;
+    std::size_t m_used = 0;
     XmlNode* m_root = nullptr;
+
+    // Documents repeat a handful of names: one shared string per distinct name.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, NameHash, std::equal_to<>> m_names;
 };
