@@ -70,7 +70,7 @@ TEST(XmlDocumentTest, BuildsTheNodeModel)
     };
     XmlDocument document;
     for (const ModelCase& c : cases) {
-        document.Load(c.input);
+        EXPECT_NO_THROW(document.Load(c.input)) << c.what;
         EXPECT_EQ(Dump(document.Root()), QString::fromUtf8(c.expected)) << c.what;
     }
 }

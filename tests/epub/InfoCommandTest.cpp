@@ -1,0 +1,140 @@
+// varnok-cli info, run as a real process over books written for the test.
+
+#include "EpubTestSupport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using epubtest::TempFolder;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun RunInfo(const TempFolder& folder, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", folder.Path("config"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VARNOK_CLI_PATH), QStringList{"info"} + args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    CliRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QList<QJsonObject> JsonLines(const QByteArray& out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty()) continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        objects << document.object();
+    }
+    return objects;
+}
+
+TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
+{
+    TempFolder folder;
+    QDir().mkpath(folder.Path("lib/sub/deeper"));
+    fixtures::BookSpec first;
+    first.title = "Első";
+    first.creator = "Szerző";
+    first.series = "Sorozat";
+    first.seriesIndex = "4";
+    first.chapters = 2;
+    fixtures::WriteBook(folder.Path("lib/a.epub"), first);
+    fixtures::BookSpec second;
+    second.title = "Second";
+    fixtures::WriteBook(folder.Path("lib/sub/deeper/B.EPUB"), second);
+    fixtures::WriteZip(folder.Path("lib/sub/broken.epub"), {{"mimetype", "application/epub+zip"}});
+    fixtures::WriteBook(folder.Path("lib/sub/not-a-book.zip"), second);
+
+    const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
+    EXPECT_EQ(run.exitCode, 1) << "one book failed";
+    const QList<QJsonObject> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 3) << run.out.constData();
+
+    const QJsonObject a = objects[0];
+    EXPECT_EQ(a["file"].toString(), folder.Path("lib/a.epub"));
+    EXPECT_EQ(a["Title"].toString(), "Első");
+    EXPECT_EQ(a["Creator"].toString(), "Szerző");
+    EXPECT_EQ(a["Language"].toString(), "en");
+    EXPECT_EQ(a["Series"].toString(), "Sorozat");
+    EXPECT_EQ(a["SeriesIndex"].toString(), "4");
+    EXPECT_EQ(a["Identifier"].toString(), "urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    EXPECT_EQ(a["Isbn"].toString(), "");
+    EXPECT_EQ(a["Version"].toString(), "2.0");
+    EXPECT_EQ(a["CoverPath"].toString(), "images/cover.jpg");
+    EXPECT_EQ(a["OpfPath"].toString(), "OEBPS\\content.opf");
+    EXPECT_EQ(a["Subjects"].toArray().size(), 0);
+    EXPECT_EQ(a["SpineCount"].toInt(), 2);
+    EXPECT_EQ(a["ManifestCount"].toInt(), 2);
+    const QJsonArray toc = a["Toc"].toArray();
+    ASSERT_EQ(toc.size(), 2);
+    EXPECT_EQ(toc[1].toObject()["Text"].toString(), "Chapter 2");
+    EXPECT_EQ(toc[1].toObject()["Src"].toString(), "text/ch2.xhtml");
+    EXPECT_FALSE(a.contains("error"));
+
+    EXPECT_EQ(objects[1]["file"].toString(), folder.Path("lib/sub/broken.epub"));
+    EXPECT_FALSE(objects[1]["error"].toString().isEmpty());
+    EXPECT_FALSE(objects[1].contains("Title"));
+
+    EXPECT_EQ(objects[2]["file"].toString(), folder.Path("lib/sub/deeper/B.EPUB"));
+    EXPECT_EQ(objects[2]["Title"].toString(), "Second");
+}
+
+TEST(InfoCommandTest, TextOutputAndExitStatus)
+{
+    TempFolder folder;
+    fixtures::BookSpec spec;
+    spec.title = "Plain";
+    spec.chapters = 1;
+    fixtures::WriteBook(folder.Path("plain.epub"), spec);
+
+    const CliRun ok = RunInfo(folder, {folder.Path("plain.epub")});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
+    EXPECT_TRUE(ok.out.contains("  Title: Plain\n")) << ok.out.constData();
+    EXPECT_TRUE(ok.out.contains("  Spine: 1 items\n")) << ok.out.constData();
+    EXPECT_TRUE(ok.out.contains("    Chapter 1 -> text/ch1.xhtml\n")) << ok.out.constData();
+
+    const CliRun missing = RunInfo(folder, {folder.Path("plain.epub"), folder.Path("missing.epub")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.contains("  Title: Plain\n"));
+    EXPECT_TRUE(missing.err.contains(QFile::encodeName(folder.Path("missing.epub")))) << missing.err.constData();
+
+    const CliRun missingJson = RunInfo(folder, {"--json", folder.Path("missing.epub")});
+    EXPECT_EQ(missingJson.exitCode, 1);
+    const QList<QJsonObject> objects = JsonLines(missingJson.out);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_FALSE(objects[0]["error"].toString().isEmpty());
+}
+
+TEST(InfoCommandTest, UsageErrors)
+{
+    TempFolder folder;
+    const QStringList cases[] = {{}, {"--json"}, {"--bogus", "x.epub"}};
+    for (const QStringList& args : cases) {
+        const CliRun run = RunInfo(folder, args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: varnok-cli info")) << args.join(' ').toStdString();
+    }
+}
+
+}  // namespace
