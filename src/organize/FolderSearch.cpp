@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -25,16 +26,16 @@ public:
     bool Walk(const QString& folder)
     {
         const QByteArray native = QFile::encodeName(folder);
-        DIR* dir = ::opendir(native.constData());
-        if (!dir) return errno == EACCES || errno == EPERM;  // refused: counts as empty
+        // Closed on every way out, also when the callback throws.
+        std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(native.constData()), &::closedir);
+        if (!listing) return errno == EACCES || errno == EPERM;  // refused: counts as empty
+        DIR* dir = listing.get();
 
         // Guard against link loops: a folder already searched is not searched again.
         struct stat folderStat;
         if (::fstat(::dirfd(dir), &folderStat) == 0
-            && !m_seen.emplace(folderStat.st_dev, folderStat.st_ino).second) {
-            ::closedir(dir);
+            && !m_seen.emplace(folderStat.st_dev, folderStat.st_ino).second)
             return true;
-        }
 
         std::vector<QString> subfolders;
         bool ok = true;
@@ -59,7 +60,7 @@ public:
                 break;
             }
         }
-        ::closedir(dir);
+        listing.reset();  // one open listing at a time, however deep the tree
         if (!ok) return false;
         for (const QString& subfolder : subfolders)
             if (!Walk(subfolder)) return false;

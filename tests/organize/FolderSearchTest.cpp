@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,18 @@ TEST_F(FolderSearchTest, ASearchRequestedWhileOneRunsDoesNothing)
     QStringList again;
     EXPECT_TRUE(Run(search, again));
     EXPECT_EQ(again.size(), 2);
+}
+
+TEST_F(FolderSearchTest, AnErrorThrownByTheCallbackEndsTheSearchAndAllowsTheNext)
+{
+    Make({"a.epub", "sub/b.epub"});
+    FolderSearch search;
+    EXPECT_THROW(search.Search(m_dir.path(), [](const QString&) { throw std::runtime_error("handler failed"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(search.Running());
+    QStringList found;
+    EXPECT_TRUE(Run(search, found));
+    EXPECT_EQ(found, (QStringList{"a.epub", "sub/b.epub"}));
 }
 
 TEST_F(FolderSearchTest, LinksAreFollowedButLoopsEnd)
