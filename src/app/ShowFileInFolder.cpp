@@ -30,9 +30,9 @@ bool AskFileManager(const QString& absolutePath)
 
 bool ShowFileInFolder(const QString& path)
 {
-    if (Replacement()) return Replacement()(path);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) return false;
+    if (Replacement()) return Replacement()(info.absoluteFilePath());
     if (AskFileManager(info.absoluteFilePath())) return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }

@@ -9,6 +9,7 @@
 // at path or neither way worked.
 bool ShowFileInFolder(const QString& path);
 
-// Tests replace the file manager with a recorder; an empty function restores the real one.
+// Tests replace the file manager with a recorder, which hears the full path of an existing
+// file; an empty function restores the real file manager.
 using ShowFileInFolderFunction = std::function<bool(const QString& path)>;
 void SetShowFileInFolderFunction(ShowFileInFolderFunction function);

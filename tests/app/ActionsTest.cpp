@@ -1,0 +1,346 @@
+// The list's context menu, copy/move in step, the no-folders box, stacking, favourites, the
+// output-folder dialog, the empty-folder cleanup, the error guard and shutdown.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+#include "epub/MetadataErrorHook.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class ActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void contextMenuShowsFiles();
+    void copyAndMoveStayInStep();
+    void noFoldersDisablesLevels();
+    void stackingSwitch();
+    void favouritesAddChooseAndSave();
+    void folderDialogSetsOutputDir_data();
+    void folderDialogSetsOutputDir();
+    void cleanupConfirmation_data();
+    void cleanupConfirmation();
+    void guardShowsErrorsAndGoesOn();
+    void readerErrorsGoToMessageBox();
+    void shutdownWritesSettings_data();
+    void shutdownWritesSettings();
+};
+
+void ActionsTest::contextMenuShowsFiles()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    fixtures::BookSpec spec;
+    spec.title = QStringLiteral("T");
+    spec.creator = QStringLiteral("A");
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), spec);
+    auto form = StartWindow({book});
+    form->AddFileToList(env.MakeBook(QStringLiteral("in/waiting.epub")));
+
+    // No row selected: nothing at all.
+    SelectRow(*form, -1);
+    form->Filemegnyits1->trigger();
+    form->teszt1->trigger();
+    QVERIFY(env.shownInFileManager.isEmpty());
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    // A row not handled yet: the source can be shown, the copy cannot.
+    SelectRow(*form, 0);
+    form->Filemegnyits1->trigger();
+    QCOMPARE(env.shownInFileManager, QStringList{book});
+    form->teszt1->trigger();
+    QCOMPARE(Dialogs::TakeShown().value(0).text, QStringLiteral("A file még nem került másolásra"));
+    QCOMPARE(env.shownInFileManager.size(), 1);
+
+    // After a copy the copied book is shown.
+    form->RzListView1->takeTopLevelItem(1);
+    form->RzToolButton1->click();
+    form->teszt1->trigger();
+    QCOMPARE(env.shownInFileManager.value(1), out + QStringLiteral("/A/A - T.epub"));
+
+    // "Lista törlése" empties the list and leaves the status bar alone.
+    const QString status = form->RzStatusPane2->text();
+    form->Listatrlse1->trigger();
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 0);
+    QCOMPARE(form->RzStatusPane2->text(), status);
+}
+
+void ActionsTest::copyAndMoveStayInStep()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    const struct {
+        std::function<void()> act;
+        int index;
+    } steps[] = {
+        {[&] { form->RzRadioGroup3->Item(1)->click(); }, 1},
+        {[&] { form->RzRadioGroup3->Item(0)->click(); }, 0},
+        {[&] { form->thelyezs2->trigger(); }, 1},
+        {[&] { form->Msols2->trigger(); }, 0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        QCOMPARE(form->RzRadioGroup3->ItemIndex(), step.index);
+        QCOMPARE(form->Msols2->isChecked(), step.index == 0);
+        QCOMPARE(form->thelyezs2->isChecked(), step.index == 1);
+    }
+}
+
+void ActionsTest::noFoldersDisablesLevels()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->chksorozat->setChecked(true);
+    const QList<QCheckBox*> levels{form->chknyelv, form->chkszerzo, form->chkkonvcimmappa, form->chksorozat};
+    const QList<bool> ticks{false, true, false, true};
+
+    form->chknone->click();
+    for (int i = 0; i < levels.size(); ++i) {
+        QVERIFY(!levels[i]->isEnabled());
+        QCOMPARE(levels[i]->isChecked(), ticks[i]);
+    }
+    form->chknone->click();
+    for (int i = 0; i < levels.size(); ++i) {
+        QVERIFY(levels[i]->isEnabled());
+        QCOMPARE(levels[i]->isChecked(), ticks[i]);
+    }
+}
+
+void ActionsTest::stackingSwitch()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QSize size = form->size();
+    const QColor highlight = form->palette().color(QPalette::Highlight);
+
+    form->RzToolButton8->click();
+    QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    QVERIFY(form->RzToolButton8->isChecked() && !form->RzToolButton7->isChecked());
+    QCOMPARE(form->RzToolButton8->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(form->RzToolButton7->palette().color(QPalette::ButtonText), highlight);
+    QCOMPARE(form->size(), size);
+
+    form->RzToolButton7->click();
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->RzToolButton7->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(form->RzToolButton8->palette().color(QPalette::ButtonText), highlight);
+    QCOMPARE(form->size(), size);
+}
+
+void ActionsTest::favouritesAddChooseAndSave()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString books = env.MakeDir(QStringLiteral("Books"));
+    auto form = StartWindow();
+
+    const struct {
+        QString text;
+        int itemsAfter;
+    } adds[] = {
+        {books, 1},
+        {books.toUpper(), 1},                  // differs in letter case only
+        {books + QStringLiteral("/"), 2},      // a different text
+        {QString(), 3},                        // an empty item
+        {QString(), 3},                        // ... only once
+        {env.Root() + QStringLiteral("/missing"), 4},  // not checked for existence
+    };
+    for (const auto& add : adds) {
+        form->JvDirectoryEdit1->SetText(add.text);
+        form->Button1->click();
+        QCOMPARE(form->ComboBox1->count(), add.itemsAfter);
+    }
+    QCOMPARE(form->OutputDir, out + QStringLiteral("/"));
+
+    // Choosing an existing folder puts it into the edit; the others change nothing.
+    form->JvDirectoryEdit1->SetText(QStringLiteral("typed"));
+    const struct {
+        int index;
+        QString editAfter;
+    } choices[] = {{3, QStringLiteral("typed")}, {5, QStringLiteral("typed")}, {0, books}};
+    for (const auto& choice : choices) {
+        form->ComboBox1->setCurrentIndex(choice.index);
+        emit form->ComboBox1->activated(choice.index);
+        QCOMPARE(form->JvDirectoryEdit1->Text(), choice.editAfter);
+    }
+    QCOMPARE(form->OutputDir, out + QStringLiteral("/"));  // only the folder dialog changes it
+
+    form->FormDestroy();
+    QFile file(env.DataDir() + QStringLiteral("directory.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             books + QStringLiteral("\r\n") + books + QStringLiteral("/\r\n\r\n") + env.Root() +
+                 QStringLiteral("/missing\r\n"));
+    // The chosen favourite is the output folder of the next start.
+    QVERIFY(env.SettingsFileContent().contains("Directory=" + books.toUtf8() + "\r\n"));
+}
+
+void ActionsTest::folderDialogSetsOutputDir_data()
+{
+    QTest::addColumn<QString>("editText");    // relative to the root; "-" for a missing folder
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("startFolder");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<QString>("editAfter");
+    QTest::newRow("chosen") << "out" << true << "out" << "picked/" << "picked";
+    QTest::newRow("cancelled: the start folder") << "fav" << false << "fav" << "fav/" << "fav";
+    QTest::newRow("cancelled on a missing folder: the root") << "-" << false << "/" << "/" << "-";
+}
+
+void ActionsTest::folderDialogSetsOutputDir()
+{
+    QFETCH(QString, editText);
+    QFETCH(bool, choose);
+    QFETCH(QString, startFolder);
+    QFETCH(QString, outputDir);
+    QFETCH(QString, editAfter);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    env.MakeDir(QStringLiteral("fav"));
+    const QString picked = env.MakeDir(QStringLiteral("picked"));
+    auto form = StartWindow();
+    auto full = [&](const QString& relative) {
+        if (relative == QLatin1String("/")) return relative;
+        if (relative == QLatin1String("-")) return env.Root() + QStringLiteral("/gone");
+        return env.Root() + QLatin1Char('/') + relative;
+    };
+
+    form->JvDirectoryEdit1->SetText(full(editText));
+    Dialogs::QueueFolderAnswer(choose ? picked : QString());
+    form->JvDirectoryEdit1->BrowseButton()->click();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].startFolder, full(startFolder));
+    QCOMPARE(form->OutputDir, outputDir == QLatin1String("/") ? outputDir : full(outputDir));
+    QCOMPARE(form->JvDirectoryEdit1->Text(), full(editAfter));
+}
+
+void ActionsTest::cleanupConfirmation_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("Törlés") << 6 << true;
+    QTest::newRow("Mégse") << 7 << false;
+    QTest::newRow("closed without a choice") << int(Dialogs::kClosed) << false;
+}
+
+void ActionsTest::cleanupConfirmation()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, removes);
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeDir(QStringLiteral("out/empty/deeper"));
+    env.MakeFile(QStringLiteral("out/kept/book.epub"), "x");
+    env.MakeDir(QStringLiteral("out/kept/empty"));
+    auto form = StartWindow();
+
+    Dialogs::QueueTaskAnswer(answer);
+    form->RzToolButton4->click();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Task);
+    QCOMPARE(shown[0].instruction, QStringLiteral("Törlés jováhagyása"));
+    QCOMPARE(shown[0].text, QStringLiteral("Törlöd az üres könyvtárakat ebböl a mappábol ") + out + QStringLiteral("/"));
+    QCOMPARE(shown[0].icon, Dialogs::Icon::Information);
+    QCOMPARE(shown[0].buttons.size(), 2);
+    QCOMPARE(shown[0].buttons[0].text, QStringLiteral("Törlés"));
+    QCOMPARE(shown[0].buttons[0].result, 6);
+    QCOMPARE(shown[0].buttons[1].text, QStringLiteral("Mégse"));
+    QCOMPARE(shown[0].buttons[1].result, 7);
+
+    QCOMPARE(QFileInfo::exists(out + QStringLiteral("/empty")), !removes);
+    QCOMPARE(QFileInfo::exists(out + QStringLiteral("/kept/empty")), !removes);
+    QVERIFY(QFileInfo(out + QStringLiteral("/kept/book.epub")).isFile());
+    QCOMPARE(shown.size(), removes ? 2 : 1);
+    if (removes) QCOMPARE(shown[1].text, QStringLiteral("Kész"));
+}
+
+void ActionsTest::guardShowsErrorsAndGoesOn()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeDir(QStringLiteral("out/empty"));
+    auto form = StartWindow();
+
+    // An empty or relative folder field is refused before anything is removed; the error is
+    // shown and the window goes on.
+    for (const QString& text : {QString(), QStringLiteral("out")}) {
+        form->JvDirectoryEdit1->SetText(text);
+        Dialogs::QueueTaskAnswer(6);
+        form->RzToolButton4->click();
+        const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, Dialogs::Kind::Message);
+        QCOMPARE(shown[1].icon, Dialogs::Icon::Error);
+        QVERIFY(!shown[1].text.isEmpty());
+        QVERIFY(QFileInfo(out + QStringLiteral("/empty")).isDir());
+    }
+    form->JvDirectoryEdit1->SetText(out);
+    Dialogs::QueueTaskAnswer(6);
+    form->RzToolButton4->click();
+    QCOMPARE(Dialogs::TakeShown().value(1).text, QStringLiteral("Kész"));
+}
+
+void ActionsTest::readerErrorsGoToMessageBox()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    ReportMetadataError(QStringLiteral("broken metadata"));
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Hiba\r\nbroken metadata"));
+}
+
+void ActionsTest::shutdownWritesSettings_data()
+{
+    QTest::addColumn<QString>("typed");   // relative to the root
+    QTest::addColumn<QString>("stored");  // relative to the root
+    QTest::newRow("existing folder, stored as typed") << "other" << "other";
+    QTest::newRow("missing folder, output folder kept") << "nowhere" << "out/";
+}
+
+void ActionsTest::shutdownWritesSettings()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.MakeDir(QStringLiteral("other"));
+    QDir().mkpath(env.DataDir());
+    {
+        QFile file(env.DataDir() + QStringLiteral("varnok.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("; kept\r\n[other]\r\nkey = value\r\n\r\n[kimeneti_mappa]\r\nDirectory=" + out.toUtf8() + "\r\n");
+    }
+    auto form = StartWindow();
+    form->JvDirectoryEdit1->SetText(env.Root() + QLatin1Char('/') + typed);
+    form->FormDestroy();
+    QCOMPARE(env.SettingsFileContent(),
+             "; kept\r\n[other]\r\nkey = value\r\n\r\n[kimeneti_mappa]\r\nDirectory=" +
+                 (env.Root() + QLatin1Char('/') + stored).toUtf8() + "\r\n");
+}
+
+QTEST_MAIN(ActionsTest)
+#include "ActionsTest.moc"

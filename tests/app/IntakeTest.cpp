@@ -1,0 +1,205 @@
+// File intake: drops from a file manager, the folder button, and paths handed over by a second
+// process through the per-user local server.
+
+#include "AppTestSupport.h"
+
+#include "app/PathMessage.h"
+#include "app/Splash.h"
+
+#include <QLocalSocket>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTreeWidget>
+
+class IntakeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dropOfFilesAndFolders();
+    void dropEmptiesTheListFirst();
+    void sameFileInTwoDropsStandsOnce();
+    void folderButton_data();
+    void folderButton();
+    void pathSentBySecondProcess();
+    void rawMessages_data();
+    void rawMessages();
+    void sendWithoutWindowFails();
+};
+
+void IntakeTest::dropOfFilesAndFolders()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // Books of a folder come before those of its subfolders, whatever the names.
+    const QString first = env.MakeDir(QStringLiteral("first"));
+    const QString firstTop = env.MakeBook(QStringLiteral("first/z.epub"));
+    const QString firstSub = env.MakeBook(QStringLiteral("first/a-sub/b.epub"));
+    env.MakeFile(QStringLiteral("first/readme.txt"), "x");
+    const QString second = env.MakeDir(QStringLiteral("second"));
+    const QString secondBook = env.MakeBook(QStringLiteral("second/c.EPUB"));
+    const QString upper = env.MakeBook(QStringLiteral("loose/BOOK.EPUB"));
+    const QString notes = env.MakeFile(QStringLiteral("loose/notes.txt"), "x");
+    const QString backup = env.MakeFile(QStringLiteral("loose/book.epub.bak"), "x");
+
+    TSplash startup;
+    auto form = StartWindow({}, &startup);
+    DropOnList(*form, {first, upper, notes, backup, second});
+
+    QCOMPARE(RowPaths(*form), (QStringList{firstTop, firstSub, upper, secondBook}));
+    for (int row = 0; row < 4; ++row) QCOMPARE(RowImage(*form, row), 2);
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Beolvasás kész"));
+    // The folders were searched under a splash window of their own, hidden afterwards.
+    QVERIFY(form->Splash() != &startup);
+    QVERIFY(!form->Splash()->isVisible());
+    QCOMPARE(form->Splash()->Label3->text(), QStringLiteral("c.EPUB"));
+}
+
+void IntakeTest::dropEmptiesTheListFirst()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString book = env.MakeBook(QStringLiteral("a.epub"));
+    auto form = StartWindow({book});
+    QCOMPARE(RowPaths(*form).size(), 1);
+
+    DropOnList(*form, {env.MakeFile(QStringLiteral("notes.txt"), "x")});
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 0);
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Beolvasás kész"));
+}
+
+void IntakeTest::sameFileInTwoDropsStandsOnce()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString book = env.MakeBook(QStringLiteral("a.epub"));
+    auto form = StartWindow();
+    DropOnList(*form, {book});
+    DropOnList(*form, {book});
+    QCOMPARE(RowPaths(*form), QStringList{book});
+}
+
+void IntakeTest::folderButton_data()
+{
+    QTest::addColumn<bool>("pick");
+    QTest::newRow("folder picked") << true;
+    QTest::newRow("dialog cancelled") << false;
+}
+
+void IntakeTest::folderButton()
+{
+    QFETCH(bool, pick);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString earlier = env.MakeBook(QStringLiteral("earlier.epub"));
+    const QString folder = env.MakeDir(QStringLiteral("lib"));
+    const QString book = env.MakeBook(QStringLiteral("lib/a.epub"));
+    auto form = StartWindow({earlier});
+
+    Dialogs::QueueFolderAnswer(pick ? folder : QString());
+    form->RzToolButton3->click();
+    QCOMPARE(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Folder).size(), 1);
+    QCOMPARE(RowPaths(*form), pick ? QStringList{book} : QStringList{});
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Beolvasás kész"));
+}
+
+void IntakeTest::pathSentBySecondProcess()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString earlier = env.MakeBook(QStringLiteral("earlier.epub"));
+    env.MakeBook(QStringLiteral("lib/a.epub"));
+    env.MakeBook(QStringLiteral("lib/sub/b.epub"));
+    auto form = StartWindow({earlier});
+    QVERIFY(form->ListeningForPaths());
+
+    auto send = [&](const QString& path, const QString& workingDir = {}) {
+        QProcess cli;
+        cli.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        if (!workingDir.isEmpty()) cli.setWorkingDirectory(workingDir);
+        cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), path});
+        // The window answers from its event loop, so the test keeps it running while it waits.
+        QDeadlineTimer deadline(20000);
+        while (cli.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+        return std::make_pair(cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                              QString::fromUtf8(cli.readAllStandardError()));
+    };
+
+    // A folder, named relative to the sender's working folder: listed below the rows there.
+    auto [code, error] = send(QStringLiteral("lib"), env.Root());
+    QVERIFY2(code == 0, qPrintable(error));
+    const QStringList afterFolder{earlier, env.Root() + QStringLiteral("/lib/a.epub"),
+                                  env.Root() + QStringLiteral("/lib/sub/b.epub")};
+    QTRY_COMPARE(RowPaths(*form), afterFolder);
+    // No completion text: the count of the last file found stays.
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Db:3"));
+
+    // The same file sent twice stands twice.
+    for (int i = 0; i < 2; ++i) QCOMPARE(send(earlier).first, 0);
+    const QStringList afterFiles = afterFolder + QStringList{earlier, earlier};
+    QTRY_COMPARE(RowPaths(*form), afterFiles);
+}
+
+void IntakeTest::rawMessages_data()
+{
+    QTest::addColumn<QByteArray>("payloadSuffix");  // what follows the path's code units
+    QTest::addColumn<int>("extraChars");            // characters appended to the folder's path
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("with terminator") << QByteArray(2, '\0') << 0 << true;
+    // Without the terminator the last character is not read: the extra one stands for it.
+    QTest::newRow("without terminator, one character more") << QByteArray() << 1 << true;
+    QTest::newRow("without terminator") << QByteArray() << 0 << false;
+}
+
+void IntakeTest::rawMessages()
+{
+    QFETCH(QByteArray, payloadSuffix);
+    QFETCH(int, extraChars);
+    QFETCH(bool, listed);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString folder = env.MakeDir(QStringLiteral("lib"));
+    const QString book = env.MakeBook(QStringLiteral("lib/a.epub"));
+    auto form = StartWindow();
+
+    QString path = folder + QString(extraChars, QLatin1Char('x'));
+    QByteArray payload = pathmessage::EncodePayload(path);
+    payload.chop(2);
+    payload += payloadSuffix;
+
+    QLocalSocket socket;
+    socket.connectToServer(pathmessage::ServerName());
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write(pathmessage::EncodeMessage(payload));
+    QTRY_VERIFY(socket.bytesAvailable() >= pathmessage::kAnswerBytes);
+    QCOMPARE(socket.readAll(), QByteArray(4, '\0'));
+    QTest::qWait(50);
+    QCOMPARE(RowPaths(*form), listed ? QStringList{book} : QStringList{});
+
+    // A message claiming more than any path needs is refused: the connection is dropped.
+    QLocalSocket greedy;
+    greedy.connectToServer(pathmessage::ServerName());
+    QVERIFY(greedy.waitForConnected(3000));
+    QByteArray huge(4, '\0');
+    qToLittleEndian<quint32>(pathmessage::kMaxPayloadBytes + 2, huge.data());
+    greedy.write(huge);
+    QTRY_COMPARE(greedy.state(), QLocalSocket::UnconnectedState);
+}
+
+void IntakeTest::sendWithoutWindowFails()
+{
+    AppTestEnv env;
+    QProcess cli;
+    cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), env.Root()});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(cli.readAllStandardError().contains("no Varnok window is listening"));
+
+    QProcess usage;
+    usage.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send")});
+    QVERIFY(usage.waitForFinished(20000));
+    QCOMPARE(usage.exitCode(), 2);
+}
+
+QTEST_MAIN(IntakeTest)
+#include "IntakeTest.moc"

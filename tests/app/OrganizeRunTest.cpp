@@ -1,0 +1,256 @@
+// The organize run over the list: row texts, images and output paths, progress and status panes,
+// stop between rows, and list changes during a pass.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class OrganizeRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runFilesEveryRow_data();
+    void runFilesEveryRow();
+    void emptyListEndsReady();
+    void noOutputFolderLeavesRowsAlone();
+    void stopTakesEffectBetweenRows();
+    void clearingTheListEndsThePass();
+    void optionsAreReadForEveryRow();
+    void secondStartDuringPassIsPassedOver();
+    void moveChosenInMenu();
+};
+
+namespace {
+
+fixtures::BookSpec Book(const QString& title, const QString& creator)
+{
+    fixtures::BookSpec spec;
+    spec.title = title;
+    spec.creator = creator;
+    return spec;
+}
+
+}  // namespace
+
+void OrganizeRunTest::runFilesEveryRow_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Hungarian") << false;
+    QTest::newRow("English") << true;
+}
+
+void OrganizeRunTest::runFilesEveryRow()
+{
+    QFETCH(bool, english);
+    AppTestEnv env;
+    if (english) {
+        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+    }
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString first = env.MakeBook(QStringLiteral("in/one.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
+    const QString second = env.MakeBook(QStringLiteral("in/two.epub"), Book(QStringLiteral("A: B?"), QStringLiteral("Nagy Béla")));
+    const QString broken = env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    QCOMPARE(RowPaths(*form).size(), 3);
+    form->AddFileToList(first);  // the same book twice: the second finds its target taken
+    const QStringList rows = RowPaths(*form);
+
+    form->RzToolButton1->click();
+
+    const QString firstTarget = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
+    const QString secondTarget = out + QStringLiteral("/Nagy Béla/Nagy Béla - A_ B_.epub");
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString path = rows[row];
+        if (path == broken) {
+            QCOMPARE(RowStatus(*form, row), english ? QStringLiteral("Epub reading error is actually a faulty file")
+                                                    : QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl"));
+            QCOMPARE(RowImage(*form, row), 7);
+            QCOMPARE(RowOutput(*form, row), QString());
+        } else if (path == second) {
+            QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+            QCOMPARE(RowImage(*form, row), 8);
+            QCOMPARE(RowOutput(*form, row), secondTarget);
+        } else if (row == rows.size() - 1) {
+            QCOMPARE(RowStatus(*form, row), english ? QStringLiteral("The file name already exists")
+                                                    : QStringLiteral("A fajlnev már létezik"));
+            QCOMPARE(RowImage(*form, row), 7);
+            QCOMPARE(RowOutput(*form, row), firstTarget);
+        } else {
+            QCOMPARE(path, first);
+            QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+            QCOMPARE(RowImage(*form, row), 8);
+            QCOMPARE(RowOutput(*form, row), firstTarget);
+        }
+    }
+    QVERIFY(QFileInfo(firstTarget).isFile());
+    QVERIFY(QFileInfo(secondTarget).isFile());
+    QVERIFY(QFileInfo(first).isFile());  // copied, not moved
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
+    QCOMPARE(form->RzProgressStatus1->maximum(), 4);
+    QCOMPARE(form->RzProgressStatus1->value(), 0);
+    // An unreadable book goes unnoticed by the reader's own message box: nothing else was shown.
+    QVERIFY(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Task).isEmpty());
+}
+
+void OrganizeRunTest::emptyListEndsReady()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->RzStatusPane1->setText(QStringLiteral("something"));
+    form->RzToolButton1->click();
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzProgressStatus1->value(), 0);
+}
+
+void OrganizeRunTest::noOutputFolderLeavesRowsAlone()
+{
+    AppTestEnv env;
+    Dialogs::QueueTaskAnswer(Dialogs::kClosed);
+    auto form = StartWindow();
+    Dialogs::TakeShown();
+    const QString book = env.MakeBook(QStringLiteral("a.epub"));
+    form->AddFileToList(book);
+
+    form->RzToolButton1->click();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("A kimeneti könyvtár nincs kiválasztva"));
+    QCOMPARE(RowStatus(*form, 0), QString());
+    QCOMPARE(RowImage(*form, 0), 2);
+    QCOMPARE(form->RzStatusPane2->text(), QString());
+}
+
+void OrganizeRunTest::stopTakesEffectBetweenRows()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    for (int i = 0; i < 5; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 5);
+
+    // The stop button is pressed while the first row is being handled; it takes effect when the
+    // pass hands control to the event loop after that row.
+    QTimer::singleShot(0, form->RzToolButton2, &QToolButton::click);
+    form->RzToolButton1->click();
+
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QCOMPARE(RowImage(*form, 0), 8);
+    for (int row = 1; row < 5; ++row) {
+        QCOMPARE(RowStatus(*form, row), QString());
+        QCOMPARE(RowOutput(*form, row), QString());
+        QCOMPARE(RowImage(*form, row), 2);
+    }
+    QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QVERIFY(form->StopRequested);
+
+    // The next start clears the stop request and handles the rest; the first row finds its
+    // target taken.
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("A fajlnev már létezik"));
+    for (int row = 1; row < 5; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+}
+
+void OrganizeRunTest::clearingTheListEndsThePass()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    for (int i = 0; i < 4; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    const QString other = env.MakeBook(QStringLiteral("other/x.epub"));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+
+    // While the first row is handled the list is emptied and a new book arrives: the pass ends
+    // instead of addressing rows that are gone, and the new row is left alone.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->Listatrlse1->trigger();
+        form->AddFileToList(other);
+    });
+    form->RzToolButton1->click();
+
+    QCOMPARE(RowPaths(*form), QStringList{other});
+    QCOMPARE(RowStatus(*form, 0), QString());
+    QCOMPARE(RowImage(*form, 0), 2);
+    QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QVERIFY(!form->PassRunning());
+}
+
+void OrganizeRunTest::optionsAreReadForEveryRow()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeBook(QStringLiteral("in/0.epub"), Book(QStringLiteral("First"), QStringLiteral("Writer")));
+    env.MakeBook(QStringLiteral("in/sub/1.epub"), Book(QStringLiteral("Second"), QStringLiteral("Writer")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+
+    // Ticking "no folders" between the rows files the second book straight into the output folder.
+    QTimer::singleShot(0, form->chknone, &QCheckBox::click);
+    form->RzToolButton1->click();
+    QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
+    QCOMPARE(RowOutput(*form, 1), out + QStringLiteral("/Writer - Second.epub"));
+    QVERIFY(QFileInfo(RowOutput(*form, 1)).isFile());
+}
+
+void OrganizeRunTest::secondStartDuringPassIsPassedOver()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    for (int i = 0; i < 3; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    form->thelyezs2->trigger();
+
+    // A second pass inside the first would find the moved books gone and call them unreadable.
+    QTimer::singleShot(0, form->RzToolButton1, &QToolButton::click);
+    form->RzToolButton1->click();
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+}
+
+void OrganizeRunTest::moveChosenInMenu()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A")));
+    auto form = StartWindow({book});
+
+    form->thelyezs2->trigger();
+    QCOMPARE(form->RzRadioGroup3->ItemIndex(), 1);
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QVERIFY(!QFileInfo::exists(book));
+    QVERIFY(QFileInfo(out + QStringLiteral("/A/A - T.epub")).isFile());
+
+    // The source is gone: "File megnyitás" does nothing; the moved book can be shown.
+    SelectRow(*form, 0);
+    form->Filemegnyits1->trigger();
+    QVERIFY(env.shownInFileManager.isEmpty());
+    form->teszt1->trigger();
+    QCOMPARE(env.shownInFileManager, QStringList{out + QStringLiteral("/A/A - T.epub")});
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+}
+
+QTEST_MAIN(OrganizeRunTest)
+#include "OrganizeRunTest.moc"

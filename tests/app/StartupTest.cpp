@@ -1,0 +1,346 @@
+// Start-up and the English captions: the first-start folder choice and its three end states, the
+// stored output folder, placement, favourites and the command-line argument, eng.lng.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+#include "app/Splash.h"
+#include "settings/LanguageFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartWithFolderChosen();
+    void firstStartTaskDialogClosed();
+    void firstStartFolderDialogCancelled();
+    void storedFolderGainsSlashAndIsCreated();
+    void defaultsOfTheControls();
+    void favouritesLoadedAtStart();
+    void commandLineArgument_data();
+    void commandLineArgument();
+    void englishLanguageFile();
+    void shippedLanguageFileCoversEveryKey();
+};
+
+void StartupTest::firstStartWithFolderChosen()
+{
+    AppTestEnv env;
+    const QString chosen = env.Root() + QStringLiteral("/books/out");  // not there yet
+    Dialogs::QueueTaskAnswer(Dialogs::kOk);
+    Dialogs::QueueFolderAnswer(chosen);
+
+    auto form = std::make_unique<TForm1>();
+    QVERIFY(form->FormCreate({}));
+
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Task);
+    QCOMPARE(shown[0].caption, QStringLiteral("Hiba"));
+    QCOMPARE(shown[0].instruction, QStringLiteral("Könyvtár kiválasztása"));
+    QCOMPARE(shown[0].text, QStringLiteral("Nincs kiválasztva a kimeneti könyvtár"));
+    QCOMPARE(shown[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(shown[1].kind, Dialogs::Kind::Folder);
+    QCOMPARE(shown[2].kind, Dialogs::Kind::Message);
+    QCOMPARE(shown[2].text, chosen);
+
+    QCOMPARE(form->OutputDir, chosen + QStringLiteral("/"));
+    QCOMPARE(form->JvDirectoryEdit1->Text(), chosen + QStringLiteral("/"));
+    QVERIFY(QFileInfo(chosen).isDir());
+    QCOMPARE(form->DataDir, env.DataDir());
+    QVERIFY(QFileInfo(env.DataDir()).isDir());
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void StartupTest::firstStartTaskDialogClosed()
+{
+    AppTestEnv env;
+    const QString favourites = env.DataDir() + QStringLiteral("directory.txt");
+    QDir().mkpath(env.DataDir());
+    {
+        QFile file(favourites);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("/kept/one\r\n/kept/two\r\n");
+    }
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"));
+    Dialogs::QueueTaskAnswer(Dialogs::kClosed);
+
+    auto form = std::make_unique<TForm1>();
+    QVERIFY(form->FormCreate({book}));
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);  // no folder dialog follows
+    QVERIFY(form->OutputDir.isEmpty());
+    QCOMPARE(form->pos(), QPoint(0, 0));
+    QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(form->ComboBox1->count(), 0);          // favourites not loaded
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 0);  // command line not looked at
+
+    // The start button answers with its message until a folder is known.
+    form->RzToolButton1->click();
+    const QList<Dialogs::Request> afterStart = Dialogs::TakeShown();
+    QCOMPARE(afterStart.size(), 1);
+    QCOMPARE(afterStart[0].text, QStringLiteral("A kimeneti könyvtár nincs kiválasztva"));
+
+    form->FormDestroy();
+    QFile file(favourites);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("/kept/one\r\n/kept/two\r\n"));
+}
+
+void StartupTest::firstStartFolderDialogCancelled()
+{
+    AppTestEnv env;
+    Dialogs::QueueTaskAnswer(Dialogs::kOk);
+    Dialogs::QueueFolderAnswer(QString());
+
+    auto form = std::make_unique<TForm1>();
+    QVERIFY(!form->FormCreate({}));
+    QCOMPARE(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Message).size(), 0);
+    QVERIFY(form->OutputDir.isEmpty());
+
+    // The shutdown sequence still runs: the key is stored, empty.
+    form->FormDestroy();
+    QVERIFY(env.SettingsFileContent().contains("Directory="));
+    QVERIFY(!env.SettingsFileContent().contains("Directory=/"));
+}
+
+void StartupTest::storedFolderGainsSlashAndIsCreated()
+{
+    AppTestEnv env;
+    const QString stored = env.Root() + QStringLiteral("/library/out");
+    env.StoreOutputDir(stored);
+
+    auto form = StartWindow();
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    QCOMPARE(form->OutputDir, stored + QStringLiteral("/"));
+    QCOMPARE(form->JvDirectoryEdit1->Text(), stored + QStringLiteral("/"));
+    QVERIFY(QFileInfo(stored).isDir());
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->RzToolButton7->isChecked());
+    QCOMPARE(form->RzToolButton7->palette().color(QPalette::ButtonText), QColor(Qt::red));
+
+    // Lower right of the last screen, counted from the desktop's origin.
+    const QSize screen = QGuiApplication::screens().last()->size();
+    QCOMPARE(form->frameGeometry().right() + 1, screen.width());
+    QCOMPARE(form->frameGeometry().bottom() + 1, screen.height());
+}
+
+void StartupTest::defaultsOfTheControls()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+
+    QCOMPARE(form->windowTitle(), QStringLiteral("Varnok"));
+    QCOMPARE(form->RzRadioGroup3->ItemIndex(), 0);
+    QVERIFY(form->Msols2->isChecked());
+    QVERIFY(!form->thelyezs2->isChecked());
+    QCOMPARE(form->RzRadioGroup1->ItemIndex(), 1);
+    QCOMPARE(form->RzListView1->columnCount(), 3);
+    QCOMPARE(form->RzListView1->columnWidth(0), 500);
+    const struct {
+        const char* name;
+        bool ticked;
+    } boxes[] = {{"chknyelv", false}, {"chkszerzo", true}, {"chkkonvcimmappa", false},
+                 {"chksorozat", false}, {"chknone", false}};
+    for (const auto& box : boxes) {
+        auto* check = form->findChild<QCheckBox*>(QLatin1String(box.name));
+        QVERIFY2(check, box.name);
+        QCOMPARE(check->isChecked(), box.ticked);
+        QVERIFY(check->isEnabled());
+    }
+    // The context menu in its order, separators included.
+    QStringList menu;
+    for (QAction* action : form->PopupMenu2->actions()) menu.append(action->objectName());
+    QCOMPARE(menu, (QStringList{"Listatrlse1", "N2", "Msols2", "thelyezs2", "N1", "Filemegnyits1", "teszt1"}));
+    // The toolbar from left to right.
+    QStringList toolbar;
+    for (QObject* child : form->RzToolbar1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->objectName().startsWith(QLatin1String("Rz"))) toolbar.append(child->objectName());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    std::sort(toolbar.begin(), toolbar.end(), [&](const QString& a, const QString& b) {
+        return form->RzToolbar1->findChild<QWidget*>(a)->x() < form->RzToolbar1->findChild<QWidget*>(b)->x();
+    });
+    QCOMPARE(toolbar, (QStringList{"RzToolButton1", "RzToolButton2", "RzSpacer1", "RzToolButton3", "RzSpacer2",
+                                   "RzRadioGroup3", "RzSpacer3", "RzToolButton4", "RzSpacer4", "RzToolButton5",
+                                   "RzToolButton6", "RzSpacer5", "RzToolButton7", "RzToolButton8"}));
+}
+
+void StartupTest::favouritesLoadedAtStart()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    QFile file(env.DataDir() + QStringLiteral("directory.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("/a/b\r\n\r\n/c\n/a/b");
+    file.close();
+
+    auto form = StartWindow();
+    QStringList items;
+    for (int i = 0; i < form->ComboBox1->count(); ++i) items.append(form->ComboBox1->itemText(i));
+    QCOMPARE(items, (QStringList{"/a/b", "", "/c", "/a/b"}));
+    QCOMPARE(form->ComboBox1->currentIndex(), -1);
+}
+
+void StartupTest::commandLineArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+    // Paths are relative to the test's root; the books are made by the test body.
+    QTest::newRow("folder, searched, its own books before those of subfolders")
+        << QStringList{"lib"} << QStringList{"lib/z.epub", "lib/sub/a.epub"};
+    QTest::newRow("single book") << QStringList{"lib/z.epub"} << QStringList{"lib/z.epub"};
+    QTest::newRow("not a book") << QStringList{"lib/notes.txt"} << QStringList{};
+    QTest::newRow("missing path") << QStringList{"nothing-here"} << QStringList{};
+    QTest::newRow("only the first argument counts")
+        << QStringList{"lib/sub/a.epub", "lib/z.epub"} << QStringList{"lib/sub/a.epub"};
+}
+
+void StartupTest::commandLineArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    env.MakeBook(QStringLiteral("lib/z.epub"));
+    env.MakeBook(QStringLiteral("lib/sub/a.epub"));
+    env.MakeFile(QStringLiteral("lib/notes.txt"), "x");
+
+    QStringList absolute;
+    for (const QString& argument : arguments) absolute.append(env.Root() + QLatin1Char('/') + argument);
+    QStringList expectedPaths;
+    for (const QString& path : expected) expectedPaths.append(env.Root() + QLatin1Char('/') + path);
+
+    TSplash splash;
+    auto form = StartWindow(absolute, &splash);
+    QCOMPARE(RowPaths(*form), expectedPaths);
+    for (int row = 0; row < expectedPaths.size(); ++row) {
+        QCOMPARE(RowImage(*form, row), 2);
+        QVERIFY(RowStatus(*form, row).isEmpty());
+    }
+    if (!expectedPaths.isEmpty())
+        QCOMPARE(splash.Label3->text(), QFileInfo(expectedPaths.last()).fileName());
+}
+
+void StartupTest::englishLanguageFile()
+{
+    AppTestEnv env;
+    QFile file(env.ProgramDir() + QStringLiteral("/eng.lng"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // No RzGroupBox1.Caption: that caption becomes empty. A key in other letter case is found.
+    file.write("\xEF\xBB\xBF[TForm1]\n"
+               "Caption=Filer\n"
+               "RzListView1.Columns.(1).Caption=Status\n"
+               "rztoolbar1.rztoolbutton4.caption=Delete empty folders\n"
+               "RzToolbar1.RzRadioGroup3.Items.Strings=^Move\n"
+               "RzRadioGroup2.RzRadioGroup1.Items.Strings=None^A\\uthor-Title^Title-Author\n"
+               "PopupMenu2.teszt1.Caption=Open copied file\n"
+               "RzRadioGroup2.Label1.Caption=Favourites:\n"
+               "[TSplash]\n"
+               "Caption=Loading...\n"
+               "GroupBox1.Label1.Caption=Please wait\n");
+    file.close();
+    Dialogs::QueueTaskAnswer(Dialogs::kClosed);
+
+    TSplash splash;
+    auto form = StartWindow({}, &splash);
+    QVERIFY(form->IsEnglish);
+
+    // The first-start dialog already speaks English.
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+    QCOMPARE(shown[0].instruction, QStringLiteral("Select Directory"));
+    QCOMPARE(shown[0].text, QStringLiteral("No output directory is selected"));
+
+    QCOMPARE(form->windowTitle(), QStringLiteral("Filer"));
+    QCOMPARE(form->RzListView1->headerItem()->text(0), QString());
+    QCOMPARE(form->RzListView1->headerItem()->text(1), QStringLiteral("Status"));
+    QCOMPARE(form->RzToolButton4->text(), QStringLiteral("Delete empty folders"));
+    QCOMPARE(form->RzGroupBox1->title(), QString());
+    QCOMPARE(form->RzRadioGroup3->ItemText(0), QStringLiteral("Másolás"));
+    QCOMPARE(form->RzRadioGroup3->ItemText(1), QStringLiteral("Move"));
+    QCOMPARE(form->RzRadioGroup1->ItemText(1), QStringLiteral("Author-Title"));
+    QCOMPARE(form->teszt1->text(), QStringLiteral("Open copied file"));
+    QCOMPARE(form->Label1->text(), QStringLiteral("Favourites:"));
+    QCOMPARE(splash.windowTitle(), QStringLiteral("Loading..."));
+    QCOMPARE(splash.Label1->text(), QStringLiteral("Please wait"));
+    QCOMPARE(splash.Label2->text(), QStringLiteral("File:"));
+
+    // Messages follow the language too.
+    form->RzToolButton1->click();
+    QCOMPARE(Dialogs::TakeShown().value(0).text, QStringLiteral("The output directory is not selected"));
+
+    // A folder dropped later gets a splash window of its own, with the built-in texts.
+    env.MakeBook(QStringLiteral("drop/a.epub"));
+    DropOnList(*form, {env.Root() + QStringLiteral("/drop")});
+    QVERIFY(form->Splash() && form->Splash() != &splash);
+    QCOMPARE(form->Splash()->windowTitle(), QStringLiteral("Betöltés..."));
+    QVERIFY(!form->Splash()->isVisible());
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Scanning is complete"));
+}
+
+// The shipped eng.lng gives every key of the caption table an English text, and the window shows
+// exactly those texts.
+void StartupTest::shippedLanguageFileCoversEveryKey()
+{
+    AppTestEnv env;
+    QVERIFY(QFile::copy(QStringLiteral(VARNOK_ENG_LNG), env.ProgramDir() + QStringLiteral("/eng.lng")));
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const LanguageFile language = LanguageFile::Load(QStringLiteral(VARNOK_ENG_LNG));
+
+    TSplash splash;
+    auto form = StartWindow({}, &splash);
+    QVERIFY(form->IsEnglish);
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    for (const CaptionKey& key : CaptionKeys()) {
+        const QString value = language.Value(key.section, key.key);
+        QVERIFY2(!value.isEmpty(), qPrintable(key.key));
+        QWidget* root = key.section == QLatin1String("TSplash") ? static_cast<QWidget*>(&splash) : form.get();
+        QString shown;
+        const QString name = key.componentPath.section(QLatin1Char('.'), -1);
+        if (key.componentPath.isEmpty()) {
+            shown = root->windowTitle();
+        } else if (key.componentPath.startsWith(QLatin1String("RzListView1.Columns."))) {
+            shown = form->RzListView1->headerItem()->text(name.mid(1, name.size() - 2).toInt());
+        } else if (key.isItems) {
+            auto* group = root->findChild<RadioGroup*>(name);
+            QVERIFY2(group, qPrintable(name));
+            QStringList items;
+            for (int i = 0; i < group->ItemCount(); ++i) items.append(group->ItemText(i));
+            shown = items.join(QLatin1Char('^'));
+        } else if (auto* action = root->findChild<QAction*>(name)) {
+            shown = action->text();
+        } else if (auto* button = root->findChild<QAbstractButton*>(name)) {
+            shown = button->text();
+        } else if (auto* box = root->findChild<QGroupBox*>(name)) {
+            shown = box->title();
+        } else if (auto* label = root->findChild<QLabel*>(name)) {
+            shown = label->text();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no component for ") + key.key));
+        }
+        QCOMPARE(shown, value);
+        if (!key.isItems && key.componentPath != QString() && key.builtInCaption != value)
+            QVERIFY(shown != key.builtInCaption);
+    }
+}
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
