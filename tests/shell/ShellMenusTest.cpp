@@ -1,0 +1,296 @@
+#include "ShellTestSupport.h"
+
+#include "shell/RunElevatedSupport.h"
+#include "shell/ShellMenus.h"
+#include "shell/ShellRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace shelltest;
+
+namespace {
+
+// Built on use: the caption is a global of another file, with no fixed order of initialisation.
+QString EpubVerb() { return QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption; }
+const QString kFolderVerb = QStringLiteral("Directory\\shell\\varnok");
+
+// Every test registers into its own prefix.
+class ShellMenus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        prefix_ = dir_.filePath(QStringLiteral("share"));
+        env_.emplace(kShellPrefixEnvVar, prefix_);
+    }
+    QString Prefix() const { return prefix_; }
+
+    // Entries of other programs that share the folders.
+    void AddForeignEntries()
+    {
+        WriteTextFile(prefix_ + QStringLiteral("/kio/servicemenus/other.desktop"),
+                      "[Desktop Entry]\nType=Service\nName=Other\nMimeType=inode/directory;\nActions=x;\n\n"
+                      "[Desktop Action x]\nName=X\nExec=other %f\n");
+        WriteTextFile(prefix_ + QStringLiteral("/nemo/actions/other.nemo_action"),
+                      "[Nemo Action]\nName=Other\nExec=other %F\nSelection=s\nExtensions=dir;\n");
+        WriteTextFile(prefix_ + QStringLiteral("/file-manager/actions/other.desktop"),
+                      "[Desktop Entry]\nType=Action\nName=Other\nProfiles=p;\n\n[X-Action-Profile p]\nExec=other %f\n");
+        WriteTextFile(prefix_ + QStringLiteral("/applications/other.desktop"),
+                      "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/epub+zip;\n");
+    }
+
+    // The desktop's own cache, rebuilt from whatever entries are present; not one of ours.
+    QMap<QString, QByteArray> Entries() const
+    {
+        QMap<QString, QByteArray> files = Snapshot(prefix_);
+        files.remove(QStringLiteral("applications/mimeinfo.cache"));
+        return files;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString prefix_;
+    std::optional<ScopedEnv> env_;
+};
+
+TEST(ShellMenuCaption, IsTheFixedHungarianText)
+{
+    EXPECT_EQ(ShellMenuCaption.size(), 29);
+    EXPECT_EQ(ShellMenuCaption, QString::fromUtf8("Gy\xC3\xBCjt\xC3\xB6 k\xC3\xB6nyvt\xC3\xA1rba m\xC3\xA1sol\xC3\xA1s ..."));
+    EXPECT_TRUE(ShellMenuCaption.endsWith(QStringLiteral(" ...")));
+}
+
+TEST_F(ShellMenus, ActionAcceptsExactlyTheTwoSwitches)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("/REGISTER_GLOBAL_FILE_ASSOCIATIONS"),
+        QStringLiteral("/Unregister_global_file_associations"),
+        QStringLiteral("register_global_file_associations"),
+        QStringLiteral("-register_global_file_associations"),
+        QStringLiteral("/register_global_file_associations "),
+        QStringLiteral(" /register_global_file_associations"),
+        QStringLiteral("/register_global_file_associations x"),
+    };
+    for (const QString& params : cases) EXPECT_EQ(ShellMenuAction(params), 31u) << params.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Prefix()));
+
+    EXPECT_EQ(ShellMenuAction(QLatin1String(kRegisterSwitch)), 0u);
+    EXPECT_FALSE(Entries().isEmpty());
+    EXPECT_EQ(ShellMenuAction(QLatin1String(kUnregisterSwitch)), 0u);
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(ShellMenus, RegistrationWritesTheKeysAndValuesOfBothEntries)
+{
+    RegisterShellMenus();
+    const QString program = OwnExecutablePath();
+    ShellRegistry registry;
+    ASSERT_EQ(registry.Prefix(), Prefix());
+
+    ASSERT_TRUE(registry.OpenKey(EpubVerb(), false));
+    EXPECT_EQ(registry.ReadString(QString()), QString());  // the verb's own name is the menu text
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Icon")), program + QStringLiteral(",0"));
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("command"), false));
+    EXPECT_EQ(registry.ReadString(QString()), QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
+
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\") + kFolderVerb, false));
+    EXPECT_EQ(registry.ReadString(QString()), ShellMenuCaption);
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Icon")), program + QStringLiteral(",0"));
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("command"), false));
+    EXPECT_EQ(registry.ReadString(QString()), QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
+}
+
+struct ExpectedEntry {
+    const char* folder;     // below the prefix
+    const char* group;      // group holding Exec
+    const char* nameGroup;  // group holding the caption and the icon
+    const char* mimeGroup;
+    const char* mimeKey;
+    const char* iconKey;
+    const char* fieldCode;
+};
+
+TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClickedPath)
+{
+    RegisterShellMenus();
+    const QString program = OwnExecutablePath();
+    const QString icon = QFileInfo(program).fileName();
+    const ExpectedEntry formats[] = {
+        {"kio/servicemenus", "Desktop Action varnok", "Desktop Action varnok", "Desktop Entry", "MimeType", "Icon", "%f"},
+        {"file-manager/actions", "X-Action-Profile varnok", "Desktop Entry", "X-Action-Profile varnok", "MimeTypes", "Icon", "%f"},
+        {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
+        {"applications", "Desktop Entry", "Desktop Entry", "Desktop Entry", "MimeType", "Icon", "%f"},
+    };
+    const struct {
+        QString verb;
+        QString mime;
+    } classes[] = {{EpubVerb(), QStringLiteral("application/epub+zip;")},
+                   {kFolderVerb, QStringLiteral("inode/directory;")}};
+    ShellRegistry registry;
+    for (const auto& cls : classes) {
+        const QStringList files = registry.FilesOfKey(cls.verb);
+        for (const ExpectedEntry& format : formats) {
+            const QString folder = Prefix() + QLatin1Char('/') + QLatin1String(format.folder) + QLatin1Char('/');
+            const auto file = std::find_if(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(folder); });
+            const bool isFolderOpener = cls.verb == kFolderVerb && QLatin1String(format.folder) == QLatin1String("applications");
+            if (isFolderOpener) {
+                // Never an application entry for folders: it could become their default opener.
+                EXPECT_EQ(file, files.end());
+                continue;
+            }
+            ASSERT_NE(file, files.end()) << format.folder << " for " << cls.verb.toStdString();
+            const auto groups = ParseDesktopFile(*file);
+            const QString group = QLatin1String(format.group);
+            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QStringLiteral("Name")), ShellMenuCaption) << format.folder;
+            EXPECT_EQ(Value(groups, QLatin1String(format.mimeGroup), QLatin1String(format.mimeKey)), cls.mime)
+                << format.folder;
+            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QLatin1String(format.iconKey)), icon) << format.folder;
+            const std::optional<QString> exec = Value(groups, group, QStringLiteral("Exec"));
+            ASSERT_TRUE(exec) << format.folder;
+            QString error;
+            EXPECT_EQ(ParseExec(*exec, &error), (QStringList{program, QLatin1String(format.fieldCode)}))
+                << format.folder << ": " << exec->toStdString();
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        }
+    }
+    // Open With only: the application entry stays out of the application menus.
+    const auto app = ParseDesktopFile(registry.FilesOfKey(EpubVerb()).filter(QStringLiteral("/applications/")).value(0));
+    EXPECT_EQ(Value(app, QStringLiteral("Desktop Entry"), QStringLiteral("NoDisplay")), QStringLiteral("true"));
+    EXPECT_EQ(Value(app, QStringLiteral("Desktop Entry"), QStringLiteral("Type")), QStringLiteral("Application"));
+}
+
+// desktop-file-validate knows desktop entries of the types Application, Link and Directory. The
+// application entry must pass as it is. KDE service menus (Type=Service) and FileManager-Actions
+// entries (Type=Action, with Profiles and X-Action-Profile groups) are other formats on the same
+// syntax: the validator still checks their syntax, keys, escapes and Exec lines, and only the
+// complaints about the foreign type are accepted. Nemo actions are no desktop entries at all (no
+// [Desktop Entry] group, .nemo_action name); their Exec line, and every other one, is checked by
+// putting it in a minimal application entry.
+TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
+{
+    if (!HaveDesktopFileValidate()) GTEST_SKIP() << "desktop-file-validate is not installed";
+    RegisterShellMenus();
+    const struct {
+        const char* folder;
+        QStringList acceptedErrors;
+    } formats[] = {
+        {"applications", {}},
+        {"kio/servicemenus", {QStringLiteral("but the type is \"Service\" while this key is only valid for type \"Application\"")}},
+        {"file-manager/actions",
+         {QStringLiteral("value \"Action\" for key \"Type\" in group \"Desktop Entry\" is not a registered type value"),
+          QStringLiteral("file contains key \"Profiles\" in group \"Desktop Entry\", but keys extending the format should start with \"X-\"")}},
+        {"nemo/actions", {}},
+    };
+    int checked = 0;
+    const auto all = Entries();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QString path = Prefix() + QLatin1Char('/') + it.key();
+        const auto format = std::find_if(std::begin(formats), std::end(formats),
+                                         [&](const auto& f) { return it.key().startsWith(QLatin1String(f.folder)); });
+        ASSERT_NE(format, std::end(formats)) << it.key().toStdString();
+        if (QLatin1String(format->folder) != QLatin1String("nemo/actions")) {
+            for (const QString& error : ValidatorErrors(path)) {
+                const bool accepted = std::any_of(format->acceptedErrors.begin(), format->acceptedErrors.end(),
+                                                  [&](const QString& a) { return error.contains(a); });
+                EXPECT_TRUE(accepted) << error.toStdString();
+            }
+        }
+        for (const DesktopGroup& group : ParseDesktopFile(path)) {
+            if (!group.entries.contains(QStringLiteral("Exec"))) continue;
+            EXPECT_EQ(ExecValidatorErrors(group.entries.value(QStringLiteral("Exec")), QDir::tempPath()), QStringList())
+                << it.key().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 7);  // four Exec lines for .epub, three for folders
+}
+
+TEST_F(ShellMenus, RegisteringTwiceEqualsRegisteringOnce)
+{
+    AddForeignEntries();
+    RegisterShellMenus();
+    const auto once = Snapshot(Prefix());
+    RegisterShellMenus();
+    EXPECT_EQ(Snapshot(Prefix()), once);
+}
+
+TEST_F(ShellMenus, UnregisteringRemovesExactlyWhatRegisteringWrote)
+{
+    AddForeignEntries();
+    const auto before = Entries();
+    RegisterShellMenus();
+    ASSERT_GT(Entries().size(), before.size());
+    UnregisterShellMenus();
+    EXPECT_EQ(Entries(), before);
+
+    // Other verbs under the same shell keys stay as well.
+    ShellRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("Directory\\shell\\otherverb"), true));
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("command"), true));
+    registry.WriteString(QString(), QStringLiteral("\"/opt/other/other\" \"%1\""));
+    const auto withOtherVerb = Entries();
+    RegisterShellMenus();
+    UnregisterShellMenus();
+    EXPECT_EQ(Entries(), withOtherVerb);
+    EXPECT_TRUE(registry.KeyExists(QStringLiteral("Directory\\shell\\otherverb\\command")));
+}
+
+TEST_F(ShellMenus, UnregisteringWhenNothingIsRegisteredSucceedsAndTouchesNothing)
+{
+    EXPECT_EQ(ShellMenuAction(QLatin1String(kUnregisterSwitch)), 0u);
+    EXPECT_TRUE(Entries().isEmpty());
+    AddForeignEntries();
+    const auto before = Entries();
+    EXPECT_EQ(ShellMenuAction(QLatin1String(kUnregisterSwitch)), 0u);
+    EXPECT_EQ(Entries(), before);
+}
+
+TEST_F(ShellMenus, UnregisteringOneEntryLeavesTheOther)
+{
+    RegisterShellMenus();
+    UnregisterFolderMenu();
+    ShellRegistry registry;
+    EXPECT_FALSE(registry.KeyExists(kFolderVerb));
+    EXPECT_TRUE(registry.FilesOfKey(kFolderVerb).isEmpty());
+    EXPECT_EQ(registry.FilesOfKey(EpubVerb()).size(), 4);
+    UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(ShellMenus, RegistryErrorsReachTheCallerOfTheAction)
+{
+    // The prefix is a regular file: no entry can be written.
+    WriteTextFile(Prefix(), "in the way\n");
+    try {
+        ShellMenuAction(QLatin1String(kRegisterSwitch));
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryError& error) {
+        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(QStringLiteral("Failed to create key ")))
+            << error.what();
+    }
+    // Removing from an unusable prefix finds nothing to remove.
+    EXPECT_EQ(ShellMenuAction(QLatin1String(kUnregisterSwitch)), 0u);
+}
+
+TEST_F(ShellMenus, RegistrationRunsTheDesktopDatabaseUpdate)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
+        GTEST_SKIP() << "update-desktop-database is not installed";
+    RegisterShellMenus();
+    const QByteArray cache = Snapshot(Prefix()).value(QStringLiteral("applications/mimeinfo.cache"));
+    const QString appFile = QFileInfo(ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/applications/")).value(0)).fileName();
+    ASSERT_FALSE(appFile.isEmpty());
+    EXPECT_TRUE(cache.contains(QByteArray("application/epub+zip=") + appFile.toUtf8())) << cache.constData();
+    UnregisterShellMenus();
+    EXPECT_FALSE(Snapshot(Prefix()).value(QStringLiteral("applications/mimeinfo.cache")).contains(appFile.toUtf8()));
+}
+
+}  // namespace
