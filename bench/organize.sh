@@ -3,7 +3,8 @@
 #   varnok-cli organize (copy)   against  cp of the same files into one folder + sync
 #   varnok-cli organize --move   against  mv of the same files into one folder
 # Usage: bench/organize.sh [BUILD_DIR]    (default: build-bench-organize beside the sources)
-# Environment: BOOKS (default 2000), SIZE_KB (default 300), BENCH_TMP (where the library goes;
+# Environment: BOOKS (default 2000), SIZE_KB (default 300), ROUNDS (default 3; medians are
+# reported, since write-back times vary a lot between runs), BENCH_TMP (where the library goes;
 # default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space).
 set -euo pipefail
 
@@ -11,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench-organize}
 books=${BOOKS:-2000}
 size_kb=${SIZE_KB:-300}
+rounds=${ROUNDS:-3}
 
 if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ]; then
   echo "== building varnok-cli and the library generator in $build"
@@ -33,39 +35,58 @@ sync
 # Both contenders read from a warm page cache.
 find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
 
-echo "== copy"
-mkdir "$work/cp"
-t0=$(now)
-find "$work/library" -name '*.epub' -exec cp -t "$work/cp" {} +
-sync
-t1=$(now)
-cp_time=$(elapsed "$t0" "$t1")
-rm -rf "$work/cp"; sync
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-t0=$(now)
-"$cli" organize --output "$work/organized" "$work/library" >"$work/copy.out"
-t1=$(now)
-org_copy_time=$(elapsed "$t0" "$t1")
-filed=$(grep -c '^1	' "$work/copy.out" || true)
-rm -rf "$work/organized"; sync
+cp_times=() org_copy_times=() mv_times=() org_move_times=()
+for round in $(seq "$rounds"); do
+  echo "== round $round of $rounds: copy"
+  mkdir "$work/cp"
+  sync
+  t0=$(now)
+  find "$work/library" -name '*.epub' -exec cp -t "$work/cp" {} +
+  sync
+  t1=$(now)
+  cp_times+=("$(elapsed "$t0" "$t1")")
+  rm -rf "$work/cp"
 
-echo "== move (same file system)"
-# Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
-cp -al "$work/library" "$work/mv-src"
-cp -al "$work/library" "$work/org-src"
-sync
-mkdir "$work/mv"
-t0=$(now)
-find "$work/mv-src" -name '*.epub' -exec mv -t "$work/mv" {} +
-t1=$(now)
-mv_time=$(elapsed "$t0" "$t1")
+  sync
+  t0=$(now)
+  "$cli" organize --output "$work/organized" "$work/library" >"$work/copy.out"
+  t1=$(now)
+  org_copy_times+=("$(elapsed "$t0" "$t1")")
+  filed=$(grep -c '^1	' "$work/copy.out" || true)
+  rm -rf "$work/organized"
 
-t0=$(now)
-"$cli" organize --move --output "$work/organized-move" "$work/org-src" >"$work/move.out"
-t1=$(now)
-org_move_time=$(elapsed "$t0" "$t1")
-moved=$(grep -c '^1	' "$work/move.out" || true)
+  echo "== round $round of $rounds: move (same file system)"
+  # Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
+  cp -al "$work/library" "$work/mv-src"
+  cp -al "$work/library" "$work/org-src"
+  mkdir "$work/mv"
+  sync
+  t0=$(now)
+  find "$work/mv-src" -name '*.epub' -exec mv -t "$work/mv" {} +
+  t1=$(now)
+  mv_times+=("$(elapsed "$t0" "$t1")")
 
+  t0=$(now)
+  "$cli" organize --move --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+  t1=$(now)
+  org_move_times+=("$(elapsed "$t0" "$t1")")
+  moved=$(grep -c '^1	' "$work/move.out" || true)
+  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move"
+done
+
+cp_time=$(printf '%s\n' "${cp_times[@]}" | median)
+org_copy_time=$(printf '%s\n' "${org_copy_times[@]}" | median)
+mv_time=$(printf '%s\n' "${mv_times[@]}" | median)
+org_move_time=$(printf '%s\n' "${org_move_times[@]}" | median)
+
+echo
+echo "Every round, in seconds (the figures below are medians):"
+printf '  %-32s %s\n' "cp + sync, every round" "${cp_times[*]}"
+printf '  %-32s %s\n' "organize (copy)" "${org_copy_times[*]}"
+printf '  %-32s %s\n' "mv" "${mv_times[*]}"
+printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
 echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
 printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30; %s filed)\n' "varnok-cli organize (copy)" \
