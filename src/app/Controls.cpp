@@ -22,7 +22,10 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, Qt::Ori
 {
     QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(this));
-    layout->setContentsMargins(6, caption.isEmpty() ? 2 : 4, 6, 2);
+    if (caption.isEmpty())
+        layout->setContentsMargins(4, 0, 4, 0);
+    else
+        layout->setContentsMargins(6, 4, 6, 2);
     layout->setSpacing(orientation == Qt::Horizontal ? 10 : 2);
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);

@@ -161,7 +161,8 @@ void TForm1::BuildToolbar()
         b->setToolButtonStyle(image >= 0 && !caption.isEmpty() ? Qt::ToolButtonTextBesideIcon
                               : image >= 0                     ? Qt::ToolButtonIconOnly
                                                                : Qt::ToolButtonTextOnly);
-        if (width > 0) b->setFixedWidth(width);
+        // The designed widths are a minimum: the caption must fit in whatever font the desktop has.
+        if (width > 0) b->setMinimumWidth(width);
         return b;
     };
     RzToolButton1 = button(QStringLiteral("RzToolButton1"), ImageList::kStart, {}, 0);
@@ -171,6 +172,7 @@ void TForm1::BuildToolbar()
                                    Qt::Horizontal, RzToolbar1);
     RzRadioGroup3->setObjectName(QStringLiteral("RzRadioGroup3"));
     RzRadioGroup3->setFlat(true);
+    RzRadioGroup3->setStyleSheet(QStringLiteral("QGroupBox { border: none; margin: 0; padding: 0; }"));
     RzRadioGroup3->SetItemIndex(0);
     RzToolButton4 = button(QStringLiteral("RzToolButton4"), ImageList::kWasteBin,
                            QStringLiteral("Ures könyvtárak törlése"), 143);

@@ -157,6 +157,7 @@ void OrganizeRunTest::stopTakesEffectBetweenRows()
         QCOMPARE(RowOutput(*form, row), QString());
         QCOMPARE(RowImage(*form, row), 2);
     }
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/An Author")));  // the new books were not filed
     QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzStatusPane1->text(), QString());
@@ -177,19 +178,24 @@ void OrganizeRunTest::clearingTheListEndsThePass()
     for (int i = 0; i < 4; ++i)
         env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
     const QString other = env.MakeBook(QStringLiteral("other/x.epub"));
+    const QString another = env.MakeBook(QStringLiteral("other/y.epub"));
     auto form = StartWindow({env.Root() + QStringLiteral("/in")});
 
-    // While the first row is handled the list is emptied and a new book arrives: the pass ends
-    // instead of addressing rows that are gone, and the new row is left alone.
+    // While the first row is handled the list is emptied and new books arrive: the pass ends
+    // instead of addressing rows that are gone, and the new rows, which stand where the old
+    // ones stood, are left alone.
     QTimer::singleShot(0, form.get(), [&] {
         form->Listatrlse1->trigger();
-        form->AddFileToList(other);
+        for (const QString& path : {other, another, other}) form->AddFileToList(path);
     });
     form->RzToolButton1->click();
 
-    QCOMPARE(RowPaths(*form), QStringList{other});
-    QCOMPARE(RowStatus(*form, 0), QString());
-    QCOMPARE(RowImage(*form, 0), 2);
+    QCOMPARE(RowPaths(*form), (QStringList{other, another, other}));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(RowStatus(*form, row), QString());
+        QCOMPARE(RowImage(*form, row), 2);
+    }
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/An Author")));  // the new books were not filed
     QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QVERIFY(!form->PassRunning());

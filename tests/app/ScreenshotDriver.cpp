@@ -4,6 +4,7 @@
 // Everything it writes goes to a temporary folder; the user's configuration is never touched.
 
 #include "EpubBuilder.h"
+#include "app/Controls.h"
 #include "app/Dialogs.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
@@ -94,11 +95,18 @@ int main(int argc, char** argv)
     QTimer::singleShot(300, &form, [&] {
         form.RzToolButton1->click();
         form.RzListView1->setCurrentItem(form.RzListView1->topLevelItem(0));
-        QTimer::singleShot(300, &form, [&] {
+        // The "Ready" pane blinks: the picture is taken while its text shows.
+        auto* timer = new QTimer(&form);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, &form, [&, timer] {
+            auto* pane = static_cast<BlinkingPane*>(form.RzStatusPane2);
+            if (!pane->TextShown()) return;
+            timer->stop();
             status = form.grab().save(args[1]) ? 0 : 1;
             form.close();
             QApplication::quit();
         });
+        QTimer::singleShot(300, timer, qOverload<>(&QTimer::start));
     });
     QApplication::exec();
     if (!Dialogs::Shown().isEmpty()) std::fprintf(stderr, "varnok_screenshot: a message was shown\n");
