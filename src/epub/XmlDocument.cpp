@@ -115,16 +115,15 @@ public:
         XML_SetProcessingInstructionHandler(parser, &XmlTreeBuilder::OnProcessingInstruction);
         XML_SetCdataSectionHandler(parser, &XmlTreeBuilder::OnCdataStart, &XmlTreeBuilder::OnCdataEnd);
 
-        XML_Status status = XML_STATUS_OK;
-        // Feed in slices that fit expat's int length.
-        constexpr std::size_t kSlice = 1u << 30;
-        do {
-            const std::size_t slice = size < kSlice ? size : kSlice;
-            const bool last = slice == size;
-            status = XML_Parse(parser, data, static_cast<int>(slice), last ? XML_TRUE : XML_FALSE);
-            data += slice;
-            size -= slice;
-        } while (status == XML_STATUS_OK && size > 0);
+        // One call for the whole document: expat copies it once. Feeding it in slices would save that
+        // copy but makes expat rescan an unfinished token from its start with every slice, which turns
+        // a single huge token into quadratic work.
+        const XML_Status status =
+            size <= static_cast<std::size_t>(std::numeric_limits<int>::max())
+                ? XML_Parse(parser, data, static_cast<int>(size), XML_TRUE)
+                : XML_STATUS_ERROR;
+        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()) && m_fault.empty())
+            m_fault = "XML parse error: the document is too large";
 
         std::string message;
         if (!m_fault.empty()) {
@@ -221,12 +220,18 @@ private:
         if (m_textBytes > XmlDocument::kMaxTextBytes) throw XmlParseError("XML parse error: the document's text is too large");
     }
 
-    const QString& Name(const char* raw) { return m_document.InternName(LocalName(raw)); }
+    const QString& Name(const char* raw)
+    {
+        const std::string_view name = LocalName(raw);
+        CountText(name.size());
+        return m_document.InternName(name);
+    }
 
     void StartElement(const char* name, const char** attributes)
     {
         FlushText();
         CountItem();
+        if (m_stack.size() >= XmlDocument::kMaxDepth) throw XmlParseError("XML parse error: the elements nest too deeply");
         XmlNode* node;
         if (m_stack.empty()) {
             node = m_document.m_root;

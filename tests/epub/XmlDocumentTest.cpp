@@ -153,17 +153,21 @@ TEST(XmlDocumentTest, LoadsFromTheStreamPosition)
     EXPECT_EQ(Dump(document.Root()), "") << "a stream at its end loads an empty document";
 }
 
+QByteArray Nested(std::size_t depth)
+{
+    QByteArray input;
+    input.reserve(static_cast<qsizetype>(depth * 8));
+    for (std::size_t i = 0; i < depth; ++i) input += "<n>";
+    input += "deep";
+    for (std::size_t i = 0; i < depth; ++i) input += "</n>";
+    return input;
+}
+
 TEST(XmlDocumentTest, DeepNestingNeitherOverflowsNorFails)
 {
     constexpr int kDepth = 100'000;
-    QByteArray input;
-    input.reserve(kDepth * 8);
-    for (int i = 0; i < kDepth; ++i) input += "<n>";
-    input += "deep";
-    for (int i = 0; i < kDepth; ++i) input += "</n>";
-
     XmlDocument document;
-    document.Load(input);
+    document.Load(Nested(kDepth));
     const XmlNode* node = &document.Root();
     int depth = 1;
     while (!node->Children().empty()) {
@@ -174,6 +178,14 @@ TEST(XmlDocumentTest, DeepNestingNeitherOverflowsNorFails)
     EXPECT_EQ(node->Value(), "deep");
     document.Load(QByteArray("<a/>"));  // releases the deep tree
     EXPECT_EQ(Dump(document.Root()), "a");
+}
+
+TEST(XmlDocumentTest, NestingBeyondTheDepthLimitIsAParseError)
+{
+    XmlDocument document;
+    EXPECT_NO_THROW(document.Load(Nested(XmlDocument::kMaxDepth)));
+    EXPECT_THROW(document.Load(Nested(XmlDocument::kMaxDepth + 1)), XmlParseError);
+    EXPECT_EQ(Dump(document.Root()), "");
 }
 
 TEST(XmlDocumentTest, NeverLoadsExternalEntities)
@@ -225,20 +237,27 @@ TEST(XmlDocumentTest, RefusesEntityAmplification)
 
 TEST(XmlDocumentTest, RefusesTextBeyondTheLimitEvenBelowTheAmplificationFactor)
 {
-    // 1 MiB of entity text used 70 times: an amplification expat allows, but 70 MiB of text.
+    // 1 MiB of entity text used a few times more than the text limit holds: an amplification far
+    // below what expat refuses, but more text than a document may have.
     const QByteArray block(1 << 20, 'x');
-    QByteArray input = "<!DOCTYPE a [<!ENTITY e \"" + block + "\">]><a>";
-    for (int i = 0; i < 70; ++i) input += "&e;";
-    input += "</a>";
-    XmlDocument document;
-    EXPECT_THROW(document.Load(input), XmlParseError);
+    const int fitting = static_cast<int>(XmlDocument::kMaxTextBytes >> 20) - 2;
+    const auto document = [&](int uses) {
+        QByteArray input = "<!DOCTYPE a [<!ENTITY e \"" + block + "\">]><a>";
+        for (int i = 0; i < uses; ++i) input += "&e;";
+        return input + "</a>";
+    };
+    XmlDocument xml;
+    EXPECT_THROW(xml.Load(document(fitting + 4)), XmlParseError);
+    xml.Load(document(fitting));
+    EXPECT_EQ(xml.Root().Value().size(), qsizetype{fitting} << 20);
+}
 
-    // The same with 20 uses stays within the limit.
-    input = "<!DOCTYPE a [<!ENTITY e \"" + block + "\">]><a>";
-    for (int i = 0; i < 20; ++i) input += "&e;";
-    input += "</a>";
-    document.Load(input);
-    EXPECT_EQ(document.Root().Value().size(), 20 << 20);
+TEST(XmlDocumentTest, RefusesOverlongNames)
+{
+    const QByteArray name(static_cast<qsizetype>(XmlDocument::kMaxTextBytes) + 1, 'n');
+    XmlDocument document;
+    EXPECT_THROW(document.Load("<" + name + "/>"), XmlParseError);
+    EXPECT_THROW(document.Load("<a " + name + "=\"\"/>"), XmlParseError);
 }
 
 TEST(XmlDocumentTest, RefusesMoreNodesThanTheLimit)
