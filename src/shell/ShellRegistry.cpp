@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -71,9 +72,25 @@ std::vector<Group> ReadDesktopFile(const QString& path)
     return groups;
 }
 
+// Creates the folder with its missing parents, each readable by every user: entries written by
+// root under a restrictive umask must still reach every user's file manager.
+bool MakeSharedFolder(const QString& folder)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(folder); !QFileInfo::exists(f); f = QFileInfo(f).absolutePath()) {
+        missing.prepend(f);
+        if (f == QFileInfo(f).absolutePath()) break;
+    }
+    if (!QDir().mkpath(folder)) return false;
+    for (const QString& f : missing)
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return QFileInfo(folder).isDir();
+}
+
 bool WriteDesktopFile(const QString& path, const std::vector<Group>& groups, bool executable)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!MakeSharedFolder(QFileInfo(path).absolutePath())) return false;
     QString text;
     for (const Group& group : groups) {
         if (!text.isEmpty()) text += QLatin1Char('\n');
@@ -373,6 +390,8 @@ void RunQuietly(const QString& program, const QStringList& arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // The caches these tools write are read by every user, whatever umask the caller has.
+    process.setChildProcessModifier([] { umask(022); });
     process.start();
     if (process.waitForStarted() && !process.waitForFinished(60000)) {
         process.kill();
@@ -409,6 +428,8 @@ QString DesktopValueEscape(const QString& value)
     return out;
 }
 
+// pkexec starts the elevated copy with a cleaned environment, so an elevated copy started that way
+// always writes below the default prefix; the variable reaches only copies started otherwise.
 QString ShellRegistry::DataPrefix()
 {
     const QString value = qEnvironmentVariable(kShellPrefixEnvVar);

@@ -127,12 +127,14 @@ TEST_F(ElevatedProcess, RootCopyWithTheMarkerRunsTheActionAndEndsWithItsCode)
 
 TEST_F(ElevatedProcess, UnprivilegedCopyWithTheMarkerEndsWithAccessDeniedAndNoWindow)
 {
-    if (!RunningAsRoot()) GTEST_SKIP() << "switching to another user needs root rights";
-    if (!NobodyCanRun(kProgram)) GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
+    // Run as it is when the test itself has no root rights, else switched to an unprivileged user.
+    if (RunningAsRoot() && !NobodyCanRun(kProgram))
+        GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
     const QString prefix = Path(QStringLiteral("share"));
     // No display in the environment: a copy that tried to open a window would fail differently.
-    const ProcessResult result = RunProcess(kSetpriv, kAsNobody + QStringList{kProgram, Marker(), kRegister},
-                                     CleanEnvironment(prefix));
+    const ProcessResult result =
+        RunningAsRoot() ? RunProcess(kSetpriv, kAsNobody + QStringList{kProgram, Marker(), kRegister}, CleanEnvironment(prefix))
+                        : RunProcess(kProgram, {Marker(), kRegister}, CleanEnvironment(prefix));
     ASSERT_TRUE(result.started);
     EXPECT_FALSE(result.crashed) << result.err.toStdString();
     EXPECT_EQ(result.exitCode, 5) << result.err.toStdString();

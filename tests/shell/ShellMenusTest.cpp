@@ -5,6 +5,7 @@
 #include "shell/ShellRegistry.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace shelltest;
 
@@ -278,6 +280,24 @@ TEST_F(ShellMenus, RegistryErrorsReachTheCallerOfTheAction)
     }
     // Removing from an unusable prefix finds nothing to remove.
     EXPECT_EQ(ShellMenuAction(QLatin1String(kUnregisterSwitch)), 0u);
+}
+
+TEST_F(ShellMenus, EntriesWrittenUnderARestrictiveUmaskAreReadableByEveryone)
+{
+    const mode_t old = umask(077);
+    RegisterShellMenus();
+    umask(old);
+    QDirIterator it(Prefix(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        ++seen;
+        EXPECT_TRUE(info.permission(QFile::ReadOther)) << info.filePath().toStdString();
+        if (info.isDir()) {
+            EXPECT_TRUE(info.permission(QFile::ExeOther)) << info.filePath().toStdString();
+        }
+    }
+    EXPECT_GE(seen, 7);  // at least the seven entries of both classes
 }
 
 TEST_F(ShellMenus, RegistrationRunsTheDesktopDatabaseUpdate)
