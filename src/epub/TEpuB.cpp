@@ -29,6 +29,10 @@ bool CopyEntry(zip_t* archive, zip_uint64_t index, QBuffer& stream)
     // reason enough not to start.
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(TEpuB::kMaxEntrySize)) return false;
 
+    // Room for the claimed size up front, so a large entry is not copied again and again as it grows.
+    if (stat.valid & ZIP_STAT_SIZE)
+        stream.buffer().reserve(static_cast<qsizetype>(stream.pos() + static_cast<qint64>(stat.size)));
+
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file) return false;  // encrypted, unsupported method, damaged header...
     EntryCloser closer{file};
@@ -162,6 +166,9 @@ void TEpuB::Clear()
     m_spine.clear();
     m_toc.clear();
     EmptyBuffer();
+    // A large entry of the previous book is not kept alive by this one.
+    constexpr qsizetype kKeptBufferCapacity = 1 << 20;
+    if (m_bufferData.capacity() > kKeptBufferCapacity) m_bufferData = QByteArray();
     m_lastPage = -1;
     m_currentPage = -1;
 }
