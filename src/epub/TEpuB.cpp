@@ -114,10 +114,14 @@ namespace {
 struct SharedStateReset {
     ~SharedStateReset()
     {
-        XmlDoc().Clear();
         SpineList().clear();
         ManifestList().clear();
         TocList().clear();
+        try {
+            XmlDoc().Clear();
+        } catch (const std::exception&) {
+            // Only allocating the empty root can fail; the next load replaces the document anyway.
+        }
     }
 };
 
