@@ -3,6 +3,7 @@
 #include "shell/RunElevatedSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ private:
 
 TEST(ElevationMarker, IsThirtyTwoUpperCaseHexDigits)
 {
-    const QString marker = QLatin1String(ElevationMarker);
-    EXPECT_EQ(marker, QStringLiteral("5E9A17F3C2D84B06A1F7E3D92C4B8A61"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(QLatin1String(ElevationMarker)).hasMatch())
+        << ElevationMarker;
 }
 
 TEST(IsMarkerSwitch, RecognisesSlashOrDashInAnyCaseAndNothingElse)
@@ -200,16 +201,21 @@ TEST_F(ElevatedStart, HandlerReceivesTheArgumentsWithoutTheMarker)
     EXPECT_EQ(g_receivedParams, QStringLiteral("first \"with space\""));
 }
 
+bool g_handlerCalled = false;
+quint32 RecordsTheCall(const QString&) { g_handlerCalled = true; return 0; }
+
 TEST_F(ElevatedStart, ReturnsWhenNoArgumentIsTheMarker)
 {
-    OnElevateProc = ThrowsOther;
+    OnElevateProc = RecordsTheCall;
+    g_handlerCalled = false;
     // Argument 0 is the program itself and never counts as the switch.
     QByteArray program = Marker().toUtf8();
     QByteArray action("/register_global_file_associations");
     QByteArray bare(ElevationMarker);
     char* argv[] = {program.data(), action.data(), bare.data(), nullptr};
     CheckElevatedStart(3, argv);
-    SUCCEED() << "returned to the caller";
+    // Had it taken any argument for the marker, the process would have ended inside the call.
+    EXPECT_FALSE(g_handlerCalled);
 }
 
 using RunElevatedInProcess = HandlerSlot;
