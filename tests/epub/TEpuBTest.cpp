@@ -10,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <cstdio>
+#include <unistd.h>
 
 using epubtest::Book;
 using epubtest::Container;
@@ -254,6 +256,19 @@ TEST(TEpuBTest, OpenFailsByRaising)
         EXPECT_EQ(book.Title(), c.titleAfter) << c.what;
     }
     EXPECT_TRUE(hook.texts.isEmpty()) << "failures of Open are raised, not reported";
+}
+
+TEST(TEpuBTest, LastRootfileWithoutFullPathLeavesOpfPathEmpty)
+{
+    TempFolder folder;
+    for (const QByteArray& last : {QByteArray("<rootfile/>"), QByteArray("<!-- c -->"), QByteArray("<rootfile full-path=\"\"/>")}) {
+        auto entries = Book(Package().Text());
+        entries[1].data = Container("<rootfile full-path=\"OEBPS/content.opf\"/>" + last);
+        TEpuB book;
+        EXPECT_THROW(book.Open(folder.Write("book.epub", entries)), EpubError) << last.constData();
+        EXPECT_EQ(book.OpfPath(), "") << last.constData();
+        EXPECT_EQ(book.Title(), "") << last.constData();
+    }
 }
 
 TEST(TEpuBTest, ContainerEdgeCases)
