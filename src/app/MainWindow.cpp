@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -140,6 +141,14 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
 TForm1::~TForm1()
 {
     SetMetadataErrorHook({});
+    delete m_dropSplash.data();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A pass must not go on filing books behind a window that is gone: it ends after its row.
+    StopRequested = true;
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::BuildToolbar()

@@ -138,6 +138,9 @@ public:
     // The favourites behind ComboBox1.
     const FavouritesStore& Favourites() const { return m_favourites; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     class ListHost;
 

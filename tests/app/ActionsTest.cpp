@@ -5,6 +5,8 @@
 
 #include "app/Controls.h"
 #include "epub/MetadataErrorHook.h"
+#include "shell/RunElevatedSupport.h"
+#include "shell/ShellMenus.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,7 +15,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDirIterator>
 #include <QTest>
+#include <QTimer>
+#include <unistd.h>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -34,6 +39,8 @@ private slots:
     void readerErrorsGoToMessageBox();
     void shutdownWritesSettings_data();
     void shutdownWritesSettings();
+    void registrationButtons();
+    void closingTheWindowStopsThePass();
 };
 
 void ActionsTest::contextMenuShowsFiles()
@@ -340,6 +347,64 @@ void ActionsTest::shutdownWritesSettings()
     QCOMPARE(env.SettingsFileContent(),
              "; kept\r\n[other]\r\nkey = value\r\n\r\n[kimeneti_mappa]\r\nDirectory=" +
                  (env.Root() + QLatin1Char('/') + stored).toUtf8() + "\r\n");
+}
+
+// With root rights the action runs in this process and writes the file-manager entries below the
+// data prefix; without them a second copy would ask for a password, which a test cannot answer.
+void ActionsTest::registrationButtons()
+{
+    if (::geteuid() != 0) QSKIP("the registration runs in process only with root rights");
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString prefix = env.MakeDir(QStringLiteral("share"));
+    qputenv("VARNOK_SHELL_PREFIX", QFile::encodeName(prefix));
+    OnElevateProc = ShellMenuAction;  // as main() does before anything else
+    auto form = StartWindow();
+    auto entries = [&] {
+        QStringList files;
+        // The menu entries themselves; caches that desktop tools rebuild may stay.
+        QDirIterator it(prefix, {QStringLiteral("*.desktop"), QStringLiteral("*.nemo_action")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(it.next());
+        return files;
+    };
+
+    form->RzToolButton5->click();
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    const QStringList written = entries();
+    QVERIFY(!written.isEmpty());
+    bool namesCaption = false;
+    for (const QString& path : written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        namesCaption = namesCaption || QString::fromUtf8(file.readAll()).contains(QStringLiteral("Gyüjtö könyvtárba másolás ..."));
+    }
+    QVERIFY(namesCaption);
+
+    form->RzToolButton6->click();
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    QCOMPARE(entries(), QStringList{});
+    qunsetenv("VARNOK_SHELL_PREFIX");
+}
+
+void ActionsTest::closingTheWindowStopsThePass()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    for (int i = 0; i < 3; ++i) {
+        fixtures::BookSpec spec;
+        spec.title = QStringLiteral("T%1").arg(i);
+        spec.creator = QStringLiteral("A");
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), spec);
+    }
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    form->show();
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QCOMPARE(RowStatus(*form, 1), QString());
+    QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_MAIN(ActionsTest)
