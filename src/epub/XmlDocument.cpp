@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -101,7 +102,12 @@ public:
 
     void Parse(const char* data, std::size_t size)
     {
-        XML_Parser parser = XML_ParserCreate("UTF-8");  // the document's own declaration is overridden
+        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            throw XmlParseError("XML parse error: the document is too large");
+        // The document's own encoding declaration is overridden: the bytes are read as UTF-8.
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> owner(XML_ParserCreate("UTF-8"),
+                                                                                &XML_ParserFree);
+        XML_Parser parser = owner.get();
         if (!parser) throw std::bad_alloc();
         m_parser = parser;
         // External entities and the external DTD subset are never loaded: no external entity
@@ -118,26 +124,16 @@ public:
         // One call for the whole document: expat copies it once. Feeding it in slices would save that
         // copy but makes expat rescan an unfinished token from its start with every slice, which turns
         // a single huge token into quadratic work.
-        const XML_Status status =
-            size <= static_cast<std::size_t>(std::numeric_limits<int>::max())
-                ? XML_Parse(parser, data, static_cast<int>(size), XML_TRUE)
-                : XML_STATUS_ERROR;
-        if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()) && m_fault.empty())
-            m_fault = "XML parse error: the document is too large";
+        const XML_Status status = XML_Parse(parser, data, static_cast<int>(size), XML_TRUE);
 
-        std::string message;
-        if (!m_fault.empty()) {
-            message = m_fault;
-        } else if (status != XML_STATUS_OK && !m_rootClosed) {
-            message = "XML parse error at line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-                      std::to_string(XML_GetCurrentColumnNumber(parser)) + ": " +
-                      XML_ErrorString(XML_GetErrorCode(parser));
-        } else if (!m_rootClosed) {
-            message = "XML parse error: the document has no complete root element";
-        }
-        XML_ParserFree(parser);
-        m_parser = nullptr;
-        if (!message.empty()) throw XmlParseError(message);
+        if (!m_fault.empty()) throw XmlParseError(m_fault);
+        // Stopping at the root's end tag also ends XML_Parse with an error status.
+        if (m_rootClosed) return;
+        if (status != XML_STATUS_OK)
+            throw XmlParseError("XML parse error at line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                                ", column " + std::to_string(XML_GetCurrentColumnNumber(parser)) + ": " +
+                                XML_ErrorString(XML_GetErrorCode(parser)));
+        throw XmlParseError("XML parse error: the document has no complete root element");
     }
 
 private:
