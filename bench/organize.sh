@@ -83,7 +83,7 @@ org_move_time=$(printf '%s\n' "${org_move_times[@]}" | median)
 
 echo
 echo "Every round, in seconds (the figures below are medians):"
-printf '  %-32s %s\n' "cp + sync, every round" "${cp_times[*]}"
+printf '  %-32s %s\n' "cp + sync" "${cp_times[*]}"
 printf '  %-32s %s\n' "organize (copy)" "${org_copy_times[*]}"
 printf '  %-32s %s\n' "mv" "${mv_times[*]}"
 printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
