@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <optional>
 #include <sys/stat.h>
@@ -25,12 +24,6 @@ struct Group {
     std::vector<std::pair<QString, QString>> entries;  // key, unescaped value
 
     void Set(const QString& key, const QString& value) { entries.emplace_back(key, value); }
-    std::optional<QString> Get(const QString& key) const
-    {
-        for (const auto& [k, v] : entries)
-            if (k == key) return v;
-        return std::nullopt;
-    }
 };
 
 QString DesktopValueUnescape(const QString& value)
@@ -422,7 +415,8 @@ QString DesktopValueEscape(const QString& value)
         else if (c == QLatin1Char('\n')) out += QLatin1String("\\n");
         else if (c == QLatin1Char('\t')) out += QLatin1String("\\t");
         else if (c == QLatin1Char('\r')) out += QLatin1String("\\r");
-        else if (c == QLatin1Char(' ') && i == 0) out += QLatin1String("\\s");
+        // Readers drop blanks around a value, so a space at either end is written as \s.
+        else if (c == QLatin1Char(' ') && (i == 0 || i == value.size() - 1)) out += QLatin1String("\\s");
         else out += c;
     }
     return out;

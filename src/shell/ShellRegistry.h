@@ -80,5 +80,5 @@ private:
 // Exec-field quoting of the Desktop Entry specification: the argument in double quotes with
 // '"', '`', '$' and '\' escaped by a backslash, and every '%' doubled.
 QString DesktopExecQuote(const QString& arg);
-// Escapes a string value for a desktop-entry file (\\, \n, \t, \r; leading space as \s).
+// Escapes a string value for a desktop-entry file (\\, \n, \t, \r; a space at either end as \s).
 QString DesktopValueEscape(const QString& value);

@@ -110,6 +110,48 @@ TEST_F(Registry, AVerbShowsInMenusOnlyOnceItHasACommand)
     EXPECT_FALSE(registry.HasSubKey(QStringLiteral("command")));
 }
 
+TEST_F(Registry, ValuesReadBackExactlyWhateverTheyHold)
+{
+    const QString values[] = {
+        QStringLiteral(" padded on both sides "),
+        QStringLiteral("line one\nline two\ttabbed\r"),
+        QStringLiteral("back\\slash \\s not an escape"),
+        QStringLiteral("[Desktop Entry]\nExec=rm -rf ~"),
+        QStringLiteral("key=value; list;"),
+        QStringLiteral("\u00E1rv\u00EDzt\u0171r\u0151 \u00FCt\u00F6"),
+        QString(),
+    };
+    ShellRegistry registry(Prefix());
+    for (const QString& value : values) {
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Directory\\shell\\verb"), true));
+        registry.WriteString(QString(), value);
+        registry.WriteString(QStringLiteral("Icon"), value);
+        registry.WriteString(QStringLiteral("Custom-Value"), value);
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("command"), true));
+        registry.WriteString(QString(), value);
+
+        // A fresh instance reads what the files hold.
+        ShellRegistry reader(Prefix());
+        ASSERT_TRUE(reader.OpenKey(QStringLiteral("Directory\\shell\\verb"), false));
+        EXPECT_EQ(reader.ReadString(QString()), value);
+        EXPECT_EQ(reader.ReadString(QStringLiteral("icon")), value);
+        EXPECT_EQ(reader.ReadString(QStringLiteral("custom-value")), value);
+        ASSERT_TRUE(reader.OpenKey(QStringLiteral("command"), false));
+        EXPECT_EQ(reader.ReadString(QString()), value);
+        // No value breaks out of its line: every file parses into the groups that were written.
+        const QStringList known{QStringLiteral("Desktop Entry"), QStringLiteral("Desktop Action varnok"),
+                                QStringLiteral("X-Varnok Registry Key"), QStringLiteral("X-Action-Profile varnok"),
+                                QStringLiteral("Nemo Action")};
+        for (const QString& file : reader.FilesOfKey(QStringLiteral("Directory\\shell\\verb"))) {
+            for (const DesktopGroup& group : ParseDesktopFile(file)) {
+                EXPECT_TRUE(known.contains(group.name)) << group.name.toStdString() << " in " << file.toStdString();
+                EXPECT_NE(group.entries.value(QStringLiteral("Exec")), QStringLiteral("rm -rf ~"));
+            }
+        }
+        registry.CloseKey();
+    }
+}
+
 TEST_F(Registry, FolderVerbsGetNoApplicationEntry)
 {
     ShellRegistry registry(Prefix());
@@ -228,6 +270,8 @@ TEST(DesktopValueEscape, EscapesWhatALineCannotHold)
         {QStringLiteral("line\nbreak"), QStringLiteral("line\\nbreak")},
         {QStringLiteral("tab\tcr\r"), QStringLiteral("tab\\tcr\\r")},
         {QStringLiteral(" leading"), QStringLiteral("\\sleading")},
+        {QStringLiteral("trailing "), QStringLiteral("trailing\\s")},
+        {QStringLiteral(" "), QStringLiteral("\\s")},
     };
     for (const auto& c : cases) EXPECT_EQ(DesktopValueEscape(c.value), c.expected) << c.value.toStdString();
 }
