@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -231,6 +232,28 @@ TEST_F(CliTest, TwoProcessesAimingAtTheSameTargetsNeverBothWin)
         EXPECT_EQ(ReadFile(target), ReadFile(books[i]));
     }
     EXPECT_EQ(TreeOf(m_out + QStringLiteral("/Same Author")).size(), books.size()) << "no temporary file left";
+}
+
+TEST_F(CliTest, AnInterruptStopsBeforeTheNextBookAndKeepsWhatWasFiled)
+{
+    constexpr int kBooks = 400;
+    for (int i = 0; i < kBooks; ++i)
+        Book(QStringLiteral("many/b%1.epub").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("C"));
+    auto process = Start({QStringLiteral("organize"), QStringLiteral("--output"), m_out, m_in + QStringLiteral("/many")});
+    ASSERT_TRUE(process->waitForReadyRead(60000));
+    ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+    const CliRun run = Finish(*process);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("stopped"))) << run.err.toStdString();
+    const QStringList lines = run.Lines();
+    EXPECT_GE(lines.size(), 1);
+    EXPECT_LT(lines.size(), kBooks);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("1\t"))) << line.toStdString();
+        EXPECT_TRUE(Exists(line.section(QLatin1Char('\t'), 2, 2)));
+    }
+    EXPECT_EQ(TreeOf(m_out + QStringLiteral("/C")).size(), lines.size()) << "exactly the reported books, no partial file";
 }
 
 TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
