@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <QtEndian>
 #include <unistd.h>
@@ -18,12 +19,13 @@ namespace pathmessage {
 inline constexpr quint32 kMaxPayloadBytes = 256 * 1024;
 inline constexpr int kAnswerBytes = 4;
 
-// The server's name: a socket in the user's runtime folder when there is one, otherwise a name
-// Qt places in the temporary folder. Either way it carries the user id.
+// The server's name: a socket in the user's runtime folder ($XDG_RUNTIME_DIR, or the private
+// folder Qt makes for the user when that is not set), which only the user can enter. Only when
+// neither exists does a plain name in the temporary folder serve, carrying the user id.
 inline QString ServerName()
 {
     const QString name = QStringLiteral("varnok-%1").arg(::getuid());
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return QDir(runtime).filePath(name + QStringLiteral(".socket"));
     return name;

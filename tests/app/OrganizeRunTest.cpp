@@ -64,6 +64,8 @@ void OrganizeRunTest::runFilesEveryRow()
     const QString broken = env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
     auto form = StartWindow({env.Root() + QStringLiteral("/in")});
     QCOMPARE(RowPaths(*form).size(), 3);
+    // The search leaves the row count in the first pane.
+    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("Count:3") : QStringLiteral("Db:3"));
     form->AddFileToList(first);  // the same book twice: the second finds its target taken
     const QStringList rows = RowPaths(*form);
 

@@ -64,6 +64,8 @@ int main(int argc, char** argv)
     const QString library = work.path() + QStringLiteral("/Library");
     QDir().mkpath(config + QStringLiteral("/Varnok"));
     QDir().mkpath(work.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(work.path() + QStringLiteral("/runtime")));
 
