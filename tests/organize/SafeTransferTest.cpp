@@ -204,9 +204,15 @@ TEST_F(SafeTransfer, ATargetFileSystemThatRunsFullLeavesNoPartialFile)
 
 TEST_F(SafeTransfer, AMoveAcrossFileSystemsCopiesThenRemovesTheSource)
 {
-    const QString other = m_dir.filePath(QStringLiteral("other"));
+    QString other = m_dir.filePath(QStringLiteral("other"));
     ScratchMount mount(other, 16 * 1024 * 1024);
-    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    // Without the rights to mount, a memory file system that is usually there serves as well.
+    QTemporaryDir shared(QStringLiteral("/dev/shm/varnok-test-XXXXXX"));
+    if (!mount.Ok()) {
+        if (!shared.isValid() || StatOf(shared.path()).st_dev == StatOf(m_in).st_dev)
+            GTEST_SKIP() << mount.Why().toStdString() << "; no second file system in /dev/shm either";
+        other = shared.path();
+    }
     ASSERT_NE(StatOf(other).st_dev, StatOf(m_in).st_dev);
     const QByteArray book = Noise(2 * 1024 * 1024, 5);
     const QString source = Source(QStringLiteral("book.epub"), book);
