@@ -574,6 +574,9 @@ void ShellRegistry::NotifyShell() const
     const QString applications = prefix_ + QStringLiteral("/applications");
     const QString updater = FindTool(QStringLiteral("update-desktop-database"));
     if (!updater.isEmpty() && QFileInfo(applications).isDir()) RunQuietly(updater, {applications});
+    // KDE's service cache covers only the data folders it searches; for a prefix outside them a
+    // rebuild would only touch the cache of whoever runs this.
+    if (!QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).contains(prefix_)) return;
     for (const char* name : {"kbuildsycoca6", "kbuildsycoca5"}) {
         const QString tool = FindTool(QLatin1String(name));
         if (!tool.isEmpty()) {

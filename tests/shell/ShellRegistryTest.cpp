@@ -3,6 +3,7 @@
 #include "shell/ShellRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -217,6 +218,39 @@ TEST_F(Registry, AnUnusablePrefixFailsWithoutWritingAnywhere)
     ASSERT_TRUE(registry.OpenKey(QStringLiteral("Directory\\shell"), false));
     EXPECT_THROW(registry.CreateKey(QStringLiteral("verb")), RegistryError);
     EXPECT_EQ(Snapshot(Prefix()).keys(), QStringList{QStringLiteral("blocked")});
+}
+
+TEST_F(Registry, NotifyRunsTheCacheToolsThatConcernThePrefix)
+{
+    // Stand-ins for the cache tools, found first in PATH, note how they were called.
+    const QString bin = Prefix() + QStringLiteral("/bin");
+    const QString log = Prefix() + QStringLiteral("/tools.log");
+    for (const char* tool : {"update-desktop-database", "kbuildsycoca6"})
+        WriteTextFile(bin + QLatin1Char('/') + QLatin1String(tool),
+                      QStringLiteral("#!/bin/sh\necho \"${0##*/} $*\" >> '%1'\n").arg(log).toUtf8(), true);
+    ScopedEnv path("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    ScopedEnv home("XDG_DATA_HOME", Prefix() + QStringLiteral("/home-data"));
+    const QString share = Prefix() + QStringLiteral("/share");
+    const auto notified = [&](const QString& dataDirs) {
+        ScopedEnv dirs("XDG_DATA_DIRS", dataDirs);
+        QFile::remove(log);
+        ShellRegistry(share).NotifyShell();
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+
+    // Nothing written yet: no applications folder to index, and the prefix is no data folder.
+    EXPECT_EQ(notified(QStringLiteral("/usr/share")), QStringList());
+
+    ShellRegistry registry(share);
+    const QString verb = QStringLiteral("SystemFileAssociations\\.epub\\shell\\read");
+    ASSERT_TRUE(registry.OpenKey(verb + QStringLiteral("\\command"), true));
+    registry.WriteString(QString(), QStringLiteral("\"/opt/tool/tool\" \"%1\""));
+    const QString updated = QStringLiteral("update-desktop-database ") + share + QStringLiteral("/applications");
+    EXPECT_EQ(notified(QStringLiteral("/usr/share")), QStringList{updated});
+    // Only for a folder the desktop searches is its service cache rebuilt.
+    EXPECT_EQ(notified(QStringLiteral("/usr/share:") + share), (QStringList{updated, QStringLiteral("kbuildsycoca6 ")}));
 }
 
 TEST(ShellRegistryPrefix, ComesFromTheEnvironmentOnlyWhenAbsolute)
