@@ -85,8 +85,9 @@ QStringList SplitTaskParams(const QString& params);
 bool IsMarkerSwitch(const QString& arg);
 
 // Called in main() before the application object exists. Returns only when no argument is the
-// marker switch; otherwise runs the handler and ends the process with its code (needs neither a
-// display nor any environment variable).
+// marker switch; otherwise runs the handler, prints kResultLinePrefix + code on standard output and
+// ends the process with the code as exit status (255 for a code above 255), needing neither a
+// display nor any environment variable.
 void CheckElevatedStart(int argc, char** argv);
 
 // The code CheckElevatedStart ends the process with, for these arguments (args[0] = program).
