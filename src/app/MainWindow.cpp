@@ -36,6 +36,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -144,6 +145,16 @@ TForm1::~TForm1()
     delete m_dropSplash.data();
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placeAgainWhenShown) return;
+    m_placeAgainWhenShown = false;
+    // Before the first show the window manager's frame is not known yet; place the window again
+    // with it, so that the frame's lower right corner meets the screen's.
+    QTimer::singleShot(0, this, [this] { PlaceAtLowerRight(); });
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // A pass must not go on filing books behind a window that is gone: it ends after its row.
@@ -228,7 +239,8 @@ void TForm1::BuildOutputBox(QWidget* parent)
     JvDirectoryEdit1->setFixedWidth(729);
     Button1 = new QPushButton(QStringLiteral("Kedvencekhez ad"), RzGroupBox1);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFixedSize(97, 25);
+    Button1->setMinimumWidth(97);  // wider when the desktop's font needs it
+    Button1->setFixedHeight(25);
     layout->addWidget(JvDirectoryEdit1);
     layout->addWidget(Button1);
     layout->addStretch();
@@ -444,6 +456,7 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     if (!QFileInfo(OutputDir).isDir()) ForceDirs(OutputDir);
     RzToolButton7Click();
     PlaceAtLowerRight();
+    m_placeAgainWhenShown = true;
     LoadFavourites();
 
     if (!arguments.isEmpty()) {

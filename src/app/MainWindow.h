@@ -140,6 +140,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class ListHost;
@@ -179,4 +180,6 @@ private:
     quint64 m_listGeneration = 0;
     bool m_passRunning = false;
     bool m_destroyed = false;
+    // Start-up placed the window; the frame's real size is known only once it is shown.
+    bool m_placeAgainWhenShown = false;
 };
