@@ -20,12 +20,12 @@ PathServer::~PathServer()
 bool PathServer::Listen()
 {
     const QString name = pathmessage::ServerName();
-    if (m_server->listen(name)) return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
+    // Listening replaces a socket file of the same name, so ask first whether a window answers
+    // there; only a file nobody answers on is left over from a program that ended.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(500)) {
-        probe.disconnectFromServer();
+        probe.abort();
         return false;  // a running window serves this user already
     }
     QLocalServer::removeServer(name);

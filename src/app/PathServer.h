@@ -16,9 +16,8 @@ public:
     explicit PathServer(QObject* parent = nullptr);
     ~PathServer() override;
 
-    // Starts listening under pathmessage::ServerName(). A socket left behind by a program that
-    // ended is removed only when nobody answers on it; when another window answers, this one does
-    // not listen and returns false.
+    // Starts listening under pathmessage::ServerName(). When another window answers there, this
+    // one does not listen and returns false; a socket file nobody answers on is replaced.
     bool Listen();
     bool Listening() const;
     QString FullServerName() const;

@@ -7,6 +7,10 @@
 #include "app/Splash.h"
 
 #include <QLocalSocket>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
@@ -25,6 +29,7 @@ private slots:
     void rawMessages_data();
     void rawMessages();
     void sendWithoutWindowFails();
+    void staleSocketIsReplacedLiveOneIsNot();
 };
 
 void IntakeTest::dropOfFilesAndFolders()
@@ -199,6 +204,41 @@ void IntakeTest::sendWithoutWindowFails()
     usage.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send")});
     QVERIFY(usage.waitForFinished(20000));
     QCOMPARE(usage.exitCode(), 2);
+}
+
+void IntakeTest::staleSocketIsReplacedLiveOneIsNot()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // A socket file left behind by a window that ended: bound once, nobody listens on it.
+    const QByteArray name = QFile::encodeName(pathmessage::ServerName());
+    QVERIFY(name.contains(env.RuntimeDir().toUtf8()));
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(static_cast<size_t>(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    QVERIFY(QFileInfo::exists(QString::fromUtf8(name)));
+
+    auto first = StartWindow();
+    QVERIFY(first->ListeningForPaths());
+    // A second window of the same user leaves the running one in charge.
+    auto second = StartWindow();
+    QVERIFY(!second->ListeningForPaths());
+    QVERIFY(first->ListeningForPaths());
+
+    const QString book = env.MakeBook(QStringLiteral("a.epub"));
+    QLocalSocket socket;
+    socket.connectToServer(pathmessage::ServerName());
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write(pathmessage::EncodeMessage(pathmessage::EncodePayload(book)));
+    QTRY_COMPARE(RowPaths(*first), QStringList{book});
+    QCOMPARE(RowPaths(*second), QStringList{});
 }
 
 QTEST_MAIN(IntakeTest)
