@@ -68,6 +68,8 @@ void SearchAnimation::paintEvent(QPaintEvent*)
 TSplash::TSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Splash"));
+    // Closing the main window ends the program even while a splash window is up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Betöltés..."));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);

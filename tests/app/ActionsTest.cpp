@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QDirIterator>
 #include <QTest>
@@ -358,6 +359,7 @@ void ActionsTest::registrationButtons()
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     const QString prefix = env.MakeDir(QStringLiteral("share"));
     qputenv("VARNOK_SHELL_PREFIX", QFile::encodeName(prefix));
+    auto restore = qScopeGuard([] { qunsetenv("VARNOK_SHELL_PREFIX"); });
     OnElevateProc = ShellMenuAction;  // as main() does before anything else
     auto form = StartWindow();
     auto entries = [&] {
@@ -384,7 +386,6 @@ void ActionsTest::registrationButtons()
     form->RzToolButton6->click();
     QVERIFY(Dialogs::TakeShown().isEmpty());
     QCOMPARE(entries(), QStringList{});
-    qunsetenv("VARNOK_SHELL_PREFIX");
 }
 
 void ActionsTest::closingTheWindowStopsThePass()
