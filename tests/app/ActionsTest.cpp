@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
+#include "app/Splash.h"
 #include <QRadioButton>
 #include <QDirIterator>
 #include <QTest>
@@ -42,6 +43,7 @@ private slots:
     void shutdownWritesSettings();
     void registrationButtons();
     void closingTheWindowStopsThePass();
+    void openSplashDoesNotKeepProgramAlive();
 };
 
 void ActionsTest::contextMenuShowsFiles()
@@ -406,6 +408,24 @@ void ActionsTest::closingTheWindowStopsThePass()
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
     QCOMPARE(RowStatus(*form, 1), QString());
     QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
+}
+
+void ActionsTest::openSplashDoesNotKeepProgramAlive()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    TSplash splash;
+    auto form = StartWindow({}, &splash);
+    form->show();
+    splash.show();  // as during a long search
+    // The event loop ends by itself when closing the main window ends the program; otherwise
+    // the fallback ends it with another code.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(5000);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    QCOMPARE(QApplication::exec(), 0);
 }
 
 QTEST_MAIN(ActionsTest)
