@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 class IntakeTest : public QObject {
@@ -23,6 +24,7 @@ private slots:
     void dropOfFilesAndFolders();
     void dropEmptiesTheListFirst();
     void sameFileInTwoDropsStandsOnce();
+    void dropDuringSearchEmptiesListOnly();
     void folderButton_data();
     void folderButton();
     void pathSentBySecondProcess();
@@ -82,6 +84,40 @@ void IntakeTest::sameFileInTwoDropsStandsOnce()
     DropOnList(*form, {book});
     DropOnList(*form, {book});
     QCOMPARE(RowPaths(*form), QStringList{book});
+}
+
+// The window stays usable while a folder is searched: a drop in the middle empties the list, and
+// its own search is passed over because one is running; the running search goes on.
+void IntakeTest::dropDuringSearchEmptiesListOnly()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString first = env.MakeDir(QStringLiteral("first"));
+    for (int i = 0; i < 4; ++i) env.MakeBook(QStringLiteral("first/%1.epub").arg(i));
+    const QString second = env.MakeDir(QStringLiteral("second"));
+    env.MakeBook(QStringLiteral("second/other.epub"));
+    auto form = StartWindow();
+
+    // The second drop arrives while the first folder's first book is being listed.
+    QStringList listedBeforeSecondDrop;
+    QMetaObject::Connection once;
+    once = connect(form->RzListView1->model(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        disconnect(once);
+        QTimer::singleShot(0, form.get(), [&] {
+            listedBeforeSecondDrop = RowPaths(*form);
+            form->JvDragDrop1Drop({second});
+        });
+    });
+    form->JvDragDrop1Drop({first});
+
+    QCOMPARE(listedBeforeSecondDrop.size(), 1);
+    const QStringList rows = RowPaths(*form);
+    QCOMPARE(rows.size(), 3);
+    for (const QString& row : rows) {
+        QVERIFY(row.startsWith(first + QLatin1Char('/')));
+        QVERIFY(!listedBeforeSecondDrop.contains(row));
+    }
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Beolvasás kész"));
 }
 
 void IntakeTest::folderButton_data()
