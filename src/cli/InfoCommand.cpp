@@ -3,13 +3,13 @@
 #include "Command.h"
 
 #include "epub/TEpuB.h"
+#include "organize/FolderSearch.h"
+#include "organize/TargetPath.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,22 +26,16 @@ constexpr TextProperty kTextProperties[] = {
     {"Version", &TEpuB::Version},     {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
 };
 
-bool IsEpubName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive);
-}
-
-// The books a path stands for: a folder's .epub files at any depth (sorted), anything else itself.
+// The books a path stands for: a folder's .epub files at any depth, in the order the folder search
+// meets them (a folder's own files before its subfolders), anything else itself.
 QStringList BooksOf(const QString& path)
 {
     if (!QFileInfo(path).isDir()) return {path};
     QStringList books;
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString found = it.next();
-        if (IsEpubName(it.fileName())) books << found;
-    }
-    std::sort(books.begin(), books.end());
+    FolderSearch search;
+    search.Search(path, [&](const QString& found) {
+        if (HasEpubExtension(found)) books << found;
+    });
     return books;
 }
 
