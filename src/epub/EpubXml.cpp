@@ -3,6 +3,7 @@
 #include "epub/EpubError.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -136,9 +137,16 @@ void GetXmlSpineList()
     if (!spine) throw EpubError("The package document has no spine element");
     const QString idref = QStringLiteral("idref");
     for (XmlNode* child : spine->Children()) {
-        // Index walk: the lookup by name may append to the attributes being walked.
-        for (std::size_t i = 0; i < child->Attributes().size(); ++i)
-            if (child->Attributes()[i].Name == idref) SpineList().append(child->AttributeByName(idref));
+        // Every attribute named exactly idref adds the value the lookup by name gives, which is the
+        // same each time (an exact name also matches ignoring case, so the lookup adds nothing).
+        // Looking it up once per child keeps an element with very many attributes from costing a
+        // scan of them per attribute.
+        std::size_t matches = 0;
+        for (const XmlAttribute& attribute : child->Attributes())
+            if (attribute.Name == idref) ++matches;
+        if (matches == 0) continue;
+        const QString value = child->AttributeByName(idref);
+        for (std::size_t i = 0; i < matches; ++i) SpineList().append(value);
     }
 }
 
@@ -150,18 +158,34 @@ void GetXmlManifestList01()
     if (!manifest) throw EpubError("The package document has no manifest element");
 
     // For each spine entry, every item with that id in manifest order (an item once per "id"
-    // attribute that matches). One pass over the manifest indexes the items by id, instead of a
-    // pass per spine entry.
+    // attribute that matches). One pass over the manifest indexes the items' hrefs by id, instead of
+    // a pass per spine entry; each item's href is looked up once, however often it is used.
     const QString id = QStringLiteral("id");
     const QString href = QStringLiteral("href");
-    QHash<QString, std::vector<XmlNode*>> itemsById;
-    for (XmlNode* child : manifest->Children())
-        for (const XmlAttribute& attribute : child->Attributes())
-            if (attribute.Name == id) itemsById[attribute.Value].push_back(child);
+    QHash<QString, QStringList> hrefsById;
+    for (XmlNode* child : manifest->Children()) {
+        QString itemHref;
+        bool looked = false;
+        for (std::size_t i = 0; i < child->Attributes().size(); ++i) {
+            if (child->Attributes()[i].Name != id) continue;
+            const QString value = child->Attributes()[i].Value;
+            if (!looked) {
+                // May add an empty href to the attributes being walked, hence the index walk.
+                itemHref = WithBackslashes(child->AttributeByName(href));
+                looked = true;
+            }
+            hrefsById[value].append(itemHref);
+        }
+    }
+    QStringList& list = ManifestList();
     for (const QString& idref : spine) {
-        const auto found = itemsById.constFind(idref);
-        if (found == itemsById.constEnd()) continue;
-        for (XmlNode* item : *found) ManifestList().append(WithBackslashes(item->AttributeByName(href)));
+        const auto found = hrefsById.constFind(idref);
+        if (found == hrefsById.constEnd()) continue;
+        // Each spine entry repeats all items of its id, so a tiny package could ask for a list of
+        // billions of entries; a reading order that long is no book.
+        if (found->size() > kMaxReadingOrder - list.size())
+            throw EpubError("The package document's reading order is too long");
+        list.append(*found);
     }
 }
 
@@ -175,10 +199,12 @@ QString GetNcxPath()
     const QString id = QStringLiteral("id");
     QString result;
     for (XmlNode* child : manifest->Children()) {
-        for (std::size_t i = 0; i < child->Attributes().size(); ++i) {
-            const XmlAttribute& attribute = child->Attributes()[i];
-            if (attribute.Name == id && attribute.Value == toc) result = child->AttributeByName(QStringLiteral("href"));
-        }
+        // Each matching attribute sets the same href, so one lookup per item is enough.
+        const auto& attributes = child->Attributes();
+        const bool matches = std::any_of(attributes.begin(), attributes.end(), [&](const XmlAttribute& attribute) {
+            return attribute.Name == id && attribute.Value == toc;
+        });
+        if (matches) result = child->AttributeByName(QStringLiteral("href"));
     }
     return result;
 }

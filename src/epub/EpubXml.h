@@ -39,8 +39,13 @@ QString GetIdentifierByScheme(const QString& scheme);
 void GetSubjects(QStringList& list);
 QString GetPackageVersion();
 
+// The most entries a reading order may have. A spine entry adds every manifest item of its id, so
+// the list can grow with the product of the two; real books stay far below this.
+constexpr qsizetype kMaxReadingOrder = 1'000'000;
+
 // Spine and reading order. GetXmlSpineList raises EpubError without a spine element,
-// GetXmlManifestList01 without a manifest element (when SpineList() is not empty).
+// GetXmlManifestList01 without a manifest element (when SpineList() is not empty) and for a
+// reading order longer than kMaxReadingOrder.
 void GetXmlSpineList();
 void GetXmlManifestList01();
 // The href of the manifest item named by the spine's toc attribute. Raises EpubError without a

@@ -424,6 +424,13 @@ TEST(TEpuBTest, SpineAndReadingOrder)
          "<itemref IDREF=\"b\"/><itemref idref=\"a\"/><itemref idref=\"b\"/>", {"a", "b"}, {"b"}},
         {"any spine child with idref counts, comments and text do not",
          ncxItem + "<item id=\"a\" href=\"a\"/>", "<!-- c -->text<other idref=\"a\"/>", {"a"}, {"a"}},
+        {"an attribute named exactly idref adds the value the lookup by name finds first",
+         ncxItem + "<item id=\"a\" href=\"a\"/><item id=\"b\" href=\"b\"/>",
+         "<itemref IDREF=\"b\" idref=\"a\"/><itemref p:idref=\"a\" q:idref=\"b\"/>", {"b", "a", "a"},
+         {"b", "a", "a"}},
+        {"an item whose id matches twice adds its href twice; an item without href adds an empty one",
+         ncxItem + "<item p:id=\"a\" q:id=\"a\" href=\"x/y\"/><item id=\"a\"/>", "<itemref idref=\"a\"/>", {"a"},
+         {"x\\y", "x\\y", ""}},
         {"empty spine", ncxItem, "", {}, {}},
     };
     TempFolder folder;
@@ -436,6 +443,39 @@ TEST(TEpuBTest, SpineAndReadingOrder)
         EXPECT_EQ(book->Manifest(), c.manifestList) << c.what;
         EXPECT_EQ(book->LastPage(), c.manifestList.size() - 1) << c.what;
         EXPECT_EQ(book->CurrentPage(), 0) << c.what;
+    }
+}
+
+TEST(TEpuBTest, AReadingOrderBeyondTheCapIsRefused)
+{
+    // Every spine entry repeats all manifest items of its id: a package of a few kilobytes could
+    // ask for billions of entries.
+    constexpr int kItems = 1000;
+    static_assert(kMaxReadingOrder % kItems == 0);
+    struct Case {
+        qsizetype spineEntries;
+        bool opens;
+    };
+    const Case cases[] = {{kMaxReadingOrder / kItems, true}, {kMaxReadingOrder / kItems + 1, false}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        Package package;
+        package.manifest = "<item id=\"ncx\" href=\"toc.ncx\"/>";
+        for (int i = 0; i < kItems; ++i) package.manifest += "<item id=\"a\" href=\"a.xhtml\"/>";
+        package.spine.clear();
+        for (qsizetype i = 0; i < c.spineEntries; ++i) package.spine += "<itemref idref=\"a\"/>";
+        const QString path = folder.Write("cross.epub", Book(package.Text()));
+        TEpuB book;
+        if (c.opens) {
+            EXPECT_NO_THROW(book.Open(path)) << c.spineEntries;
+            EXPECT_EQ(book.Manifest().size(), kMaxReadingOrder) << c.spineEntries;
+            EXPECT_EQ(book.LastPage(), kMaxReadingOrder - 1) << c.spineEntries;
+        } else {
+            EXPECT_THROW(book.Open(path), EpubError) << c.spineEntries;
+            EXPECT_TRUE(book.Manifest().isEmpty()) << c.spineEntries;
+            EXPECT_FALSE(book.Loaded()) << c.spineEntries;
+        }
+        EXPECT_EQ(book.Spine().size(), c.spineEntries);
     }
 }
 
@@ -481,6 +521,12 @@ TEST(TEpuBTest, ContentsFromTheNcx)
         {"a spine without toc finds an item that lacks an id",
          WithSpineAttributes("", "<item href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"), Ncx(NavPoint("1", "c1.xhtml")),
          {"1|c1.xhtml"}},
+        {"the last item with the toc id wins, even when it has no href",
+         WithSpineAttributes(" toc=\"ncx\"", "<item id=\"ncx\" href=\"toc.ncx\"/><item id=\"ncx\"/><item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")), {}},
+        {"an item whose id attributes both name the toc",
+         WithSpineAttributes(" toc=\"ncx\"", "<item p:id=\"ncx\" q:id=\"ncx\" href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")), {"1|c1.xhtml"}},
         {"toc attribute looked up ignoring case, id compared exactly",
          WithSpineAttributes(" TOC=\"ncx\"", "<item ID=\"ncx\" href=\"wrong.ncx\"/><item id=\"ncx\" href=\"toc.ncx\"/>"
                                              "<item id=\"c1\" href=\"c1\"/>"),
