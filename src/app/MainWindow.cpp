@@ -801,7 +801,11 @@ void TForm1::chknoneClick()
 void TForm1::Button1Click()
 {
     const QString text = JvDirectoryEdit1->Text();
-    if (m_favourites.Add(text)) ComboBox1->addItem(text);
+    if (!m_favourites.Add(text)) return;
+    // A combo box selects the first item put into it; adding a favourite chooses nothing.
+    const int selected = ComboBox1->currentIndex();
+    ComboBox1->addItem(text);
+    ComboBox1->setCurrentIndex(selected);
 }
 
 void TForm1::ComboBox1Change(int index)

@@ -178,6 +178,8 @@ void ActionsTest::favouritesAddChooseAndSave()
         form->JvDirectoryEdit1->SetText(add.text);
         form->Button1->click();
         QCOMPARE(form->ComboBox1->count(), add.itemsAfter);
+        // Adding chooses nothing, not even the first item of an empty list.
+        QCOMPARE(form->ComboBox1->currentIndex(), -1);
     }
     QCOMPARE(form->OutputDir, out + QStringLiteral("/"));
 
