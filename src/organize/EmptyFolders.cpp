@@ -28,8 +28,11 @@ QString WithoutFinalSlash(QString path)
 void RemoveFolder(const QString& path, const std::function<void(const QString&)>& removed)
 {
     const QByteArray native = Native(path);
+    // A link that leads to a folder names an existing folder (only the folder the user named can
+    // be one: the walk itself never enters links). rmdir refuses a link, and that refusal is
+    // passed over below like any other, so the link and what it leads to both stay.
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw std::runtime_error("The folder is gone or is not a folder: " + Utf8(path));
     if (!IsFolderEmpty(path)) throw std::runtime_error("The folder is not empty: " + Utf8(path));
     if (::rmdir(native.constData()) == 0) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,41 @@ TEST(DeleteEmptyFolders, NeverFollowsALinkOutOfTheTree)
     EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("out/link"))));
     EXPECT_TRUE(IsFolderEmpty(dir.filePath(QStringLiteral("outside/empty1"))));
     EXPECT_TRUE(IsFolderEmpty(dir.filePath(QStringLiteral("outside/empty2"))));
+}
+
+TEST(DeleteEmptyFolders, ANamedFolderReachedThroughALinkIsCleanedButNeitherLinkNorTargetGoes)
+{
+    const struct {
+        const char* what;
+        QStringList before;  // below the link's target
+        QStringList after;
+    } cases[] = {
+        {"the target is empty from the start", {}, {}},
+        {"the target ends up empty", {"a/b/", "c/"}, {}},
+        {"the target keeps a file", {"a/b/book.epub", "c/"}, {"a", "a/b", "a/b/book.epub"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool finalSlash : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (finalSlash ? " (path with a final slash)" : ""));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString target = dir.filePath(QStringLiteral("library"));
+            const QString link = dir.filePath(QStringLiteral("books"));
+            QDir().mkpath(target);
+            Make(target, c.before);
+            ASSERT_EQ(::symlink("library", QFile::encodeName(link).constData()), 0);
+
+            QStringList removed;
+            bool complete = false;
+            EXPECT_NO_THROW(complete = DeleteEmptyFolders(finalSlash ? link + QLatin1Char('/') : link,
+                                                          [&](const QString& folder) { removed << folder; }));
+            EXPECT_TRUE(complete);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_EQ(TreeOf(target), c.after);
+            EXPECT_FALSE(removed.contains(link)) << removed.join(QLatin1Char(' ')).toStdString();
+        }
+    }
 }
 
 TEST(DeleteEmptyFolders, RefusesAnEmptyOrRelativePathBeforeRemovingAnything)
