@@ -112,6 +112,58 @@ TEST(CaptionChangesTest, TableStartsWithTheWindowAndEndsWithTheSplash)
     }
 }
 
+TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        QStringList builtIn;  // one text for a caption, the items for an item key
+    } expected[] = {
+        {"TForm1", "Caption", {"Varnok"}},
+        {"TForm1", "RzListView1.Columns.(0).Caption", {"Másolandó file"}},
+        {"TForm1", "RzListView1.Columns.(1).Caption", {"Hiba"}},
+        {"TForm1", "RzListView1.Columns.(2).Caption", {"Kimenet"}},
+        {"TForm1", "RzToolbar1.RzToolButton4.Caption", {"Ures könyvtárak törlése"}},
+        {"TForm1", "RzToolbar1.RzToolButton5.Caption", {"Regisztráció"}},
+        {"TForm1", "RzToolbar1.RzToolButton6.Caption", {"Regisztráció törlése"}},
+        {"TForm1", "RzToolbar1.RzToolButton7.Caption", {"Mindig legfelul"}},
+        {"TForm1", "RzToolbar1.RzToolButton8.Caption", {"Normál"}},
+        {"TForm1", "RzToolbar1.RzRadioGroup3.Items.Strings", {"Másolás", "Áthelyezés"}},
+        {"TForm1", "RzGroupBox1.Caption", {"Kimeneti mappa"}},
+        {"TForm1", "RzGroupBox1.Button1.Caption", {"Kedvencekhez ad"}},
+        {"TForm1", "RzRadioGroup2.Caption", {"Opciók"}},
+        {"TForm1", "RzRadioGroup2.Label1.Caption", {"Kedvencek:"}},
+        {"TForm1", "RzRadioGroup2.RzRadioGroup1.Caption", {"Átnevezés"}},
+        {"TForm1", "RzRadioGroup2.RzRadioGroup1.Items.Strings", {"Nincs átnevezés", "Szerzö-Cim", "Cim-Szerzö"}},
+        {"TForm1", "RzRadioGroup2.chknyelv.Caption", {"Nyelvek szerint szetválogatás (fökönyvtár)"}},
+        {"TForm1", "RzRadioGroup2.chkszerzo.Caption", {"Szerzök szerint szétválogatás"}},
+        {"TForm1", "RzRadioGroup2.chkkonvcimmappa.Caption", {"Könyv cime a almappa neve"}},
+        {"TForm1", "RzRadioGroup2.chksorozat.Caption", {"Sorozatok mappa létrehozása"}},
+        {"TForm1", "RzRadioGroup2.chknone.Caption", {"Nincs mappa létrehozás"}},
+        {"TForm1", "PopupMenu2.Listatrlse1.Caption", {"Lista törlése"}},
+        {"TForm1", "PopupMenu2.Msols2.Caption", {"Másolás"}},
+        {"TForm1", "PopupMenu2.thelyezs2.Caption", {"Áthelyezés"}},
+        {"TForm1", "PopupMenu2.Filemegnyits1.Caption", {"File megnyitás"}},
+        {"TForm1", "PopupMenu2.teszt1.Caption", {"Átmasolt file megnyitasa"}},
+        {"TSplash", "Caption", {"Betöltés..."}},
+        {"TSplash", "GroupBox1.Label1.Caption", {"Kis türelmet betöltés folyamatban.."}},
+    };
+    const QList<CaptionKey>& keys = CaptionKeys();
+    ASSERT_EQ(keys.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.key);
+        EXPECT_EQ(keys[i].section, e.section);
+        EXPECT_EQ(keys[i].key, e.key);
+        EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
+        if (keys[i].isItems) {
+            EXPECT_EQ(keys[i].builtInItems, e.builtIn);
+        } else {
+            EXPECT_EQ(QStringList{keys[i].builtInCaption}, e.builtIn);
+        }
+    }
+}
+
 TEST(CaptionChangesTest, ItemListsKeepBuiltInItemsForEmptyPieces)
 {
     const QString copyMove = "RzToolbar1.RzRadioGroup3";
