@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHash>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <deque>
@@ -62,6 +63,8 @@ void Dialogs::Message(QWidget* parent, const QString& text, Icon icon)
         return;
     }
     QMessageBox box(ToBoxIcon(icon), Caption({}), text, QMessageBox::Ok, parent);
+    // Texts carry file and folder names as they are; one that looks like markup shows as written.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -77,10 +80,15 @@ int Dialogs::Task(QWidget* parent, const Request& given)
     box.setWindowTitle(Caption(request.caption));
     box.setIcon(ToBoxIcon(request.icon));
     if (request.instruction.isEmpty()) {
+        box.setTextFormat(Qt::PlainText);
         box.setText(request.text);
     } else {
         box.setText(QStringLiteral("<b>%1</b>").arg(request.instruction.toHtmlEscaped()));
         box.setInformativeText(request.text);
+        // The text may name a folder (the cleanup asks about one); a name that looks like markup
+        // must show as written, not be rendered. The message box has no format setting for it.
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == request.text) label->setTextFormat(Qt::PlainText);
     }
     QHash<QAbstractButton*, int> results;
     if (request.buttons.isEmpty()) {

@@ -4,10 +4,12 @@
 #include "app/Dialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 
@@ -18,6 +20,8 @@ private slots:
     void taskDialogResults_data();
     void taskDialogResults();
     void messageBoxShowsText();
+    void textsShowAsWritten_data();
+    void textsShowAsWritten();
 };
 
 namespace {
@@ -110,6 +114,56 @@ void DialogsTest::messageBoxShowsText()
     Dialogs::Message(nullptr, QStringLiteral("Kész"));
     QCOMPARE(text, QStringLiteral("Kész"));
     QCOMPARE(caption, QCoreApplication::applicationName());
+}
+
+namespace {
+
+// What a label puts on the screen: its text as such, or what remains of it once rendered as markup.
+QString DisplayedText(const QLabel* label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich) return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+}  // namespace
+
+void DialogsTest::textsShowAsWritten_data()
+{
+    QTest::addColumn<int>("kind");  // 0 message box, 1 task dialog with instruction, 2 without
+    QTest::addColumn<QString>("text");
+    const QString folder = QStringLiteral("/srv/<b>books</b> & <i>more</i>");
+    QTest::newRow("message box, a folder path") << 0 << folder;
+    QTest::newRow("message box, an error naming a file")
+        << 0 << QStringLiteral("Cannot read <tt>/tmp/x.epub</tt><!-- hidden -->");
+    QTest::newRow("task dialog text below its instruction")
+        << 1 << QStringLiteral("Törlöd az üres könyvtárakat ebböl a mappábol ") + folder;
+    QTest::newRow("task dialog without instruction") << 2 << folder;
+}
+
+void DialogsTest::textsShowAsWritten()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QStringList displayed;
+    WhenModalOpen([&](QMessageBox* box) {
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->isVisible()) displayed.append(DisplayedText(label));
+        box->close();
+    });
+    if (kind == 0) {
+        Dialogs::Message(nullptr, text);
+    } else {
+        Dialogs::Request request;
+        if (kind == 1) request.instruction = QStringLiteral("Törlés jováhagyása");
+        request.text = text;
+        Dialogs::Task(nullptr, request);
+    }
+    QVERIFY2(displayed.contains(text), qPrintable(displayed.join(QStringLiteral(" | "))));
+    if (kind == 1) QVERIFY(displayed.contains(QStringLiteral("Törlés jováhagyása")));
 }
 
 QTEST_MAIN(DialogsTest)
