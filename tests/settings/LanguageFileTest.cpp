@@ -179,6 +179,8 @@ TEST(CaptionChangesTest, ItemListsKeepBuiltInItemsForEmptyPieces)
         {copyMove, "Copy", {"Copy"}},
         {copyMove, "^", {"Másolás", "Áthelyezés"}},
         {copyMove, "C\\o\\\\py^Mo\\ve", {"Copy", "Move"}},
+        // A piece of nothing but backslashes is not empty: its item becomes empty text.
+        {copyMove, "\\\\^Move", {"", "Move"}},
         {copyMove, "Copy^Move^Surplus^More", {"Copy", "Move"}},
         {copyMove, " Copy ^ Move ", {"Copy ", " Move"}},
         {rename, "None^Author-Title^Title-Author", {"None", "Author-Title", "Title-Author"}},
