@@ -14,10 +14,15 @@
 
 namespace {
 
-bool PathTaken(const QString& path)
+enum class AtTarget { Nothing, File, Folder };
+
+// What stands at the target path. Anything but a folder counts as a file, links included (even
+// one that leads nowhere), so that nothing is ever written through or over it.
+AtTarget WhatIsAt(const QString& path)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return AtTarget::Nothing;
+    return S_ISDIR(st.st_mode) ? AtTarget::Folder : AtTarget::File;
 }
 
 BookMeta ReadBook(const QString& source)
@@ -67,7 +72,16 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
     // From here on the output column shows where the book went, or would have gone.
     result.displaySet = true;
     result.display = paths.DisplayPath;
-    if (PathTaken(paths.TargetPath)) return finish(OutcomeTargetExists);
+    switch (WhatIsAt(paths.TargetPath)) {
+    case AtTarget::File:
+        return finish(OutcomeTargetExists);
+    case AtTarget::Folder:
+        // Not a file that exists: the folder the book belongs in is there, and the copy or move
+        // to a name a folder holds is what fails.
+        return finish(OutcomeTransferFailed, QStringLiteral("a folder stands at the target path"));
+    case AtTarget::Nothing:
+        break;
+    }
     if (m_dryRun) return finish(OutcomeDone);
 
     const QString folder = m_outputDir + paths.RelativeFolder;

@@ -123,6 +123,53 @@ TEST_F(OrganizePassTest, EachRowEndsWithItsOutcomeStatusAndOutputColumn)
     EXPECT_EQ(TreeOf(m_out), (QStringList{"Kiss Anna", "Kiss Anna/Kiss Anna - Egy_ Kettő_.epub"}));
 }
 
+TEST_F(OrganizePassTest, WhatStandsAtTheTargetDecidesTheOutcome)
+{
+    const QString book = Book(QStringLiteral("b.epub"), Spec(QStringLiteral("T"), QStringLiteral("C")));
+    const QByteArray data = ReadFile(book);
+    const QString target = m_out + QStringLiteral("C/C - T.epub");
+    const struct {
+        const char* what;
+        std::function<void()> place;
+        int outcome;
+        QString status;
+    } cases[] = {
+        {"a file", [&] { WriteFile(target, "already filed"); }, OutcomeTargetExists, kExists},
+        {"a link that leads nowhere",
+         [&] { ASSERT_EQ(::symlink("missing", QFile::encodeName(target).constData()), 0); }, OutcomeTargetExists,
+         kExists},
+        {"an empty folder", [&] { QDir().mkpath(target); }, OutcomeTransferFailed, kErrorWithFile},
+        {"a folder with a file", [&] {
+             QDir().mkpath(target);
+             WriteFile(target + QStringLiteral("/inside"), "x");
+         }, OutcomeTransferFailed,
+         kErrorWithFile},
+    };
+    for (const auto& c : cases) {
+        for (const bool move : {false, true}) {
+            for (const bool dryRun : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (move ? ", move" : ", copy") + (dryRun ? ", dry run" : ""));
+                QDir(m_out).removeRecursively();
+                QDir().mkpath(m_out + QStringLiteral("C"));
+                c.place();
+                const QStringList before = TreeOf(m_out);
+
+                OrganizePass pass(m_out, true);
+                pass.SetDryRun(dryRun);
+                OrganizeOptions options;
+                options.Move = move;
+                const RowResult result = pass.OrganizeFile(book, options);
+                EXPECT_EQ(result.outcome, c.outcome);
+                EXPECT_EQ(result.status, c.status);
+                EXPECT_TRUE(result.displaySet);
+                EXPECT_EQ(result.display, target);
+                EXPECT_EQ(TreeOf(m_out), before) << "what stood there is left as it was";
+                EXPECT_EQ(ReadFile(book), data) << "the source stays";
+            }
+        }
+    }
+}
+
 TEST_F(OrganizePassTest, StatusTextsFollowTheLanguage)
 {
     const QString book = Book(QStringLiteral("b.epub"));
