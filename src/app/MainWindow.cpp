@@ -326,6 +326,8 @@ void TForm1::BuildStatusBar()
     RzStatusPane1 = new QLabel(RzStatusBar1);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
     RzStatusPane1->setFixedWidth(300);
+    // The panes show file names as they are, also one that looks like markup.
+    RzStatusPane1->setTextFormat(Qt::PlainText);
     RzProgressStatus1 = new QProgressBar(RzStatusBar1);
     RzProgressStatus1->setObjectName(QStringLiteral("RzProgressStatus1"));
     RzProgressStatus1->setFixedWidth(100);
@@ -336,6 +338,7 @@ void TForm1::BuildStatusBar()
     RzStatusPane2 = new BlinkingPane(RzStatusBar1);
     RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
     RzStatusPane2->setFixedWidth(480);
+    RzStatusPane2->setTextFormat(Qt::PlainText);
     RzStatusBar1->addWidget(RzStatusPane1);
     RzStatusBar1->addWidget(RzProgressStatus1);
     RzStatusBar1->addWidget(RzStatusPane2);

@@ -90,6 +90,7 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
 
     Label3 = new QLabel(GroupBox1);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);  // a file name, shown as written
     Label3->setGeometry(44, 44, 250, 16);
 
     Animate1 = new SearchAnimation(GroupBox1);

@@ -6,9 +6,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -117,6 +119,16 @@ QList<Dialogs::Request> OfKind(const QList<Dialogs::Request>& shown, Dialogs::Ki
     for (const Dialogs::Request& request : shown)
         if (request.kind == kind) result.append(request);
     return result;
+}
+
+QString DisplayedText(const QLabel* label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich) return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
 }
 
 void DropOnList(TForm1& form, const QStringList& paths)

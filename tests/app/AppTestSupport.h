@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class QLabel;
 class QTreeWidgetItem;
 
 class AppTestEnv {
@@ -61,6 +62,9 @@ void SelectRow(TForm1& form, int row);
 
 // Requests of one kind among those shown.
 QList<Dialogs::Request> OfKind(const QList<Dialogs::Request>& shown, Dialogs::Kind kind);
+
+// What a label puts on the screen: its text as such, or what remains of it once rendered as markup.
+QString DisplayedText(const QLabel* label);
 
 // Drops urls of paths on the file list the way a file manager does and waits until the drop
 // has been handled.

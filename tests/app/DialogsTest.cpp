@@ -1,6 +1,7 @@
 // The real dialogs behind the seam: a task dialog reports the button that closed it, and closing
 // it any other way is not taken for a choice.
 
+#include "AppTestSupport.h"
 #include "app/Dialogs.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 
@@ -115,21 +115,6 @@ void DialogsTest::messageBoxShowsText()
     QCOMPARE(text, QStringLiteral("Kész"));
     QCOMPARE(caption, QCoreApplication::applicationName());
 }
-
-namespace {
-
-// What a label puts on the screen: its text as such, or what remains of it once rendered as markup.
-QString DisplayedText(const QLabel* label)
-{
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-    if (!rich) return label->text();
-    QTextDocument document;
-    document.setHtml(label->text());
-    return document.toPlainText();
-}
-
-}  // namespace
 
 void DialogsTest::textsShowAsWritten_data()
 {

@@ -31,6 +31,8 @@ private slots:
     void rawMessages_data();
     void rawMessages();
     void sendWithoutWindowFails();
+    void fileNamesShowAsWritten_data();
+    void fileNamesShowAsWritten();
     void staleSocketIsReplacedLiveOneIsNot();
 };
 
@@ -275,6 +277,35 @@ void IntakeTest::staleSocketIsReplacedLiveOneIsNot()
     socket.write(pathmessage::EncodeMessage(pathmessage::EncodePayload(book)));
     QTRY_COMPARE(RowPaths(*first), QStringList{book});
     QCOMPARE(RowPaths(*second), QStringList{});
+}
+
+void IntakeTest::fileNamesShowAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tags") << QStringLiteral("<b>Bold <i>title <br>.epub");
+    QTest::newRow("entity and comment") << QStringLiteral("<p>Tom &amp; Jerry<!-- 2 -->.epub");
+}
+
+// A file's name is shown as it stands wherever the window shows it: in the splash window and in
+// both status panes.
+void IntakeTest::fileNamesShowAsWritten()
+{
+    QFETCH(QString, name);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString book = env.MakeFile(QStringLiteral("in/") + name, "not a zip archive");
+    TSplash splash;
+    auto form = StartWindow({}, &splash);
+
+    form->AddFileToList(book);
+    QCOMPARE(DisplayedText(splash.Label3), name);
+    QCOMPARE(DisplayedText(form->RzStatusPane1), name);
+
+    // The second pane names the book of the row just handled while the pass goes on.
+    QString duringPass;
+    QTimer::singleShot(0, form.get(), [&] { duringPass = DisplayedText(form->RzStatusPane2); });
+    form->RzToolButton1->click();
+    QCOMPARE(duringPass, name);
 }
 
 QTEST_MAIN(IntakeTest)
