@@ -651,6 +651,9 @@ void TForm1::JvDragDrop1Drop(const QStringList& paths)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
+            // A drop handled while a search runs (its rows are added from inside that search) has
+            // its own search passed over; the splash window stays with the running search.
+            if (JvSearchFiles1.Running()) continue;
             TSplash* splash = DropSplash();
             m_splash = splash;
             splash->ShowNow();

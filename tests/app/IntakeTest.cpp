@@ -110,8 +110,15 @@ void IntakeTest::dropDuringSearchEmptiesListOnly()
             form->JvDragDrop1Drop({second});
         });
     });
+    // The rest of the first folder is listed under its splash window, which stays up.
+    QList<bool> splashShownAfterSecondDrop;
+    connect(form->RzListView1->model(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        if (!listedBeforeSecondDrop.isEmpty()) splashShownAfterSecondDrop.append(form->Splash()->isVisible());
+    });
     form->JvDragDrop1Drop({first});
 
+    QCOMPARE(splashShownAfterSecondDrop, QList<bool>(3, true));
+    QVERIFY(!form->Splash()->isVisible());
     QCOMPARE(listedBeforeSecondDrop.size(), 1);
     const QStringList rows = RowPaths(*form);
     QCOMPARE(rows.size(), 3);
