@@ -21,6 +21,7 @@ class OrganizeRunTest : public QObject {
 private slots:
     void runFilesEveryRow_data();
     void runFilesEveryRow();
+    void panesAndProgressFollowEachRow();
     void emptyListEndsReady();
     void noOutputFolderLeavesRowsAlone();
     void stopTakesEffectBetweenRows();
@@ -105,6 +106,40 @@ void OrganizeRunTest::runFilesEveryRow()
     QCOMPARE(form->RzProgressStatus1->value(), 0);
     // An unreadable book goes unnoticed by the reader's own message box: nothing else was shown.
     QVERIFY(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Task).isEmpty());
+}
+
+// After each row: "i/n" with the row's 0-based number, the row's file name, and the progress bar
+// at i of n, so it stops one short of its total before the end resets it.
+void OrganizeRunTest::panesAndProgressFollowEachRow()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QStringList names{QStringLiteral("first.epub"), QStringLiteral("second.epub"), QStringLiteral("third.epub")};
+    auto form = StartWindow();
+    for (int i = 0; i < names.size(); ++i)
+        form->AddFileToList(env.MakeBook(QStringLiteral("in/") + names[i],
+                                         Book(QStringLiteral("T%1").arg(i), QStringLiteral("A"))));
+
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, form.get(), [&] {
+        const QString snapshot = QStringLiteral("%1 %2 %3/%4")
+                                     .arg(form->RzStatusPane1->text(), form->RzStatusPane2->text())
+                                     .arg(form->RzProgressStatus1->value())
+                                     .arg(form->RzProgressStatus1->maximum());
+        if (form->PassRunning() && !seen.contains(snapshot)) seen.append(snapshot);
+    });
+    watch.start();
+    form->RzToolButton1->click();
+    watch.stop();
+
+    QCOMPARE(seen, (QStringList{QStringLiteral("0/3 first.epub 0/3"), QStringLiteral("1/3 second.epub 1/3"),
+                                QStringLiteral("2/3 third.epub 2/3")}));
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzProgressStatus1->value(), 0);
+    for (int row = 0; row < names.size(); ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
 }
 
 void OrganizeRunTest::emptyListEndsReady()
