@@ -30,6 +30,7 @@ private slots:
     void pathSentBySecondProcess();
     void rawMessages_data();
     void rawMessages();
+    void shortMessagesCarryNoPath();
     void sendWithoutWindowFails();
     void fileNamesShowAsWritten_data();
     void fileNamesShowAsWritten();
@@ -234,6 +235,28 @@ void IntakeTest::rawMessages()
     qToLittleEndian<quint32>(pathmessage::kMaxPayloadBytes + 2, huge.data());
     greedy.write(huge);
     QTRY_COMPARE(greedy.state(), QLocalSocket::UnconnectedState);
+}
+
+// A byte count below 4 leaves no room for a character and its terminator: each such message is an
+// empty path, answered like any other, and the connection goes on serving.
+void IntakeTest::shortMessagesCarryNoPath()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString book = env.MakeBook(QStringLiteral("a.epub"));
+    auto form = StartWindow();
+
+    QByteArray messages;
+    for (const QByteArray& payload : {QByteArray(), QByteArray("x"), QByteArray("x\0", 2), QByteArray("x\0\0", 3)})
+        messages += pathmessage::EncodeMessage(payload);
+    messages += pathmessage::EncodeMessage(pathmessage::EncodePayload(book));
+    QLocalSocket socket;
+    socket.connectToServer(pathmessage::ServerName());
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write(messages);
+    QTRY_VERIFY(socket.bytesAvailable() >= 5 * pathmessage::kAnswerBytes);
+    QCOMPARE(socket.readAll(), QByteArray(5 * pathmessage::kAnswerBytes, '\0'));
+    QTRY_COMPARE(RowPaths(*form), QStringList{book});
 }
 
 void IntakeTest::sendWithoutWindowFails()
