@@ -42,6 +42,8 @@ private slots:
     void shutdownWritesSettings_data();
     void shutdownWritesSettings();
     void registrationButtons();
+    void registrationButtonsShowNonzeroCodes_data();
+    void registrationButtonsShowNonzeroCodes();
     void closingTheWindowStopsThePass();
     void openSplashDoesNotKeepProgramAlive();
 };
@@ -390,6 +392,62 @@ void ActionsTest::registrationButtons()
     form->RzToolButton6->click();
     QVERIFY(Dialogs::TakeShown().isEmpty());
     QCOMPARE(entries(), QStringList{});
+}
+
+namespace {
+
+QStringList g_actionParams;
+quint32 g_actionResult = 0;
+
+quint32 RecordingAction(const QString& params)
+{
+    g_actionParams.append(params);
+    return g_actionResult;
+}
+
+}  // namespace
+
+void ActionsTest::registrationButtonsShowNonzeroCodes_data()
+{
+    QTest::addColumn<bool>("registerButton");
+    QTest::addColumn<quint32>("result");
+    QTest::addColumn<QString>("shown");  // the error box's text; empty: nothing is shown
+    QTest::newRow("register, success") << true << quint32(0) << QString();
+    QTest::newRow("unregister, success") << false << quint32(0) << QString();
+    QTest::newRow("register, generic failure")
+        << true << quint32(31)
+        << QStringLiteral("System Error.  Code: 31.\r\nA device attached to the system is not functioning.");
+    QTest::newRow("unregister, access denied")
+        << false << quint32(5) << QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.");
+}
+
+// The buttons hand their switch to the launcher; a nonzero result is shown as the system error.
+void ActionsTest::registrationButtonsShowNonzeroCodes()
+{
+    QFETCH(bool, registerButton);
+    QFETCH(quint32, result);
+    QFETCH(QString, shown);
+    if (::geteuid() != 0) QSKIP("the action runs in process only with root rights");
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const ElevatedTaskProc saved = OnElevateProc;
+    auto restore = qScopeGuard([saved] { OnElevateProc = saved; });
+    OnElevateProc = RecordingAction;
+    g_actionParams.clear();
+    g_actionResult = result;
+    auto form = StartWindow();
+
+    (registerButton ? form->RzToolButton5 : form->RzToolButton6)->click();
+    QCOMPARE(g_actionParams, QStringList{registerButton ? QStringLiteral("/register_global_file_associations")
+                                                        : QStringLiteral("/unregister_global_file_associations")});
+    const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
+    if (shown.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
+    }
 }
 
 void ActionsTest::closingTheWindowStopsThePass()
