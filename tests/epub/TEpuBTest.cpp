@@ -513,6 +513,10 @@ TEST(TEpuBTest, ContentsFromTheNcx)
          Ncx("<navPoint><navLabel><text>a</text></navLabel><navLabel><text> b </text></navLabel>"
              "<content src=\"x\"/><content src=\"y\"/></navPoint>"),
          {" b |y"}},
+        {"the label's text and the content's src are looked up ignoring case, the last text child wins",
+         Package(),
+         Ncx("<navPoint><navLabel><text>a</text><TEXT>b</TEXT></navLabel><content SRC=\"s.xhtml\"/></navPoint>"),
+         {"b|s.xhtml"}},
         {"no navMap", Package(), "<ncx><docTitle><text>T</text></docTitle></ncx>", {}},
         {"an NCX href with a subfolder matches no entry",
          WithSpineAttributes(" toc=\"ncx\"", "<item id=\"ncx\" href=\"sub/toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
