@@ -258,6 +258,30 @@ TEST(TEpuBTest, OpenFailsByRaising)
     EXPECT_TRUE(hook.texts.isEmpty()) << "failures of Open are raised, not reported";
 }
 
+TEST(TEpuBTest, AMissingManifestFailsTheStepThatFirstNeedsIt)
+{
+    // With spine entries the reading order needs the manifest; with none, the manifest is first
+    // looked for when the NCX is, after OpfDir has been set.
+    struct Case {
+        QByteArray spine;
+        QStringList spineList;
+        QString opfDirAfter;
+    };
+    const Case cases[] = {{"<itemref idref=\"c1\"/>", {"c1"}, ""}, {"", {}, "OEBPS"}};
+    TempFolder folder;
+    for (const Case& c : cases) {
+        Package package;
+        package.withManifest = false;
+        package.spine = c.spine;
+        TEpuB book;
+        EXPECT_THROW(book.Open(folder.Write("book.epub", Book(package.Text()))), EpubError) << c.spine.constData();
+        EXPECT_EQ(book.Spine(), c.spineList) << c.spine.constData();
+        EXPECT_EQ(book.OpfDir(), c.opfDirAfter) << c.spine.constData();
+        EXPECT_EQ(book.OpfPath(), "OEBPS\\content.opf") << c.spine.constData();
+        EXPECT_FALSE(book.Loaded()) << c.spine.constData();
+    }
+}
+
 TEST(TEpuBTest, LastRootfileWithoutFullPathLeavesOpfPathEmpty)
 {
     TempFolder folder;
