@@ -519,8 +519,10 @@ void TForm1::ApplyCaption(const CaptionChange& change)
     if (!target) return;
     if (change.isItems) {
         if (auto* group = qobject_cast<RadioGroup*>(target)) {
+            // Pieces the file leaves empty already carry the built-in text; an item made only of
+            // backslashes really becomes empty.
             for (int i = 0; i < change.items.size() && i < group->ItemCount(); ++i)
-                if (!change.items[i].isEmpty()) group->SetItemText(i, change.items[i]);
+                group->SetItemText(i, change.items[i]);
         }
         return;
     }

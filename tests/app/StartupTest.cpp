@@ -248,7 +248,7 @@ void StartupTest::englishLanguageFile()
                "RzListView1.Columns.(1).Caption=Status\n"
                "rztoolbar1.rztoolbutton4.caption=Delete empty folders\n"
                "RzToolbar1.RzRadioGroup3.Items.Strings=^Move\n"
-               "RzRadioGroup2.RzRadioGroup1.Items.Strings=None^A\\uthor-Title^Title-Author\n"
+               "RzRadioGroup2.RzRadioGroup1.Items.Strings=^A\\uthor-Title^\\\\\n"
                "PopupMenu2.teszt1.Caption=Open copied file\n"
                "RzRadioGroup2.Label1.Caption=Favourites:\n"
                "[TSplash]\n"
@@ -275,7 +275,9 @@ void StartupTest::englishLanguageFile()
     QCOMPARE(form->RzGroupBox1->title(), QString());
     QCOMPARE(form->RzRadioGroup3->ItemText(0), QStringLiteral("Másolás"));
     QCOMPARE(form->RzRadioGroup3->ItemText(1), QStringLiteral("Move"));
+    QCOMPARE(form->RzRadioGroup1->ItemText(0), QStringLiteral("Nincs átnevezés"));
     QCOMPARE(form->RzRadioGroup1->ItemText(1), QStringLiteral("Author-Title"));
+    QCOMPARE(form->RzRadioGroup1->ItemText(2), QString());
     QCOMPARE(form->teszt1->text(), QStringLiteral("Open copied file"));
     QCOMPARE(form->Label1->text(), QStringLiteral("Favourites:"));
     QCOMPARE(splash.windowTitle(), QStringLiteral("Loading..."));
