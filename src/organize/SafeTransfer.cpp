@@ -198,7 +198,13 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
     ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     ::futimens(out.Get(), times);
-    if (durable && ::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
+    if (durable) {
+        if (::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
+    } else {
+        // The pass flushes the whole file system at its end; starting the write-back of this file
+        // now lets the disk work while the next books are read, so that flush has little left.
+        ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     if (out.Close() != 0) return abandon(errno, QStringLiteral("copy failed"));
 
     int error = 0;
