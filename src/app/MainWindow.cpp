@@ -730,6 +730,8 @@ void TForm1::RzToolButton1Click()
     if (count > 0) RzProgressStatus1->setMaximum(count);
     ListHost host(*this, m_listGeneration);
     OrganizePass pass(OutputDir, IsEnglish);
+    m_runningPass = &pass;
+    auto forget = qScopeGuard([this] { m_runningPass = nullptr; });
     pass.Run(host);
     RzStatusPane1->setText(QString());
     RzStatusPane2->setText(Text(Msg::Ready));
@@ -834,6 +836,8 @@ void TForm1::JvDirectoryEdit1AfterDialog(const QString& folder, bool chosen)
     if (folder.isEmpty()) return;
     OutputDir = folder;
     if (!OutputDir.endsWith(QLatin1Char('/'))) OutputDir += QLatin1Char('/');
+    // The books still to come in a running pass go to the new folder.
+    if (m_runningPass) m_runningPass->SetOutputDir(OutputDir);
 }
 
 // ---------------------------------------------------------------- empty-folder cleanup

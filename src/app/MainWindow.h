@@ -33,6 +33,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class RadioGroup;
 class TSplash;
+class OrganizePass;
 struct CaptionChange;
 struct RowResult;
 struct OrganizeOptions;
@@ -179,6 +180,7 @@ private:
     // Grows whenever the list is emptied, so that a pass can tell that its rows are gone.
     quint64 m_listGeneration = 0;
     bool m_passRunning = false;
+    OrganizePass* m_runningPass = nullptr;  // while a pass runs: takes a newly chosen output folder
     bool m_destroyed = false;
     // Start-up placed the window; the frame's real size is known only once it is shown.
     bool m_placeAgainWhenShown = false;

@@ -35,9 +35,14 @@ BookMeta ReadBook(const QString& source)
 
 }  // namespace
 
-OrganizePass::OrganizePass(QString outputDir, bool english)
-    : m_outputDir(std::move(outputDir)), m_english(english)
+OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english)
 {
+    SetOutputDir(outputDir);
+}
+
+void OrganizePass::SetOutputDir(const QString& outputDir)
+{
+    m_outputDir = outputDir;
     if (!m_outputDir.isEmpty() && !m_outputDir.endsWith(QLatin1Char('/'))) m_outputDir += QLatin1Char('/');
 }
 

@@ -47,6 +47,9 @@ public:
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
     bool DryRun() const { return m_dryRun; }
     const QString& OutputDir() const { return m_outputDir; }
+    // The folder for the books still to come; a missing final "/" is added. The window's folder
+    // dialog may choose a new output folder while a pass runs.
+    void SetOutputDir(const QString& outputDir);
 
     // Handles one book. A copy is not flushed here: Flush() (or Run()) does that once per
     // target file system.

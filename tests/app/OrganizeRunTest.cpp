@@ -27,6 +27,7 @@ private slots:
     void stopTakesEffectBetweenRows();
     void clearingTheListEndsThePass();
     void optionsAreReadForEveryRow();
+    void folderChosenDuringPassTakesTheRowsToCome();
     void secondStartDuringPassIsPassedOver();
     void moveChosenInMenu();
 };
@@ -252,6 +253,27 @@ void OrganizeRunTest::optionsAreReadForEveryRow()
     form->RzToolButton1->click();
     QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
     QCOMPARE(RowOutput(*form, 1), out + QStringLiteral("/Writer - Second.epub"));
+    QVERIFY(QFileInfo(RowOutput(*form, 1)).isFile());
+}
+
+void OrganizeRunTest::folderChosenDuringPassTakesTheRowsToCome()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    const QString other = env.MakeDir(QStringLiteral("other"));
+    env.StoreOutputDir(out);
+    env.MakeBook(QStringLiteral("in/0.epub"), Book(QStringLiteral("First"), QStringLiteral("Writer")));
+    env.MakeBook(QStringLiteral("in/sub/1.epub"), Book(QStringLiteral("Second"), QStringLiteral("Writer")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+
+    // The folder dialog of the output box, used between the rows, names the folder of the rest.
+    Dialogs::QueueFolderAnswer(other);
+    QTimer::singleShot(0, form->JvDirectoryEdit1->BrowseButton(), &QAbstractButton::click);
+    form->RzToolButton1->click();
+    QCOMPARE(form->OutputDir, other + QLatin1Char('/'));
+    QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
+    QCOMPARE(RowOutput(*form, 1), other + QStringLiteral("/Writer/Writer - Second.epub"));
+    QVERIFY(QFileInfo(RowOutput(*form, 0)).isFile());
     QVERIFY(QFileInfo(RowOutput(*form, 1)).isFile());
 }
 
