@@ -4,6 +4,7 @@
 #include "app/ImageList.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
+#include "app/TerminationSignals.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 
@@ -29,6 +30,12 @@ int main(int argc, char** argv)
         TForm1 form(splash);
         const bool run = form.FormCreate(QCoreApplication::arguments().mid(1));
         splash->hide();
+        // Being told to end (logout, kill) closes the window like its close box does; the
+        // shutdown below then saves as usual. A pass stops after its current book.
+        TerminationSignals termination([&form] {
+            form.close();
+            QCoreApplication::quit();
+        });
         if (run) {
             form.show();
             code = QApplication::exec();

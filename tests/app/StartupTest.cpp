@@ -14,12 +14,16 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <csignal>
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -35,6 +39,8 @@ private slots:
     void commandLineArgument();
     void englishLanguageFile();
     void shippedLanguageFileCoversEveryKey();
+    void terminationSignalClosesAndSaves_data();
+    void terminationSignalClosesAndSaves();
 };
 
 void StartupTest::firstStartWithFolderChosen()
@@ -345,4 +351,44 @@ void StartupTest::shippedLanguageFileCoversEveryKey()
 }
 
 QTEST_MAIN(StartupTest)
+// Logout or `kill` ends the real program through its ordinary shutdown, which stores the output
+// folder (here gaining the "/" it got at start).
+void StartupTest::terminationSignalClosesAndSaves_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void StartupTest::terminationSignalClosesAndSaves()
+{
+    QFETCH(int, signal);
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(VARNOK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // The window is up once it takes a path from another process.
+    bool up = false;
+    for (int attempt = 0; attempt < 200 && !up; ++attempt) {
+        QProcess send;
+        send.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), out});
+        QVERIFY(send.waitForFinished(10000));
+        up = send.exitStatus() == QProcess::NormalExit && send.exitCode() == 0;
+        if (!up) QThread::msleep(50);
+    }
+    QVERIFY2(up, "the program never listened for paths");
+
+    QVERIFY(::kill(static_cast<pid_t>(program.processId()), signal) == 0);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(env.SettingsFileContent().contains(QFile::encodeName(QStringLiteral("Directory=") + out + QLatin1Char('/'))),
+             env.SettingsFileContent().constData());
+}
+
 #include "StartupTest.moc"
