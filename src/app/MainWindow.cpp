@@ -859,7 +859,7 @@ void TForm1::RzToolButton4Click()
 
 void TForm1::RunShellAction(const char* action)
 {
-    const quint32 code = RunElevated(QString::fromLatin1(action), [] { QCoreApplication::processEvents(); });
+    const quint32 code = RunShellMenuAction(QString::fromLatin1(action), [] { QCoreApplication::processEvents(); });
     if (code != 0) RaiseLastOSError(code);
 }
 

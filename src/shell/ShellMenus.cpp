@@ -3,6 +3,12 @@
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellRegistry.h"
 
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const QString ShellMenuCaption = QStringLiteral("Gy\u00FCjt\u00F6 k\u00F6nyvt\u00E1rba m\u00E1sol\u00E1s ...");
 
 namespace {
@@ -110,4 +116,26 @@ void UnregisterFolderMenu()
         if (registry.HasSubKey(kFolderVerb)) registry.DeleteKey(kFolderVerb);
     }
     registry.CloseKey();
+}
+
+bool ShellPrefixIsOwnedByUser()
+{
+    QString folder = ShellRegistry::DataPrefix();
+    for (;;) {
+        struct stat st;
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        if (errno != ENOENT) return false;
+        const QString parent = QDir::cleanPath(folder + QStringLiteral("/.."));
+        if (parent == folder) return false;
+        folder = parent;
+    }
+}
+
+quint32 RunShellMenuAction(const QString& params, const std::function<void()>& wait)
+{
+    if (ShellPrefixIsOwnedByUser()) {
+        if (!OnElevateProc) return kErrorProcNotFound;
+        return OnElevateProc(params);
+    }
+    return RunElevated(params, wait);
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // "Gyüjtö könyvtárba másolás ..." in every interface language.
 extern const QString ShellMenuCaption;
@@ -27,3 +28,13 @@ void UnregisterFolderMenu();
 
 // The program path the entries start: the running executable.
 QString ShellMenuProgramPath();
+
+// True when this process may write the entries itself: the data prefix, or its nearest existing
+// parent folder, belongs to the effective user (a per-user prefix such as ~/.local/share, or any
+// prefix when running as root).
+bool ShellPrefixIsOwnedByUser();
+
+// What the registration buttons run: the action in this process when the prefix is the user's
+// own (no rights to raise, and the elevated copy would not see a per-user prefix, since pkexec
+// clears the environment), through RunElevated otherwise. Returns the action's result code.
+quint32 RunShellMenuAction(const QString& params, const std::function<void()>& wait);

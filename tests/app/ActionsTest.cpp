@@ -360,7 +360,7 @@ void ActionsTest::shutdownWritesSettings()
 // data prefix; without them a second copy would ask for a password, which a test cannot answer.
 void ActionsTest::registrationButtons()
 {
-    if (::geteuid() != 0) QSKIP("the registration runs in process only with root rights");
+    // The prefix belongs to whoever runs the test, so the entries are written in process.
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     const QString prefix = env.MakeDir(QStringLiteral("share"));
@@ -427,9 +427,11 @@ void ActionsTest::registrationButtonsShowNonzeroCodes()
     QFETCH(bool, registerButton);
     QFETCH(quint32, result);
     QFETCH(QString, shown);
-    if (::geteuid() != 0) QSKIP("the action runs in process only with root rights");
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // A prefix of the user's own: the action runs in process, with or without root rights.
+    qputenv("VARNOK_SHELL_PREFIX", QFile::encodeName(env.MakeDir(QStringLiteral("share"))));
+    auto unset = qScopeGuard([] { qunsetenv("VARNOK_SHELL_PREFIX"); });
     const ElevatedTaskProc saved = OnElevateProc;
     auto restore = qScopeGuard([saved] { OnElevateProc = saved; });
     OnElevateProc = RecordingAction;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shelltest;
 
@@ -314,3 +315,51 @@ TEST_F(ShellMenus, RegistrationRunsTheDesktopDatabaseUpdate)
 }
 
 }  // namespace
+
+// Who writes the entries: this process when the prefix (or the parent folder it would be made in)
+// belongs to the effective user, an elevated copy otherwise.
+TEST(ShellPrefixOwner, DecidesByTheOwnerOfThePrefixOrItsNearestParent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    WriteTextFile(file, "not a folder");
+    const QString foreign = dir.filePath(QStringLiteral("foreign"));
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    const bool canGiveAway = RunningAsRoot() && ::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0;
+
+    struct Case {
+        QString prefix;
+        bool owned;
+        bool needsForeign;
+    };
+    const Case cases[] = {
+        {own, true, false},
+        {own + QStringLiteral("/not/yet/there"), true, false},
+        {file, false, false},
+        {file + QStringLiteral("/below"), false, false},
+        {foreign, false, true},
+        {foreign + QStringLiteral("/not/yet/there"), false, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsForeign && !canGiveAway) continue;
+        ScopedEnv env(kShellPrefixEnvVar, c.prefix);
+        EXPECT_EQ(ShellPrefixIsOwnedByUser(), c.owned) << c.prefix.toStdString();
+    }
+}
+
+TEST_F(ShellMenus, AnOwnPrefixIsWrittenInThisProcessWithoutRaisingRights)
+{
+    const ElevatedTaskProc saved = OnElevateProc;
+    OnElevateProc = ShellMenuAction;
+    int waits = 0;
+    const auto wait = [&] { ++waits; };
+    EXPECT_EQ(RunShellMenuAction(QString::fromLatin1(kRegisterSwitch), wait), 0u);
+    EXPECT_FALSE(Snapshot(Prefix()).isEmpty());
+    EXPECT_EQ(RunShellMenuAction(QString::fromLatin1(kUnregisterSwitch), wait), 0u);
+    EXPECT_EQ(RunShellMenuAction(QStringLiteral("/REGISTER_GLOBAL_FILE_ASSOCIATIONS"), wait), 31u);
+    EXPECT_EQ(waits, 0) << "no second copy was waited for";
+    OnElevateProc = saved;
+}
