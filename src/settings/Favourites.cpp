@@ -132,6 +132,8 @@ void FavouritesStore::Save(const QString& filePath)
 
 bool FavouritesStore::Add(const QString& text)
 {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) return false;
     for (const QString& item : items)
         if (item.compare(text, Qt::CaseInsensitive) == 0)
             return false;

@@ -28,7 +28,8 @@ public:
     void Save(const QString& filePath);
 
     // The add button: appends text unless an item equals it ignoring case (empty text matches
-    // an empty item). Returns whether it appended.
+    // an empty item). Returns whether it appended. A text holding a line break or NUL is not
+    // added: the file keeps one item per line, so it would come back as other items.
     bool Add(const QString& text);
 
     bool WasLoaded() const { return m_loaded; }

@@ -134,6 +134,10 @@ TEST_F(FavouritesTest, AddMatchesWholeTextIgnoringCase)
         {"/á/", false},           // case folding beyond ASCII
         {"", true},               // empty text adds one empty item...
         {"", false},              // ...once
+        // A folder name with a line break or NUL would come back from the file as other items.
+        {"/new\nline", false},
+        {"/carriage\rreturn", false},
+        {QStringLiteral("/nul") + QChar(0) + QStringLiteral("byte"), false},
     };
     QStringList expected = store.items;
     for (const auto& s : steps) {
