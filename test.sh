@@ -11,7 +11,28 @@ cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
-if command -v clang++ >/dev/null 2>&1 && [ -f fuzz/CMakeLists.txt ]; then
+# clang with its libFuzzer and sanitizer runtimes: probe with an empty fuzz target.
+fuzzing_available() {
+  command -v clang++ >/dev/null 2>&1 || return 1
+  local probe
+  probe=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$probe/probe.cpp"
+  clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1
+  local status=$?
+  rm -rf "$probe"
+  return $status
+}
+
+fuzz=no
+if [ -f fuzz/CMakeLists.txt ]; then
+  if fuzzing_available; then
+    fuzz=yes
+  else
+    echo "== fuzzing skipped: clang with libFuzzer and the sanitizer runtimes is not installed"
+  fi
+fi
+if [ "$fuzz" = yes ]; then
   echo "== fuzzing (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
   cmake -S . -B build-fuzz -G Ninja -DVARNOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null
