@@ -50,12 +50,6 @@ QString& ProgramDirOverride()
     return folder;
 }
 
-// The file name part of a path: the text after its last "/".
-QString FileNamePart(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 void SetCaptionColour(QToolButton* button, const QColor& colour)
 {
     QPalette palette = button->palette();
@@ -614,7 +608,7 @@ void TForm1::AddFileToList(const QString& path)
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     SetRowImage(item, ImageList::kBookWaiting);
     RzListView1->addTopLevelItem(item);
-    const QString name = FileNamePart(path);
+    const QString name = SourceFileName(path);
     // One pass of the event loop per file keeps the window and the splash alive during a long
     // search; whatever it does to the list, the row above is not touched again.
     QCoreApplication::processEvents();
@@ -633,7 +627,7 @@ void TForm1::SearchFolder(const QString& folder)
 void TForm1::JvSearchFiles1FindFile(const QString& path)
 {
     AddFileToList(path);
-    RzStatusPane1->setText(FileNamePart(path));
+    RzStatusPane1->setText(SourceFileName(path));
     RzStatusPane1->setText(Text(Msg::Count) + QString::number(RzListView1->topLevelItemCount()));
 }
 
@@ -751,7 +745,7 @@ void TForm1::ShowRowResult(int row, const RowResult& result, quint64 generation)
     RzProgressStatus1->setValue(row);
     RzListView1->scrollToItem(item);
     RzStatusPane1->setText(QStringLiteral("%1/%2").arg(row).arg(RzListView1->topLevelItemCount()));
-    RzStatusPane2->setText(FileNamePart(item->text(0)));
+    RzStatusPane2->setText(SourceFileName(item->text(0)));
     QCoreApplication::processEvents();
 }
 

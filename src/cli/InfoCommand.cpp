@@ -1,10 +1,9 @@
 // varnok-cli info: opens books and prints what the reader finds in them.
 
+#include "BookPaths.h"
 #include "Command.h"
 
 #include "epub/TEpuB.h"
-#include "organize/FolderSearch.h"
-#include "organize/TargetPath.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,16 +25,12 @@ constexpr TextProperty kTextProperties[] = {
     {"Version", &TEpuB::Version},     {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
 };
 
-// The books a path stands for: a folder's .epub files at any depth, in the order the folder search
-// meets them (a folder's own files before its subfolders), anything else itself.
+// The books a path stands for: a folder's .epub files at any depth, anything else itself.
 QStringList BooksOf(const QString& path)
 {
     if (!QFileInfo(path).isDir()) return {path};
     QStringList books;
-    FolderSearch search;
-    search.Search(path, [&](const QString& found) {
-        if (HasEpubExtension(found)) books << found;
-    });
+    AppendBooksIn(path, books);
     return books;
 }
 

@@ -1,9 +1,9 @@
 // varnok-cli organize: the organize pass of the window, over books and folders named on the
 // command line.
 
+#include "BookPaths.h"
 #include "Command.h"
 
-#include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
 #include "settings/LanguageFile.h"
 
@@ -234,14 +234,10 @@ private:
     static QStringList CollectBooks(const QStringList& paths, bool& ok)
     {
         QStringList rows;
-        FolderSearch search;
         for (const QString& path : paths) {
             const QFileInfo info(path);
             if (info.isDir()) {
-                const bool complete = search.Search(path, [&](const QString& found) {
-                    if (HasEpubExtension(found)) rows << found;
-                });
-                if (!complete) {
+                if (!AppendBooksIn(path, rows)) {
                     PrintErr(QStringLiteral("varnok-cli organize: the search of %1 ended early\n").arg(path));
                     ok = false;
                 }

@@ -2,6 +2,7 @@
 // output-folder dialog, the empty-folder cleanup, the error guard and shutdown.
 
 #include "AppTestSupport.h"
+#include "ScopedEnv.h"
 
 #include "app/Controls.h"
 #include "epub/MetadataErrorHook.h"
@@ -364,8 +365,7 @@ void ActionsTest::registrationButtons()
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     const QString prefix = env.MakeDir(QStringLiteral("share"));
-    qputenv("VARNOK_SHELL_PREFIX", QFile::encodeName(prefix));
-    auto restore = qScopeGuard([] { qunsetenv("VARNOK_SHELL_PREFIX"); });
+    const fixtures::ScopedEnv ownPrefix("VARNOK_SHELL_PREFIX", prefix);
     OnElevateProc = ShellMenuAction;  // as main() does before anything else
     auto form = StartWindow();
     auto entries = [&] {
@@ -430,8 +430,7 @@ void ActionsTest::registrationButtonsShowNonzeroCodes()
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     // A prefix of the user's own: the action runs in process, with or without root rights.
-    qputenv("VARNOK_SHELL_PREFIX", QFile::encodeName(env.MakeDir(QStringLiteral("share"))));
-    auto unset = qScopeGuard([] { qunsetenv("VARNOK_SHELL_PREFIX"); });
+    const fixtures::ScopedEnv ownPrefix("VARNOK_SHELL_PREFIX", env.MakeDir(QStringLiteral("share")));
     const ElevatedTaskProc saved = OnElevateProc;
     auto restore = qScopeGuard([saved] { OnElevateProc = saved; });
     OnElevateProc = RecordingAction;

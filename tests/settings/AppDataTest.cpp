@@ -24,7 +24,7 @@ TEST_F(AppDataTest, PathIsConfigHomeAndAppNameWithoutCreatingAnything)
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/config"));
 
     // A configuration home given with a trailing separator does not double it.
-    settings_test::ScopedEnv slash("XDG_CONFIG_HOME", (tmp.path() + "/conf/").toLocal8Bit());
+    settings_test::ScopedEnv slash("XDG_CONFIG_HOME", tmp.path() + "/conf/");
     EXPECT_EQ(AppDataPath(), tmp.path() + "/conf/Varnok/");
 }
 
@@ -113,7 +113,7 @@ TEST_F(AppDataTest, AppDataFolderCreatesTheFolderAndReturnsItsPath)
 
     // When the folder cannot be made the path is still returned.
     settings_test::WriteBytes(Path("blocked"), "");
-    settings_test::ScopedEnv blocked("XDG_CONFIG_HOME", Path("blocked").toLocal8Bit());
+    settings_test::ScopedEnv blocked("XDG_CONFIG_HOME", Path("blocked"));
     EXPECT_EQ(AppDataFolder(), Path("blocked") + "/Varnok/");
     EXPECT_TRUE(QFileInfo(Path("blocked")).isFile());
 }

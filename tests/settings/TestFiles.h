@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for tests that work on real files in temporary folders.
 
+#include "ScopedEnv.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -30,26 +31,7 @@ inline QByteArray ReadBytes(const QString& path)
 }
 
 // Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using fixtures::ScopedEnv;
 
 // Makes a folder the current one for the life of the object.
 class ScopedCwd {
@@ -88,7 +70,7 @@ private:
 class TempFolderTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
-    ScopedEnv config{"XDG_CONFIG_HOME", (tmp.path() + "/config").toLocal8Bit()};
+    ScopedEnv config{"XDG_CONFIG_HOME", tmp.path() + "/config"};
 
     QString Path(const QString& name) const { return tmp.path() + "/" + name; }
     QString Folder(const QString& name) const { return tmp.path() + "/" + name + "/"; }

@@ -37,23 +37,6 @@ ProcessResult RunProcess(const QString& program, const QStringList& args, const 
     return result;
 }
 
-ScopedEnv::ScopedEnv(const char* name, std::optional<QString> value) : name_(name)
-{
-    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-    if (value)
-        qputenv(name, value->toUtf8());
-    else
-        qunsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (old_)
-        qputenv(name_.constData(), *old_);
-    else
-        qunsetenv(name_.constData());
-}
-
 namespace {
 
 QString Unescape(const QString& value)

@@ -2,6 +2,7 @@
 // Helpers for the shell tests: running real processes, reading what registration wrote, checking
 // it with desktop-file-validate and with an independent reading of the Exec rules.
 
+#include "ScopedEnv.h"
 #include <QByteArray>
 #include <QMap>
 #include <QProcessEnvironment>
@@ -30,17 +31,7 @@ ProcessResult RunProcess(const QString& program, const QStringList& args, const 
                   int timeoutMs = 60000);
 
 // Sets (or, with std::nullopt, removes) an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QString> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    QByteArray name_;
-    std::optional<QByteArray> old_;
-};
+using fixtures::ScopedEnv;
 
 struct DesktopGroup {
     QString name;
