@@ -457,11 +457,12 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     LoadFavourites();
 
     if (!arguments.isEmpty()) {
-        const QFileInfo argument(arguments.first());
-        if (argument.isDir())
-            SearchFolder(argument.absoluteFilePath());
-        else if (argument.exists())
-            AddFileToList(argument.absoluteFilePath());
+        const QString argument = QFileInfo(arguments.first()).absoluteFilePath();
+        switch (KindOfBookPath(argument)) {
+        case BookPathKind::Folder: SearchFolder(argument); break;
+        case BookPathKind::Book: AddFileToList(argument); break;
+        default: break;  // nothing there, or no book
+        }
     }
     return true;
 }
@@ -645,8 +646,8 @@ void TForm1::JvDragDrop1Drop(const QStringList& paths)
 {
     ClearList();
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
+        const BookPathKind kind = KindOfBookPath(path);
+        if (kind == BookPathKind::Folder) {
             // A drop handled while a search runs (its rows are added from inside that search) has
             // its own search passed over; the splash window stays with the running search.
             if (JvSearchFiles1.Running()) continue;
@@ -655,7 +656,7 @@ void TForm1::JvDragDrop1Drop(const QStringList& paths)
             splash->ShowNow();
             auto hide = qScopeGuard([splash] { splash->hide(); });
             SearchFolder(path);
-        } else if (HasEpubExtension(path)) {
+        } else if (kind != BookPathKind::NotABook) {
             AddFileToList(path);
         }
     }
@@ -675,11 +676,11 @@ void TForm1::WMCopyData(const QString& path)
     // The sender is another process; a relative path would be read against this window's
     // working folder instead of the sender's, so only full paths count.
     if (path.isEmpty() || !QFileInfo(path).isAbsolute()) return;
-    const QFileInfo info(path);
-    if (info.isDir())
-        SearchFolder(path);
-    else if (info.exists())
-        AddFileToList(path);
+    switch (KindOfBookPath(path)) {
+    case BookPathKind::Folder: SearchFolder(path); break;
+    case BookPathKind::Book: AddFileToList(path); break;
+    default: break;  // nothing there, or no book
+    }
 }
 
 void TForm1::ClearList()
@@ -698,7 +699,7 @@ void TForm1::Listatrlse1Click()
 OrganizeOptions TForm1::CurrentOptions() const
 {
     OrganizeOptions options;
-    options.RenameMode = RzRadioGroup1->ItemIndex();
+    options.Rename = RenameModeOfIndex(RzRadioGroup1->ItemIndex());
     options.LanguageLevel = chknyelv->isChecked();
     options.AuthorLevel = chkszerzo->isChecked();
     options.SeriesLevel = chksorozat->isChecked();
@@ -738,9 +739,9 @@ void TForm1::ShowRowResult(int row, const RowResult& result, quint64 generation)
     QTreeWidgetItem* item = RzListView1->topLevelItem(row);
     if (!item) return;
     if (result.displaySet) item->setText(2, result.display);
-    if (result.outcome >= OutcomeDone && result.outcome <= OutcomeUnreadable) {
+    if (result.outcome != Outcome::None) {
         item->setText(1, result.status);
-        SetRowImage(item, result.outcome == OutcomeDone ? ImageList::kDone : ImageList::kFailed);
+        SetRowImage(item, result.outcome == Outcome::Done ? ImageList::kDone : ImageList::kFailed);
     }
     RzProgressStatus1->setValue(row);
     RzListView1->scrollToItem(item);

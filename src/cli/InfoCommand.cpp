@@ -1,11 +1,10 @@
 // varnok-cli info: opens books and prints what the reader finds in them.
 
-#include "BookPaths.h"
 #include "Command.h"
 
 #include "epub/TEpuB.h"
+#include "organize/FolderSearch.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,12 +24,14 @@ constexpr TextProperty kTextProperties[] = {
     {"Version", &TEpuB::Version},     {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
 };
 
-// The books a path stands for: a folder's .epub files at any depth, anything else itself.
+// The books a path stands for: a folder's .epub files at any depth, any other path itself (info
+// opens a book whatever its name).
 QStringList BooksOf(const QString& path)
 {
-    if (!QFileInfo(path).isDir()) return {path};
+    if (KindOfBookPath(path) == BookPathKind::NotABook) return {path};
     QStringList books;
-    AppendBooksIn(path, books);
+    FolderSearch search;
+    FindBooks(search, path, [&](const QString& book) { books << book; });
     return books;
 }
 

@@ -1,9 +1,9 @@
 // varnok-cli organize: the organize pass of the window, over books and folders named on the
 // command line.
 
-#include "BookPaths.h"
 #include "Command.h"
 
+#include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
 #include "settings/LanguageFile.h"
 
@@ -68,21 +68,21 @@ public:
     {
         const QString& file = m_rows.at(row);
         ++m_handled;
-        if (result.outcome == OutcomeDone) ++m_done;
+        if (result.outcome == Outcome::Done) ++m_done;
         const QString display = result.displaySet ? result.display : QString();
         if (m_progress) PrintErr(QStringLiteral("\r\033[K"));
         if (m_json) {
             QJsonObject line;
             line[QStringLiteral("file")] = file;
-            line[QStringLiteral("outcome")] = result.outcome;
+            line[QStringLiteral("outcome")] = OutcomeCode(result.outcome);
             line[QStringLiteral("status")] = result.status;
             line[QStringLiteral("target")] = result.target;
             line[QStringLiteral("display")] = display;
             PrintOut(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
         } else {
-            PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n").arg(result.outcome).arg(result.status, display, file));
+            PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n").arg(OutcomeCode(result.outcome)).arg(result.status, display, file));
         }
-        if (result.outcome != OutcomeDone && !result.detail.isEmpty())
+        if (result.outcome != Outcome::Done && !result.detail.isEmpty())
             PrintErr(QStringLiteral("varnok-cli organize: %1: %2\n").arg(file, result.detail));
         if (m_progress)
             PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(QFileInfo(file).fileName()));
@@ -168,9 +168,9 @@ public:
                 options.Move = true;
             } else if (arg == QLatin1String("--rename")) {
                 if (!takeValue()) return UsageError(QStringLiteral("--rename needs a mode"));
-                if (value == QLatin1String("none")) options.RenameMode = 0;
-                else if (value == QLatin1String("author-title")) options.RenameMode = 1;
-                else if (value == QLatin1String("title-author")) options.RenameMode = 2;
+                if (value == QLatin1String("none")) options.Rename = RenameMode::Keep;
+                else if (value == QLatin1String("author-title")) options.Rename = RenameMode::CreatorTitle;
+                else if (value == QLatin1String("title-author")) options.Rename = RenameMode::TitleCreator;
                 else return UsageError(QStringLiteral("unknown rename mode '%1'").arg(value));
             } else if (arg == QLatin1String("--levels")) {
                 if (!takeValue()) return UsageError(QStringLiteral("--levels needs a list"));
@@ -234,17 +234,13 @@ private:
     static QStringList CollectBooks(const QStringList& paths, bool& ok)
     {
         QStringList rows;
+        FolderSearch search;
         for (const QString& path : paths) {
-            const QFileInfo info(path);
-            if (info.isDir()) {
-                if (!AppendBooksIn(path, rows)) {
-                    PrintErr(QStringLiteral("varnok-cli organize: the search of %1 ended early\n").arg(path));
-                    ok = false;
-                }
-            } else if (HasEpubExtension(path)) {
-                rows << path;
-            } else {
+            if (KindOfBookPath(path) == BookPathKind::NotABook) {
                 PrintErr(QStringLiteral("varnok-cli organize: neither an .epub file nor a folder: %1\n").arg(path));
+                ok = false;
+            } else if (!FindBooks(search, path, [&](const QString& book) { rows << book; })) {
+                PrintErr(QStringLiteral("varnok-cli organize: the search of %1 ended early\n").arg(path));
                 ok = false;
             }
         }

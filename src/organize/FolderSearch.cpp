@@ -1,6 +1,9 @@
 #include "organize/FolderSearch.h"
 
+#include "organize/TargetPath.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -107,4 +110,29 @@ bool FolderSearch::Search(const QString& root, const FoundCallback& found, const
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     Walker walker(found, mask);
     return walker.Walk(folder);
+}
+
+BookPathKind KindOfBookPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) return BookPathKind::Folder;
+    if (!HasEpubExtension(path)) return BookPathKind::NotABook;
+    return info.exists() ? BookPathKind::Book : BookPathKind::MissingBook;
+}
+
+bool FindBooks(FolderSearch& search, const QString& path, const FolderSearch::FoundCallback& found)
+{
+    switch (KindOfBookPath(path)) {
+    case BookPathKind::Folder:
+        return search.Search(path, [&](const QString& file) {
+            if (HasEpubExtension(file)) found(file);
+        });
+    case BookPathKind::Book:
+    case BookPathKind::MissingBook:
+        found(path);
+        return true;
+    case BookPathKind::NotABook:
+        break;
+    }
+    return false;
 }

@@ -26,3 +26,20 @@ public:
 private:
     bool m_running = false;
 };
+
+// What a path that stands for books names.
+enum class BookPathKind {
+    Folder,       // searched for *.epub files at any depth
+    Book,         // an existing file (not a folder) named *.epub, letter case ignored
+    MissingBook,  // named *.epub, but nothing is there (a link that leads nowhere included)
+    NotABook,     // anything else
+};
+
+BookPathKind KindOfBookPath(const QString& path);
+
+// Reports through found the books path stands for: a folder's .epub files in the order the
+// search meets them, or an .epub path itself, also a missing one, so that whoever files it
+// reports it as unreadable. A folder is searched with search, so that a caller can ask it whether
+// a search is running. Returns false when path is not a book nor a folder, or when the search of
+// the folder ended early (what it found stays reported).
+bool FindBooks(FolderSearch& search, const QString& path, const FolderSearch::FoundCallback& found);

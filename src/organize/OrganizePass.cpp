@@ -51,14 +51,14 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
     RowResult result;
     if (!HasEpubExtension(source)) return result;
 
-    auto finish = [&](int outcome, const QString& detail = {}) {
+    auto finish = [&](Outcome outcome, const QString& detail = {}) {
         result.outcome = outcome;
         result.detail = detail;
         switch (outcome) {
-        case OutcomeDone: result.status = OkStatusText(); break;
-        case OutcomeTransferFailed: result.status = Message(Msg::ErrorWithFile, m_english); break;
-        case OutcomeTargetExists: result.status = Message(Msg::FileNameExists, m_english); break;
-        case OutcomeUnreadable: result.status = Message(Msg::EpubReadingError, m_english); break;
+        case Outcome::Done: result.status = OkStatusText(); break;
+        case Outcome::TransferFailed: result.status = Message(Msg::ErrorWithFile, m_english); break;
+        case Outcome::TargetExists: result.status = Message(Msg::FileNameExists, m_english); break;
+        case Outcome::Unreadable: result.status = Message(Msg::EpubReadingError, m_english); break;
         default: break;
         }
         return result;
@@ -68,32 +68,32 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
     try {
         paths = ComposeTarget(source, ReadBook(source), options, m_outputDir);
     } catch (const std::exception& error) {
-        return finish(OutcomeUnreadable, QString::fromUtf8(error.what()));
+        return finish(Outcome::Unreadable, QString::fromUtf8(error.what()));
     }
     result.target = paths.TargetPath;
     if (!paths.FolderUsable)
-        return finish(OutcomeUnreadable, QStringLiteral("a folder level is \".\" or \"..\""));
+        return finish(Outcome::Unreadable, QStringLiteral("a folder level is \".\" or \"..\""));
 
     // From here on the output column shows where the book went, or would have gone.
     result.displaySet = true;
     result.display = paths.DisplayPath;
     switch (WhatIsAt(paths.TargetPath)) {
     case AtTarget::File:
-        return finish(OutcomeTargetExists);
+        return finish(Outcome::TargetExists);
     case AtTarget::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
         // to a name a folder holds is what fails.
-        return finish(OutcomeTransferFailed, QStringLiteral("a folder stands at the target path"));
+        return finish(Outcome::TransferFailed, QStringLiteral("a folder stands at the target path"));
     case AtTarget::Nothing:
         break;
     }
-    if (m_dryRun) return finish(OutcomeDone);
+    if (m_dryRun) return finish(Outcome::Done);
 
     const QString folder = m_outputDir + paths.RelativeFolder;
     if (!QDir().mkpath(folder)) {
         result.displaySet = false;
         result.display.clear();
-        return finish(OutcomeUnreadable, QStringLiteral("cannot create the folder ") + CollapseSeparatorPairs(folder));
+        return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder ") + CollapseSeparatorPairs(folder));
     }
 
     const TransferResult transfer =
@@ -101,13 +101,13 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
     switch (transfer.status) {
     case TransferStatus::Done:
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, folder);
-        return finish(OutcomeDone);
+        return finish(Outcome::Done);
     case TransferStatus::TargetExists:
-        return finish(OutcomeTargetExists);
+        return finish(Outcome::TargetExists);
     case TransferStatus::Failed:
         break;
     }
-    return finish(OutcomeTransferFailed, transfer.message);
+    return finish(Outcome::TransferFailed, transfer.message);
 }
 
 bool OrganizePass::Run(OrganizeHost& host)

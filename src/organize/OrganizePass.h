@@ -9,17 +9,21 @@
 #include <optional>
 #include <sys/types.h>
 
-enum Outcome {
-    OutcomeNone = 0,             // not an .epub path: the row is left as it is
-    OutcomeDone = 1,             // copied or moved
-    OutcomeTransferFailed = 2,   // the copy or move failed; nothing is left under the target name
-    OutcomeTargetExists = 3,     // a file already stands at the target path; nothing transferred
-    OutcomeUnreadable = 4,       // the book cannot be read, or its target folder cannot be made
+// The outcome of one row. The numbers are the codes the command line prints.
+enum class Outcome {
+    None = 0,            // not an .epub path: the row is left as it is
+    Done = 1,            // copied or moved
+    TransferFailed = 2,  // the copy or move failed; nothing is left under the target name
+    TargetExists = 3,    // a file already stands at the target path; nothing transferred
+    Unreadable = 4,      // the book cannot be read, or its target folder cannot be made
 };
 
+// The outcome's number, as printed and stored.
+constexpr int OutcomeCode(Outcome outcome) { return static_cast<int>(outcome); }
+
 struct RowResult {
-    int outcome = OutcomeNone;
-    QString status;           // message text of the outcome; empty for OutcomeNone
+    Outcome outcome = Outcome::None;
+    QString status;           // message text of the outcome; empty for Outcome::None
     bool displaySet = false;  // the output column takes display (outcomes 1 to 3)
     QString display;          // display path when displaySet
     QString target;           // full target path once composed (also for outcome 4 when known)
@@ -43,7 +47,7 @@ public:
     OrganizePass(QString outputDir, bool english);
 
     // Composes, opens and checks but creates, copies and moves nothing; a book that would be
-    // filed reports OutcomeDone.
+    // filed reports Outcome::Done.
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
     bool DryRun() const { return m_dryRun; }
     const QString& OutputDir() const { return m_outputDir; }

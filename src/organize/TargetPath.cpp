@@ -11,6 +11,15 @@ QString CleanFileName(const QString& name, QChar replacement)
     return clean;
 }
 
+RenameMode RenameModeOfIndex(int index)
+{
+    switch (index) {
+    case 1: return RenameMode::CreatorTitle;
+    case 2: return RenameMode::TitleCreator;
+    default: return RenameMode::Keep;
+    }
+}
+
 QString SourceFileName(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -48,14 +57,14 @@ TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
     const QString separator = QStringLiteral(" - ");
 
     TargetPaths paths;
-    switch (options.RenameMode) {
-    case 1:
+    switch (options.Rename) {
+    case RenameMode::CreatorTitle:
         paths.TargetName = meta.Creator + separator + meta.Title + extension;
         break;
-    case 2:
+    case RenameMode::TitleCreator:
         paths.TargetName = meta.Title + separator + meta.Creator + extension;
         break;
-    default:
+    case RenameMode::Keep:
         paths.TargetName = fileName;
         break;
     }

@@ -10,8 +10,18 @@
 // Every other character, control characters included, is copied unchanged.
 QString CleanFileName(const QString& name, QChar replacement);
 
+// How the filed book is named. The numbers are the window's radio items, in order.
+enum class RenameMode {
+    Keep = 0,          // the source file's name
+    CreatorTitle = 1,  // "Creator - Title" + the source's extension
+    TitleCreator = 2,  // "Title - Creator" + the source's extension
+};
+
+// The mode of the window's radio item index; an index outside 0..2 keeps the source name.
+RenameMode RenameModeOfIndex(int index);
+
 struct OrganizeOptions {
-    int RenameMode = 1;  // 0 keep the source name, 1 "Creator - Title", 2 "Title - Creator"
+    RenameMode Rename = RenameMode::CreatorTitle;
     bool LanguageLevel = false;
     bool AuthorLevel = true;
     bool SeriesLevel = false;

@@ -149,3 +149,35 @@ TEST_F(FolderSearchTest, LinksAreFollowedButLoopsEnd)
 }
 
 }  // namespace
+
+TEST_F(FolderSearchTest, APathStandsForTheBooksOfAFolderOrForAnEpubItself)
+{
+    Make({"shelf/a.epub", "shelf/notes.txt", "shelf/deep/B.EPUB", "one.Epub", "notes.txt", "box.epub/c.epub"});
+    ASSERT_EQ(::symlink("gone.epub", QFile::encodeName(m_root + QStringLiteral("dangling.epub")).constData()), 0);
+    const struct {
+        const char* path;
+        BookPathKind kind;
+        QStringList books;  // relative to the root, in any order
+        bool result;
+    } cases[] = {
+        {"shelf", BookPathKind::Folder, {"shelf/a.epub", "shelf/deep/B.EPUB"}, true},
+        {"box.epub", BookPathKind::Folder, {"box.epub/c.epub"}, true},  // a folder, whatever its name
+        {"one.Epub", BookPathKind::Book, {"one.Epub"}, true},
+        {"missing.epub", BookPathKind::MissingBook, {"missing.epub"}, true},
+        {"dangling.epub", BookPathKind::MissingBook, {"dangling.epub"}, true},
+        {"notes.txt", BookPathKind::NotABook, {}, false},
+        {"nothing", BookPathKind::NotABook, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = m_root + QLatin1String(c.path);
+        EXPECT_EQ(KindOfBookPath(path), c.kind);
+        FolderSearch search;
+        QStringList found;
+        EXPECT_EQ(FindBooks(search, path, [&](const QString& book) { found << book.mid(m_root.size()); }), c.result);
+        found.sort();
+        QStringList expected = c.books;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+    }
+}

@@ -97,15 +97,15 @@ TEST_F(OrganizePassTest, EachRowEndsWithItsOutcomeStatusAndOutputColumn)
 
     const QString target = m_out + QStringLiteral("Kiss Anna/Kiss Anna - Egy_ Kettő_.epub");
     const struct {
-        int outcome;
+        Outcome outcome;
         QString status;
         bool displaySet;
     } expected[] = {
-        {OutcomeDone, kOk, true},
-        {OutcomeTargetExists, kExists, true},  // the same file listed twice
-        {OutcomeUnreadable, kUnreadable, false},
-        {OutcomeUnreadable, kUnreadable, false},
-        {OutcomeNone, QString(), false},
+        {Outcome::Done, kOk, true},
+        {Outcome::TargetExists, kExists, true},  // the same file listed twice
+        {Outcome::Unreadable, kUnreadable, false},
+        {Outcome::Unreadable, kUnreadable, false},
+        {Outcome::None, QString(), false},
     };
     ASSERT_EQ(host.RowsDone(), (std::vector<int>{0, 1, 2, 3, 4}));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -131,18 +131,18 @@ TEST_F(OrganizePassTest, WhatStandsAtTheTargetDecidesTheOutcome)
     const struct {
         const char* what;
         std::function<void()> place;
-        int outcome;
+        Outcome outcome;
         QString status;
     } cases[] = {
-        {"a file", [&] { WriteFile(target, "already filed"); }, OutcomeTargetExists, kExists},
+        {"a file", [&] { WriteFile(target, "already filed"); }, Outcome::TargetExists, kExists},
         {"a link that leads nowhere",
-         [&] { ASSERT_EQ(::symlink("missing", QFile::encodeName(target).constData()), 0); }, OutcomeTargetExists,
+         [&] { ASSERT_EQ(::symlink("missing", QFile::encodeName(target).constData()), 0); }, Outcome::TargetExists,
          kExists},
-        {"an empty folder", [&] { QDir().mkpath(target); }, OutcomeTransferFailed, kErrorWithFile},
+        {"an empty folder", [&] { QDir().mkpath(target); }, Outcome::TransferFailed, kErrorWithFile},
         {"a folder with a file", [&] {
              QDir().mkpath(target);
              WriteFile(target + QStringLiteral("/inside"), "x");
-         }, OutcomeTransferFailed,
+         }, Outcome::TransferFailed,
          kErrorWithFile},
     };
     for (const auto& c : cases) {
@@ -187,10 +187,10 @@ TEST_F(OrganizePassTest, MoveModeFilesTheBookAndTheSourceGoes)
     OrganizeOptions options;
     options.Move = true;
     options.SeriesLevel = true;
-    options.RenameMode = 2;
+    options.Rename = RenameMode::TitleCreator;
     OrganizePass pass(m_out, true);
     const RowResult result = pass.OrganizeFile(book, options);
-    EXPECT_EQ(result.outcome, OutcomeDone);
+    EXPECT_EQ(result.outcome, Outcome::Done);
     EXPECT_EQ(result.display, m_out + QStringLiteral("C/S/T - C.epub"));
     EXPECT_EQ(ReadFile(result.target), data);
     EXPECT_FALSE(Exists(book));
@@ -217,7 +217,7 @@ TEST_F(OrganizePassTest, OptionsAreReadAfreshForEveryRowAndARowThatIsGoneEndsThe
         host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
     host.afterRow = [&](int row) {
         if (row == 0) {  // changed between rows
-            host.options.RenameMode = 0;
+            host.options.Rename = RenameMode::Keep;
             host.options.NoFolders = true;
         }
         if (row == 1) host.goneFrom = 2;  // the list was cleared
@@ -251,7 +251,7 @@ TEST_F(OrganizePassTest, MetadataCannotLeadOutOfTheOutputFolder)
         OrganizeOptions options;
         options.TitleLevel = c.titleLevel;
         const RowResult result = pass.OrganizeFile(book, options);
-        EXPECT_EQ(result.outcome, OutcomeUnreadable);
+        EXPECT_EQ(result.outcome, Outcome::Unreadable);
         EXPECT_FALSE(result.displaySet);
         EXPECT_EQ(TreeOf(m_dir.path()), expected);
         QFile::remove(book);
@@ -272,8 +272,8 @@ TEST_F(OrganizePassTest, ADryRunTouchesNothing)
     move.Move = true;
     const struct {
         QString source;
-        int outcome;
-    } cases[] = {{a, OutcomeDone}, {b, OutcomeTargetExists}, {m_in + QStringLiteral("missing.epub"), OutcomeUnreadable}};
+        Outcome outcome;
+    } cases[] = {{a, Outcome::Done}, {b, Outcome::TargetExists}, {m_in + QStringLiteral("missing.epub"), Outcome::Unreadable}};
     for (const auto& c : cases) {
         const RowResult result = pass.OrganizeFile(c.source, move);
         EXPECT_EQ(result.outcome, c.outcome) << c.source.toStdString();
@@ -293,10 +293,10 @@ TEST_F(OrganizePassTest, AFullTargetFileSystemFailsTheRowAndThePassGoesOn)
     OrganizePass pass(small, true);
     EXPECT_TRUE(pass.Run(host));
     ASSERT_EQ(host.done.size(), 2u);
-    EXPECT_EQ(host.done[0].second.outcome, OutcomeTransferFailed);
+    EXPECT_EQ(host.done[0].second.outcome, Outcome::TransferFailed);
     EXPECT_EQ(host.done[0].second.status, kErrorWithFile);
     EXPECT_EQ(host.done[0].second.display, small + QStringLiteral("/C/C - Big.epub"));
-    EXPECT_EQ(host.done[1].second.outcome, OutcomeDone);
+    EXPECT_EQ(host.done[1].second.outcome, Outcome::Done);
     EXPECT_EQ(TreeOf(small), (QStringList{"C", "C/C - Small.epub"}));
     EXPECT_TRUE(Exists(host.rows[0]));
 }
@@ -320,10 +320,10 @@ TEST_F(OrganizePassTest, AReadOnlyOutputFolder)
     }
     ::chmod(QFile::encodeName(m_out).constData(), 0755);
     // The folder level cannot be made: the book cannot be filed at all.
-    EXPECT_EQ(needsFolder.outcome, OutcomeUnreadable);
+    EXPECT_EQ(needsFolder.outcome, Outcome::Unreadable);
     EXPECT_FALSE(needsFolder.displaySet);
     // The folder is there but takes no file: the transfer fails.
-    EXPECT_EQ(straightIn.outcome, OutcomeTransferFailed);
+    EXPECT_EQ(straightIn.outcome, Outcome::TransferFailed);
     EXPECT_EQ(straightIn.display, m_out + QStringLiteral("C - T.epub"));
     EXPECT_TRUE(TreeOf(m_out).isEmpty());
     EXPECT_TRUE(Exists(book));

@@ -61,7 +61,7 @@ struct ComposeCase {
 OrganizeOptions Options(int renameMode, bool language, bool author, bool series, bool title, bool none = false)
 {
     OrganizeOptions options;
-    options.RenameMode = renameMode;
+    options.Rename = RenameModeOfIndex(renameMode);
     options.LanguageLevel = language;
     options.AuthorLevel = author;
     options.SeriesLevel = series;
