@@ -41,6 +41,8 @@ QJsonObject JsonFor(const QString& file, const TEpuB& book)
     object.insert(QStringLiteral("file"), file);
     for (const TextProperty& property : kTextProperties)
         object.insert(QLatin1String(property.name), (book.*(property.get))());
+    object.insert(QStringLiteral("Titles"), QJsonArray::fromStringList(book.Titles()));
+    object.insert(QStringLiteral("Creators"), QJsonArray::fromStringList(book.Creators()));
     object.insert(QStringLiteral("Subjects"), QJsonArray::fromStringList(book.Subjects()));
     object.insert(QStringLiteral("SpineCount"), book.Spine().size());
     object.insert(QStringLiteral("ManifestCount"), book.Manifest().size());
@@ -79,7 +81,8 @@ public:
             ".epub file below it, at any depth.\n"
             "\n"
             "  --json   one JSON object per book and line: \"file\" and either the fields above\n"
-            "           (with SpineCount, ManifestCount and Toc) or \"error\" with the message\n"
+            "           (with Titles and Creators, every one in document order, SpineCount,\n"
+            "           ManifestCount and Toc) or \"error\" with the message\n"
             "\n"
             "Exit status: 0 when every book opened, 1 when any failed, 2 on a usage error.\n");
     }

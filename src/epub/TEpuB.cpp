@@ -1,6 +1,7 @@
 #include "epub/TEpuB.h"
 
 #include "epub/EpubXml.h"
+#include "epub/PrimaryMetadata.h"
 
 #include <zip.h>
 
@@ -162,6 +163,8 @@ void TEpuB::Clear()
     m_seriesIndex.clear();
     m_isbn.clear();
     m_subjects.clear();
+    m_titles.clear();
+    m_creators.clear();
     m_version.clear();
     m_coverPath.clear();
     m_opfPath.clear();
@@ -233,11 +236,11 @@ void TEpuB::ReadMetadata()
 {
     try {
         const QString metadata = QStringLiteral("metadata");
-        m_title = GetMetadataValue(metadata, QStringLiteral("title"));
-        m_creator = GetMetadataValue(metadata, QStringLiteral("creator"));
+        m_title = GetPrimaryTitle();
+        m_creator = GetPrimaryCreator();
         m_publisher = GetMetadataValue(metadata, QStringLiteral("publisher"));
         m_description = GetMetadataValue(metadata, QStringLiteral("description"));
-        m_language = GetMetadataValue(metadata, QStringLiteral("language"));
+        m_language = GetPrimaryLanguage();
         m_subject = GetMetadataValue(metadata, QStringLiteral("subject"));
         m_date = GetMetadataValue(metadata, QStringLiteral("date"));
         m_source = GetMetadataValue(metadata, QStringLiteral("source"));
@@ -247,6 +250,8 @@ void TEpuB::ReadMetadata()
         m_seriesIndex = GetMetaContent(QStringLiteral("calibre:series_index"));
         m_isbn = GetIdentifierByScheme(QStringLiteral("ISBN"));
         GetSubjects(m_subjects);
+        m_titles = GetMetadataValues(QStringLiteral("title"));
+        m_creators = GetMetadataValues(QStringLiteral("creator"));
         m_version = GetPackageVersion();
         const QString cover = GetCoverPath();
         if (!cover.isEmpty()) m_coverPath = cover;

@@ -42,6 +42,7 @@ public:
 
     bool Loaded() const { return m_loaded; }
     QString FileName() const { return m_fileName; }
+    // The main title, the author and the language (see PrimaryMetadata.h).
     QString Title() const { return m_title; }
     QString Creator() const { return m_creator; }
     QString Publisher() const { return m_publisher; }
@@ -55,6 +56,8 @@ public:
     QString SeriesIndex() const { return m_seriesIndex; }
     QString Isbn() const { return m_isbn; }
     QStringList Subjects() const { return m_subjects; }
+    QStringList Titles() const { return m_titles; }      // every title, in document order
+    QStringList Creators() const { return m_creators; }  // every creator, in document order
     QString Version() const { return m_version; }
     QString CoverPath() const { return m_coverPath; }
     QString OpfPath() const { return m_opfPath; }
@@ -88,6 +91,8 @@ private:
     QString m_seriesIndex;
     QString m_isbn;
     QStringList m_subjects;
+    QStringList m_titles;
+    QStringList m_creators;
     QString m_version;
     QString m_coverPath;
     QString m_opfPath;

@@ -82,6 +82,8 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
     EXPECT_EQ(a["Version"].toString(), "2.0");
     EXPECT_EQ(a["CoverPath"].toString(), "images/cover.jpg");
     EXPECT_EQ(a["OpfPath"].toString(), "OEBPS\\content.opf");
+    EXPECT_EQ(a["Titles"].toArray(), QJsonArray({"Első"}));
+    EXPECT_EQ(a["Creators"].toArray(), QJsonArray({"Szerző"}));
     EXPECT_EQ(a["Subjects"].toArray().size(), 0);
     EXPECT_EQ(a["SpineCount"].toInt(), 2);
     EXPECT_EQ(a["ManifestCount"].toInt(), 2);
@@ -97,6 +99,25 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
 
     EXPECT_EQ(objects[2]["file"].toString(), folder.Path("lib/sub/deeper/B.EPUB"));
     EXPECT_EQ(objects[2]["Title"].toString(), "Second");
+}
+
+TEST(InfoCommandTest, JsonListsEveryTitleAndCreatorBesideThePrimaryOnes)
+{
+    TempFolder folder;
+    epubtest::Package package;
+    package.metadata = "<dc:title id=\"u\">Unit One</dc:title><dc:title id=\"m\">World Cultures</dc:title>"
+                       "<meta refines=\"#m\" property=\"title-type\">main</meta>"
+                       "<dc:creator opf:role=\"ill\">Joe Drawer</dc:creator><dc:creator opf:role=\"aut\">Jean Writer</dc:creator>";
+    const QString path = folder.Write("book.epub", epubtest::Book(package.Text()));
+
+    const CliRun run = RunInfo(folder, {"--json", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 1) << run.out.constData();
+    EXPECT_EQ(objects[0]["Title"].toString(), "World Cultures");
+    EXPECT_EQ(objects[0]["Creator"].toString(), "Jean Writer");
+    EXPECT_EQ(objects[0]["Titles"].toArray(), QJsonArray({"Unit One", "World Cultures"}));
+    EXPECT_EQ(objects[0]["Creators"].toArray(), QJsonArray({"Joe Drawer", "Jean Writer"}));
 }
 
 TEST(InfoCommandTest, TextOutputAndExitStatus)

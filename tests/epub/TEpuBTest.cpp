@@ -351,8 +351,39 @@ struct MetadataCase {
 TEST(TEpuBTest, MetadataRules)
 {
     const MetadataCase cases[] = {
-        {"the last creator", "<dc:creator>A</dc:creator><dc:creator>B</dc:creator>", &TEpuB::Creator, "B"},
-        {"the last title", "<dc:title>A</dc:title><dc:title>B</dc:title>", &TEpuB::Title, "B"},
+        // Title, creator and language: the primary value, not the last one.
+        {"the first title", "<dc:title>A</dc:title><dc:title>B</dc:title>", &TEpuB::Title, "A"},
+        {"an empty first title: the first title with a value", "<dc:title/><dc:title>B</dc:title><dc:title>C</dc:title>",
+         &TEpuB::Title, "B"},
+        {"the title a meta marks as main",
+         "<dc:title id=\"u\">Unit</dc:title><dc:title id=\"m\">Main</dc:title><dc:title>Other</dc:title>"
+         "<meta refines=\"#u\" property=\"title-type\">subtitle</meta><meta refines=\"#m\" property=\"title-type\">main</meta>",
+         &TEpuB::Title, "Main"},
+        {"a main title meta that refines no title: the first title",
+         "<dc:title id=\"a\">A</dc:title><dc:title id=\"b\">B</dc:title><meta refines=\"#c\" property=\"title-type\">main</meta>"
+         "<meta refines=\"b\" property=\"title-type\">main</meta>",
+         &TEpuB::Title, "A"},
+        {"a main title that is empty does not hide the others",
+         "<dc:title>A</dc:title><dc:title id=\"m\"/><meta refines=\"#m\" property=\"title-type\">main</meta>",
+         &TEpuB::Title, "A"},
+        {"the first creator", "<dc:creator>A</dc:creator><dc:creator>B</dc:creator>", &TEpuB::Creator, "A"},
+        {"an illustrator before the author: the author by opf:role",
+         "<dc:creator opf:role=\"ill\">Drawer</dc:creator><dc:creator opf:role=\"aut\">Writer</dc:creator>",
+         &TEpuB::Creator, "Writer"},
+        {"a translator before the author: the author by a refining meta",
+         "<dc:creator id=\"c1\">Translator</dc:creator><dc:creator id=\"c2\">Writer</dc:creator>"
+         "<meta refines=\"#c1\" property=\"role\" scheme=\"marc:relators\">trl</meta>"
+         "<meta refines=\"#c2\" property=\"role\" scheme=\"marc:relators\">aut</meta>",
+         &TEpuB::Creator, "Writer"},
+        {"two authors: the first of them", "<dc:creator opf:role=\"aut\">One</dc:creator><dc:creator opf:role=\"aut\">Two</dc:creator>",
+         &TEpuB::Creator, "One"},
+        {"no creator with the author role: the first creator",
+         "<dc:creator opf:role=\"ill\">Drawer</dc:creator><dc:creator opf:role=\"trl\">Translator</dc:creator>",
+         &TEpuB::Creator, "Drawer"},
+        {"an empty author: the first creator with a value",
+         "<dc:creator opf:role=\"aut\"/><dc:creator opf:role=\"ill\">Drawer</dc:creator>", &TEpuB::Creator, "Drawer"},
+        {"the first language with a value",
+         "<dc:language/><dc:language>hu</dc:language><dc:language>en</dc:language>", &TEpuB::Language, "hu"},
         {"white space around a title is kept", "<dc:title>\n  Spaced  Title \n</dc:title>", &TEpuB::Title,
          "\n  Spaced  Title \n"},
         {"names compare exactly", "<dc:Title>Upper</dc:Title>", &TEpuB::Title, ""},
@@ -394,6 +425,38 @@ TEST(TEpuBTest, MetadataRules)
         EXPECT_EQ(((*book).*(c.property))(), c.expected) << c.what;
     }
     EXPECT_TRUE(hook.texts.isEmpty());
+}
+
+TEST(TEpuBTest, EveryTitleAndCreatorIsListedInDocumentOrder)
+{
+    TempFolder folder;
+    Package package;
+    package.metadata = "<dc:title>Sub</dc:title><dc:creator opf:role=\"ill\">Drawer</dc:creator><dc:creator/>"
+                       "<dc:title id=\"m\">Main</dc:title><x><dc:title>Nested</dc:title></x>";
+    // A second metadata element counts as well, after the first.
+    package.extra = "<metadata><dc:creator opf:role=\"aut\">Writer</dc:creator><dc:title>Late</dc:title>"
+                    "<meta refines=\"#m\" property=\"title-type\">main</meta></metadata>";
+    const auto book = OpenBook(folder.Write("book.epub", Book(package.Text())));
+    EXPECT_EQ(book->Titles(), QStringList({"Sub", "Main", "Late"}));
+    EXPECT_EQ(book->Creators(), QStringList({"Drawer", "", "Writer"}));
+    EXPECT_EQ(book->Title(), "Main");
+    EXPECT_EQ(book->Creator(), "Writer");
+
+    // One element of each kind gives what it always gave; none gives empty lists.
+    Package single;
+    single.metadata = "<dc:title> T </dc:title><dc:creator opf:role=\"ill\">C</dc:creator>";
+    const auto one = OpenBook(folder.Write("one.epub", Book(single.Text())));
+    EXPECT_EQ(one->Title(), " T ");
+    EXPECT_EQ(one->Creator(), "C");
+    EXPECT_EQ(one->Titles(), QStringList({" T "}));
+    Package none;
+    none.withMetadata = false;
+    const auto empty = OpenBook(folder.Write("none.epub", Book(none.Text())));
+    EXPECT_TRUE(empty->Titles().isEmpty());
+    EXPECT_TRUE(empty->Creators().isEmpty());
+    one->Clear();
+    EXPECT_TRUE(one->Titles().isEmpty());
+    EXPECT_TRUE(one->Creators().isEmpty());
 }
 
 TEST(TEpuBTest, SubjectsKeepOrderAndDuplicates)
