@@ -1,5 +1,7 @@
 #include "shell/RunElevatedSupport.h"
 
+#include "shell/CommandLine.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -126,10 +128,7 @@ bool IsMarkerSwitch(const QString& arg)
 QString QuotedParam(const QStringList& args, int index)
 {
     if (index < 0 || index >= args.size()) return QString();
-    QString arg = args[index];
-    if (!arg.contains(QLatin1Char(' '))) return arg;
-    arg.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + arg + QLatin1Char('"');
+    return QuoteArgument(args[index], Quoting::WhenSpaced);
 }
 
 QString ElevatedTaskParams(const QStringList& args)
@@ -147,37 +146,6 @@ QString ElevatedTaskParams(const QStringList& args)
     while (begin < end && result[begin].unicode() <= 32) ++begin;
     while (end > begin && result[end - 1].unicode() <= 32) --end;
     return result.mid(begin, end - begin);
-}
-
-QStringList SplitTaskParams(const QString& params)
-{
-    QStringList args;
-    qsizetype i = 0;
-    const qsizetype n = params.size();
-    while (i < n) {
-        while (i < n && params[i].unicode() <= 32) ++i;
-        if (i >= n) break;
-        QString arg;
-        if (params[i] == QLatin1Char('"')) {
-            // A quoted argument as QuotedParam writes it: "" inside stands for one quote.
-            ++i;
-            while (i < n) {
-                if (params[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && params[i + 1] == QLatin1Char('"')) {
-                        arg += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                arg += params[i++];
-            }
-        }
-        while (i < n && params[i].unicode() > 32) arg += params[i++];
-        args << arg;
-    }
-    return args;
 }
 
 QString OwnExecutablePath()
@@ -244,7 +212,7 @@ quint32 RunElevated(const QString& params, const std::function<void()>& wait)
     // The second copy's arguments are the marker switch followed by the action's parameters,
     // split back into the arguments they were joined from. No shell is involved anywhere.
     QStringList arguments{program};
-    arguments += SplitTaskParams(QStringLiteral("/%1 %2").arg(QLatin1String(ElevationMarker), params));
+    arguments += SplitArguments(QStringLiteral("/%1 %2").arg(QLatin1String(ElevationMarker), params));
 
     QProcess process;
     process.setProgram(launcher);

@@ -76,10 +76,9 @@ bool IsAdminGroupMember();
 // args[0] is the program, like QCoreApplication::arguments(). Joins args[1..] without any marker
 // switch, each through QuotedParam, separated by single spaces.
 QString ElevatedTaskParams(const QStringList& args);
-// args[index], enclosed in double quotes with inner quotes doubled when it holds a space.
+// args[index], enclosed in double quotes with inner quotes doubled when it holds a space
+// (CommandLine.h; SplitArguments splits such a string back).
 QString QuotedParam(const QStringList& args, int index);
-// Splits a parameter string built by ElevatedTaskParams back into arguments.
-QStringList SplitTaskParams(const QString& params);
 
 // True when an argument is the marker switch ("/" or "-" + marker, any letter case).
 bool IsMarkerSwitch(const QString& arg);

@@ -1,5 +1,6 @@
 #include "shell/ShellMenus.h"
 
+#include "shell/CommandLine.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellRegistry.h"
 
@@ -15,15 +16,15 @@ namespace {
 
 const QString kFolderVerb = QStringLiteral("varnok");
 
+quint32 (*g_inProcessAction)(const QString&) = nullptr;
+
 QString IconValue() { return ShellMenuProgramPath() + QStringLiteral(",0"); }
 
 // The program in double quotes, then "%1" in double quotes. A double quote inside the program path
 // is doubled, so the path stays one argument whatever it contains.
 QString CommandValue()
 {
-    QString program = ShellMenuProgramPath();
-    program.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + program + QStringLiteral("\" \"%1\"");
+    return QuoteArgument(ShellMenuProgramPath(), Quoting::Always) + QStringLiteral(" \"%1\"");
 }
 
 // Registration needs every key it opens; one that does not open ends the action with an error
@@ -133,9 +134,22 @@ bool ShellPrefixIsOwnedByUser()
 
 quint32 RunShellMenuAction(const QString& params, const std::function<void()>& wait)
 {
-    if (ShellPrefixIsOwnedByUser()) {
-        if (!OnElevateProc) return kErrorProcNotFound;
-        return OnElevateProc(params);
-    }
+    if (ShellPrefixIsOwnedByUser()) return g_inProcessAction ? g_inProcessAction(params) : ShellMenuAction(params);
+    // pkexec clears the environment, so the elevated copy would write below the default prefix
+    // instead of the one the user named. Root writes any prefix in process.
+    if (!IsProcessElevated() && ShellRegistry::DataPrefixIsOverridden())
+        throw ShellPrefixRefused(ShellRegistry::DataPrefix());
     return RunElevated(params, wait);
+}
+
+void SetInProcessShellActionForTesting(quint32 (*action)(const QString& params)) { g_inProcessAction = action; }
+
+ShellPrefixRefused::ShellPrefixRefused(const QString& prefix)
+    : std::runtime_error(
+          QStringLiteral("The context-menu entries cannot be written below %1 (%2): that folder belongs to "
+                         "another user, and with raised rights the entries would go below %3 instead. "
+                         "Nothing was changed.")
+              .arg(prefix, QLatin1String(kShellPrefixEnvVar), QLatin1String(kDefaultShellPrefix))
+              .toStdString())
+{
 }

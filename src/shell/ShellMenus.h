@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <stdexcept>
 
 // "Gyüjtö könyvtárba másolás ..." in every interface language.
 extern const QString ShellMenuCaption;
@@ -34,7 +35,20 @@ QString ShellMenuProgramPath();
 // prefix when running as root).
 bool ShellPrefixIsOwnedByUser();
 
-// What the registration buttons run: the action in this process when the prefix is the user's
-// own (no rights to raise, and the elevated copy would not see a per-user prefix, since pkexec
-// clears the environment), through RunElevated otherwise. Returns the action's result code.
+// A prefix named by VARNOK_SHELL_PREFIX that this user cannot write, and that the elevated copy
+// would not see; the message names it.
+class ShellPrefixRefused : public std::runtime_error {
+public:
+    explicit ShellPrefixRefused(const QString& prefix);
+};
+
+// What the registration buttons run: ShellMenuAction in this process when the prefix is the
+// user's own (no rights to raise, and the elevated copy would not see a per-user prefix, since
+// pkexec clears the environment), through RunElevated otherwise. Returns the action's result
+// code. Throws ShellPrefixRefused, before anything is written, when VARNOK_SHELL_PREFIX names a
+// prefix of another user and this process is not root.
 quint32 RunShellMenuAction(const QString& params, const std::function<void()>& wait);
+
+// Tests of the buttons put a recording action in place of ShellMenuAction on the in-process path;
+// nullptr restores ShellMenuAction.
+void SetInProcessShellActionForTesting(quint32 (*action)(const QString& params));

@@ -4,19 +4,14 @@
 // below), write string values (including the unnamed default value), notify the desktop.
 //
 // Key paths use "\" as separator and compare without regard to letter case. The layer knows this
-// shape only:
+// shape only (RegistryKey.h):
 //   <class>                          "Directory" (inode/directory) or
 //                                    "SystemFileAssociations\.<ext>" (MIME type of the extension)
 //   <class>\shell                    the verbs of that class
 //   <class>\shell\<verb>             one context-menu entry; values "" (its caption) and "Icon"
 //   <class>\shell\<verb>\command     value "": the Windows-style command line, "%1" = the path
 // Class and shell keys exist whenever the class maps to a known MIME type; they are never stored.
-// A verb key is stored as a set of files under the prefix, all rewritten on every change:
-//   kio/servicemenus/<id>.desktop       KDE service menu (holds the key's raw values as well)
-//   file-manager/actions/<id>.desktop   FileManager-Actions entry (Caja, PCManFM-Qt)
-//   nemo/actions/<id>.nemo_action       Nemo action
-//   applications/<id>.desktop           "Open With" entry, for file classes only (never folders)
-// Files are written only once the verb has a command, so no half entry ever shows in a menu.
+// A verb key is stored as the context-menu files of ContextMenuFiles.h.
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +31,8 @@ class ShellRegistry {
 public:
     // The data prefix: VARNOK_SHELL_PREFIX when it is an absolute path, else /usr/local/share.
     static QString DataPrefix();
+    // True when VARNOK_SHELL_PREFIX chose the prefix.
+    static bool DataPrefixIsOverridden();
 
     explicit ShellRegistry(QString prefix = DataPrefix());
     ~ShellRegistry();
@@ -65,8 +62,8 @@ public:
     // Reads a value back; empty when missing.
     QString ReadString(const QString& name) const;
 
-    // Refreshes the desktop caches: update-desktop-database on the applications folder and
-    // kbuildsycoca6/5 when they are installed. Missing tools are no error.
+    // Refreshes KDE's service cache (kbuildsycoca6/5) when the prefix is one of the data folders
+    // the desktop searches. A missing tool is no error.
     void NotifyShell() const;
 
     // The files that store a verb key (absolute key path); for inspection and tests.
@@ -76,9 +73,3 @@ private:
     QString prefix_;
     QString current_;  // normalised absolute path of the open key, empty when none
 };
-
-// Exec-field quoting of the Desktop Entry specification: the argument in double quotes with
-// '"', '`', '$' and '\' escaped by a backslash, and every '%' doubled.
-QString DesktopExecQuote(const QString& arg);
-// Escapes a string value for a desktop-entry file (\\, \n, \t, \r; a space at either end as \s).
-QString DesktopValueEscape(const QString& value);

@@ -431,9 +431,8 @@ void ActionsTest::registrationButtonsShowNonzeroCodes()
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     // A prefix of the user's own: the action runs in process, with or without root rights.
     const fixtures::ScopedEnv ownPrefix("VARNOK_SHELL_PREFIX", env.MakeDir(QStringLiteral("share")));
-    const ElevatedTaskProc saved = OnElevateProc;
-    auto restore = qScopeGuard([saved] { OnElevateProc = saved; });
-    OnElevateProc = RecordingAction;
+    auto restore = qScopeGuard([] { SetInProcessShellActionForTesting(nullptr); });
+    SetInProcessShellActionForTesting(RecordingAction);
     g_actionParams.clear();
     g_actionResult = result;
     auto form = StartWindow();

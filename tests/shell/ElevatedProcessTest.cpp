@@ -212,7 +212,7 @@ TEST_F(ElevatedProcess, NoProgramPathCanInjectAnArgumentIntoTheEntries)
             }
         }
     }
-    EXPECT_EQ(execLines, 7);
+    EXPECT_EQ(execLines, 6);  // three file-manager formats for each of the two entries
 }
 
 TEST_F(ElevatedProcess, RightsTestsFollowTheUserAndGroups)
@@ -384,6 +384,42 @@ TEST_F(Launcher, WaitingRunsTheEventStepBetweenPollsWithoutSpinning)
     EXPECT_GE(outcome.waits, 1);
     // A second of waiting: a polling loop that never sleeps would run the step many thousand times.
     EXPECT_LT(outcome.waits, 1000);
+}
+
+// A prefix named in the environment that belongs to someone else cannot be written by the user,
+// and an elevated copy would not see it: the buttons refuse it, name it, and start nothing.
+TEST_F(Launcher, AForeignPrefixFromTheEnvironmentIsRefusedBeforeAnythingStarts)
+{
+    // Its nearest existing folder is the root folder, which is never the unprivileged user's.
+    const QString foreign = QStringLiteral("/varnok-test-no-such-folder/share");
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+    const QString log = Path(QStringLiteral("pkexec.log"));
+    const auto run = [&](const std::optional<QString>& prefix) {
+        QFile::remove(log);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QLatin1String(kShellPrefixEnvVar));
+        if (prefix) env.insert(QLatin1String(kShellPrefixEnvVar), *prefix);
+        env.insert(QLatin1String(kPkexecEnvVar), launcher_);
+        env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_MODE"), QStringLiteral("dismiss"));
+        env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_LOG"), log);
+        const QStringList hostArgs{kHost, QStringLiteral("--run-shell-action"), kRegister};
+        return RunningAsRoot()
+                   ? RunProcess(kSetpriv, QStringList{QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"),
+                                                      QStringLiteral("--clear-groups")} + hostArgs, env)
+                   : RunProcess(hostArgs[0], hostArgs.mid(1), env);
+    };
+
+    const ProcessResult refused = run(foreign);
+    ASSERT_EQ(refused.exitCode, 0) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.startsWith(QStringLiteral("refused="))) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(foreign)) << refused.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(log)) << "pkexec was started";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+
+    // The default prefix still goes through pkexec (here dismissed, so nothing is written).
+    const ProcessResult elevated = run(std::nullopt);
+    EXPECT_EQ(elevated.out.trimmed(), QStringLiteral("error=1223")) << elevated.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(log));
 }
 
 }  // namespace

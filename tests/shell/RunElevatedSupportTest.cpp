@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "shell/CommandLine.h"
 #include "shell/RunElevatedSupport.h"
 
 #include <QFile>
@@ -102,7 +103,7 @@ TEST(ElevatedTaskParams, DropsEveryMarkerAndJoinsTheRest)
     }
 }
 
-TEST(SplitTaskParams, GivesBackTheArgumentsElevatedTaskParamsJoined)
+TEST(SplitArguments, GivesBackTheArgumentsElevatedTaskParamsJoined)
 {
     const QList<QStringList> cases = {
         {QStringLiteral("/register_global_file_associations")},
@@ -113,10 +114,10 @@ TEST(SplitTaskParams, GivesBackTheArgumentsElevatedTaskParamsJoined)
     };
     for (const QStringList& args : cases) {
         const QString joined = ElevatedTaskParams(QStringList{kProgram} + args);
-        EXPECT_EQ(SplitTaskParams(joined), args) << joined.toStdString();
+        EXPECT_EQ(SplitArguments(joined), args) << joined.toStdString();
     }
-    EXPECT_EQ(SplitTaskParams(QStringLiteral("  a \t b  ")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_TRUE(SplitTaskParams(QStringLiteral("   ")).isEmpty());
+    EXPECT_EQ(SplitArguments(QStringLiteral("  a \t b  ")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(SplitArguments(QStringLiteral("   ")).isEmpty());
 }
 
 TEST(OsError, MessageHoldsTheCodeAndTheSystemText)

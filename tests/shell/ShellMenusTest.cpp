@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,7 +131,6 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
         {"kio/servicemenus", "Desktop Action varnok", "Desktop Action varnok", "Desktop Entry", "MimeType", "Icon", "%f"},
         {"file-manager/actions", "X-Action-Profile varnok", "Desktop Entry", "X-Action-Profile varnok", "MimeTypes", "Icon", "%f"},
         {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
-        {"applications", "Desktop Entry", "Desktop Entry", "Desktop Entry", "MimeType", "Icon", "%f"},
     };
     const struct {
         QString verb;
@@ -143,12 +143,6 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
         for (const ExpectedEntry& format : formats) {
             const QString folder = Prefix() + QLatin1Char('/') + QLatin1String(format.folder) + QLatin1Char('/');
             const auto file = std::find_if(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(folder); });
-            const bool isFolderOpener = cls.verb == kFolderVerb && QLatin1String(format.folder) == QLatin1String("applications");
-            if (isFolderOpener) {
-                // Never an application entry for folders: it could become their default opener.
-                EXPECT_EQ(file, files.end());
-                continue;
-            }
             ASSERT_NE(file, files.end()) << format.folder << " for " << cls.verb.toStdString();
             const auto groups = ParseDesktopFile(*file);
             const QString group = QLatin1String(format.group);
@@ -163,11 +157,13 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
                 << format.folder << ": " << exec->toStdString();
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         }
+        EXPECT_EQ(files.size(), 3) << cls.verb.toStdString();
+        // Older Nemo releases pass a path with blanks as one argument only when told to quote it.
+        const auto nemo = ParseDesktopFile(files.filter(QStringLiteral("/nemo/actions/")).value(0));
+        EXPECT_EQ(Value(nemo, QStringLiteral("Nemo Action"), QStringLiteral("Quote")), QStringLiteral("double"));
     }
-    // Open With only: the application entry stays out of the application menus.
-    const auto app = ParseDesktopFile(registry.FilesOfKey(EpubVerb()).filter(QStringLiteral("/applications/")).value(0));
-    EXPECT_EQ(Value(app, QStringLiteral("Desktop Entry"), QStringLiteral("NoDisplay")), QStringLiteral("true"));
-    EXPECT_EQ(Value(app, QStringLiteral("Desktop Entry"), QStringLiteral("Type")), QStringLiteral("Application"));
+    // Menu entries only: an application entry would offer itself as an opener of books.
+    EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/applications")));
 }
 
 // desktop-file-validate knows desktop entries of the types Application, Link and Directory. The
@@ -185,7 +181,6 @@ TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
         const char* folder;
         QStringList acceptedErrors;
     } formats[] = {
-        {"applications", {}},
         {"kio/servicemenus", {QStringLiteral("but the type is \"Service\" while this key is only valid for type \"Application\"")}},
         {"file-manager/actions",
          {QStringLiteral("value \"Action\" for key \"Type\" in group \"Desktop Entry\" is not a registered type value"),
@@ -213,7 +208,7 @@ TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 7);  // four Exec lines for .epub, three for folders
+    EXPECT_EQ(checked, 6);  // three Exec lines for .epub, three for folders
 }
 
 TEST_F(ShellMenus, RegisteringTwiceEqualsRegisteringOnce)
@@ -263,7 +258,7 @@ TEST_F(ShellMenus, UnregisteringOneEntryLeavesTheOther)
     ShellRegistry registry;
     EXPECT_FALSE(registry.KeyExists(kFolderVerb));
     EXPECT_TRUE(registry.FilesOfKey(kFolderVerb).isEmpty());
-    EXPECT_EQ(registry.FilesOfKey(EpubVerb()).size(), 4);
+    EXPECT_EQ(registry.FilesOfKey(EpubVerb()).size(), 3);
     UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
     EXPECT_TRUE(Entries().isEmpty());
 }
@@ -301,17 +296,138 @@ TEST_F(ShellMenus, EntriesWrittenUnderARestrictiveUmaskAreReadableByEveryone)
     EXPECT_GE(seen, 7);  // at least the seven entries of both classes
 }
 
-TEST_F(ShellMenus, RegistrationRunsTheDesktopDatabaseUpdate)
+// Registration adds menu entries and nothing else. Every layout a prefix may have is left exactly
+// as found by registering and unregistering, in either order of the two entries: no file of ours,
+// and no folder that registration made.
+TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
-        GTEST_SKIP() << "update-desktop-database is not installed";
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+    } layouts[] = {
+        {"no prefix yet", [](const QString&) {}},
+        {"empty prefix", [](const QString& p) { QDir().mkpath(p); }},
+        {"empty folders of the file managers", [](const QString& p) {
+             QDir().mkpath(p + QStringLiteral("/nemo/actions"));
+             QDir().mkpath(p + QStringLiteral("/kio"));
+         }},
+        {"entries of other programs", [this](const QString&) { AddForeignEntries(); }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> unregister;
+    } orders[] = {
+        {"both", [] { UnregisterShellMenus(); }},
+        {"folder entry first", [] {
+             UnregisterFolderMenu();
+             UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+         }},
+    };
+    for (const auto& layout : layouts) {
+        for (const auto& order : orders) {
+            QDir(Prefix()).removeRecursively();
+            layout.prepare(Prefix());
+            const bool existed = QFileInfo::exists(Prefix());
+            const QStringList folders = Folders(Prefix());
+            const auto files = Snapshot(Prefix());
+            RegisterShellMenus();
+            RegisterShellMenus();
+            ASSERT_GT(Snapshot(Prefix()).size(), files.size()) << layout.name;
+            order.unregister();
+            EXPECT_EQ(QFileInfo::exists(Prefix()), existed) << layout.name << ", " << order.name;
+            EXPECT_EQ(Folders(Prefix()), folders) << layout.name << ", " << order.name;
+            EXPECT_EQ(Snapshot(Prefix()), files) << layout.name << ", " << order.name;
+        }
+    }
+}
+
+// What the desktop opens a book with, asked the way desktops ask, with only a private set of data
+// folders: the prefix before a "system" folder holding an e-book reader.
+class DefaultOpener : public ShellMenus {
+protected:
+    void SetUp() override
+    {
+        ShellMenus::SetUp();
+        updater_ = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+        if (updater_.isEmpty()) GTEST_SKIP() << "update-desktop-database is not installed";
+        for (const char* tool : {"xdg-mime", "gio"}) {
+            const QString path = QStandardPaths::findExecutable(QLatin1String(tool));
+            if (!path.isEmpty()) tools_.insert(QLatin1String(tool), path);
+        }
+        if (tools_.isEmpty()) GTEST_SKIP() << "neither xdg-mime nor gio is installed";
+        ASSERT_TRUE(home_.isValid());
+        WriteTextFile(home_.filePath(QStringLiteral("system/applications/reader.desktop")),
+                      "[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/true %f\n"
+                      "MimeType=application/epub+zip;\n");
+        Refresh(home_.filePath(QStringLiteral("system/applications")));
+    }
+
+    void Refresh(const QString& folder) const
+    {
+        ASSERT_EQ(RunProcess(updater_, {folder}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
+    }
+
+    // Each tool's whole answer for the book type.
+    QMap<QString, QString> Answers() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home_.filePath(QStringLiteral("etc")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), Prefix() + QLatin1Char(':') + home_.filePath(QStringLiteral("system")));
+        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
+        QMap<QString, QString> answers;
+        for (auto it = tools_.begin(); it != tools_.end(); ++it) {
+            const QStringList args = it.key() == QLatin1String("gio")
+                                         ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
+                                         : QStringList{QStringLiteral("query"), QStringLiteral("default"),
+                                                       QStringLiteral("application/epub+zip")};
+            answers.insert(it.key(), RunProcess(it.value(), args, env).out);
+        }
+        return answers;
+    }
+
+    QString updater_;
+    QMap<QString, QString> tools_;
+    QTemporaryDir home_;
+};
+
+TEST_F(DefaultOpener, RegisteringLeavesTheOpenerOfBooksAsItWas)
+{
+    const auto before = Answers();
+    for (const QString& answer : before) EXPECT_TRUE(answer.contains(QStringLiteral("reader.desktop"))) << answer.toStdString();
     RegisterShellMenus();
-    const QByteArray cache = Snapshot(Prefix()).value(QStringLiteral("applications/mimeinfo.cache"));
-    const QString appFile = QFileInfo(ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/applications/")).value(0)).fileName();
-    ASSERT_FALSE(appFile.isEmpty());
-    EXPECT_TRUE(cache.contains(QByteArray("application/epub+zip=") + appFile.toUtf8())) << cache.constData();
+    EXPECT_EQ(Answers(), before);
     UnregisterShellMenus();
-    EXPECT_FALSE(Snapshot(Prefix()).value(QStringLiteral("applications/mimeinfo.cache")).contains(appFile.toUtf8()));
+    EXPECT_EQ(Answers(), before);
+}
+
+// Earlier versions also wrote an "Open With" entry beside the service menu, and the desktop took
+// it as the opener of every book. Registering or unregistering now removes it, and the MIME cache
+// that listed it goes with it.
+TEST_F(DefaultOpener, AnOpenWithEntryOfAnEarlierVersionIsRemoved)
+{
+    const auto before = Answers();
+    for (const auto& step : {std::function<void()>(RegisterShellMenus), std::function<void()>(UnregisterShellMenus)}) {
+        RegisterShellMenus();
+        const QString serviceMenu = ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/kio/servicemenus/")).value(0);
+        ASSERT_FALSE(serviceMenu.isEmpty());
+        const QString legacy = Prefix() + QStringLiteral("/applications/") + QFileInfo(serviceMenu).fileName();
+        WriteTextFile(legacy, QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\n"
+                                             "MimeType=application/epub+zip;\nNoDisplay=true\n")
+                                  .arg(ShellMenuCaption, OwnExecutablePath())
+                                  .toUtf8());
+        Refresh(Prefix() + QStringLiteral("/applications"));
+        ASSERT_NE(Answers(), before) << "the earlier entry does not take over books here";
+
+        step();
+        EXPECT_EQ(Answers(), before);
+        EXPECT_FALSE(QFileInfo::exists(legacy));
+        EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/applications/mimeinfo.cache")));
+        UnregisterShellMenus();
+    }
 }
 
 }  // namespace
@@ -352,8 +468,9 @@ TEST(ShellPrefixOwner, DecidesByTheOwnerOfThePrefixOrItsNearestParent)
 
 TEST_F(ShellMenus, AnOwnPrefixIsWrittenInThisProcessWithoutRaisingRights)
 {
+    // The action is called directly: the slot of the elevated copy plays no part.
     const ElevatedTaskProc saved = OnElevateProc;
-    OnElevateProc = ShellMenuAction;
+    OnElevateProc = nullptr;
     int waits = 0;
     const auto wait = [&] { ++waits; };
     EXPECT_EQ(RunShellMenuAction(QString::fromLatin1(kRegisterSwitch), wait), 0u);

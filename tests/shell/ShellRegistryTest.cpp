@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "shell/DesktopEntryFile.h"
 #include "shell/ShellRegistry.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ TEST_F(Registry, AVerbShowsInMenusOnlyOnceItHasACommand)
     ASSERT_TRUE(registry.OpenKey(QStringLiteral("command"), true));
     registry.WriteString(QString(), QStringLiteral("\"/opt/tool/tool\" \"%1\""));
     files = registry.FilesOfKey(verb);
-    EXPECT_EQ(files.size(), 4);  // service menu, file-manager action, Nemo action, application entry
+    EXPECT_EQ(files.size(), 3);  // service menu, file-manager action, Nemo action
 
     // Values read back as written.
     ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\") + verb, false));
@@ -220,7 +221,7 @@ TEST_F(Registry, AnUnusablePrefixFailsWithoutWritingAnywhere)
     EXPECT_EQ(Snapshot(Prefix()).keys(), QStringList{QStringLiteral("blocked")});
 }
 
-TEST_F(Registry, NotifyRunsTheCacheToolsThatConcernThePrefix)
+TEST_F(Registry, NotifyRebuildsTheServiceCacheOnlyForADataFolderTheDesktopSearches)
 {
     // Stand-ins for the cache tools, found first in PATH, note how they were called.
     const QString bin = Prefix() + QStringLiteral("/bin");
@@ -240,17 +241,14 @@ TEST_F(Registry, NotifyRunsTheCacheToolsThatConcernThePrefix)
                                               : QStringList();
     };
 
-    // Nothing written yet: no applications folder to index, and the prefix is no data folder.
-    EXPECT_EQ(notified(QStringLiteral("/usr/share")), QStringList());
-
     ShellRegistry registry(share);
     const QString verb = QStringLiteral("SystemFileAssociations\\.epub\\shell\\read");
     ASSERT_TRUE(registry.OpenKey(verb + QStringLiteral("\\command"), true));
     registry.WriteString(QString(), QStringLiteral("\"/opt/tool/tool\" \"%1\""));
-    const QString updated = QStringLiteral("update-desktop-database ") + share + QStringLiteral("/applications");
-    EXPECT_EQ(notified(QStringLiteral("/usr/share")), QStringList{updated});
-    // Only for a folder the desktop searches is its service cache rebuilt.
-    EXPECT_EQ(notified(QStringLiteral("/usr/share:") + share), (QStringList{updated, QStringLiteral("kbuildsycoca6 ")}));
+    // No application entry is written, so there is no MIME cache to rebuild.
+    EXPECT_EQ(notified(QStringLiteral("/usr/share")), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/applications")));
+    EXPECT_EQ(notified(QStringLiteral("/usr/share:") + share), QStringList{QStringLiteral("kbuildsycoca6 ")});
 }
 
 TEST(ShellRegistryPrefix, ComesFromTheEnvironmentOnlyWhenAbsolute)

@@ -4,6 +4,9 @@
 // Without the marker it offers two more modes:
 //   shell_test_host --run-elevated PARAMS   the "first copy": runs RunElevated(PARAMS) and prints
 //                                           "result=<code>" or "error=<code>" and "waits=<n>";
+//   shell_test_host --run-shell-action PARAMS  what the registration buttons run
+//                                           (RunShellMenuAction); prints "result=<code>",
+//                                           "error=<code>" or "refused=<message>";
 //   shell_test_host --rights                prints "elevated=<0|1> admin=<0|1>".
 // Parameters of the form "/host-code N" and "/host-throw abort|com N|os N|other" make the handler
 // return or throw what a test needs to see carried through the second copy; everything else goes
@@ -59,6 +62,17 @@ int main(int argc, char** argv)
             std::printf("error=%u\n%s\n", static_cast<unsigned>(error.code), error.what());
         }
         std::printf("waits=%d\n", waits);
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--run-shell-action")) {
+        try {
+            const quint32 code = RunShellMenuAction(args[2], [] { QCoreApplication::processEvents(); });
+            std::printf("result=%u\n", static_cast<unsigned>(code));
+        } catch (const OsError& error) {
+            std::printf("error=%u\n", static_cast<unsigned>(error.code));
+        } catch (const ShellPrefixRefused& error) {
+            std::printf("refused=%s\n", error.what());
+        }
         return 0;
     }
     if (args.size() == 2 && args[1] == QLatin1String("--rights")) {

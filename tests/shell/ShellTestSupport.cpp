@@ -203,6 +203,15 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
     return files;
 }
 
+QStringList Folders(const QString& folder)
+{
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) folders << QDir(folder).relativeFilePath(it.next());
+    folders.sort();
+    return folders;
+}
+
 void WriteTextFile(const QString& path, const QByteArray& content, bool executable)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -53,6 +53,9 @@ QStringList ExecValidatorErrors(const QString& exec, const QString& folder);
 // Relative path -> content of every regular file below a folder.
 QMap<QString, QByteArray> Snapshot(const QString& folder);
 
+// Relative path of every folder below a folder, sorted.
+QStringList Folders(const QString& folder);
+
 void WriteTextFile(const QString& path, const QByteArray& content, bool executable = false);
 
 // The marker switch with a given leading character and letter case.
