@@ -67,7 +67,6 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     m_edit->setObjectName(QStringLiteral("JvDirectoryEdit1Text"));
     m_browse->setObjectName(QStringLiteral("JvDirectoryEdit1Browse"));
     m_browse->setText(QStringLiteral("…"));
-    m_browse->setToolTip(QStringLiteral("Browse"));
     layout->addWidget(m_edit);
     layout->addWidget(m_browse);
     connect(m_browse, &QToolButton::clicked, this, &DirectoryEdit::Browse);
@@ -169,4 +168,11 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->restore();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    if (index.column() != 0) return nullptr;
+    return QStyledItemDelegate::createEditor(parent, option, index);
 }

@@ -96,10 +96,13 @@ private:
     bool m_shown = true;
 };
 
-// Draws the grid lines of the report-style file list.
+// Draws the grid lines of the report-style file list. Only the first column (the path) can be
+// edited in place: the others are the program's own report of a row.
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
 };

@@ -12,6 +12,7 @@
 #include "organize/OrganizePass.h"
 #include "organize/TargetPath.h"
 #include "settings/LanguageFile.h"
+#include "settings/OutputFolder.h"
 #include "settings/SettingsFile.h"
 #include "settings/appdata.h"
 #include "shell/RunElevatedSupport.h"
@@ -123,6 +124,8 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     BuildStatusBar();
     BuildPopupMenu();
     ConnectHandlers();
+    for (const CaptionChange& change : BuiltInCaptionChanges())
+        if (change.isHint) ApplyCaption(change);
 
     resize(881, 452);
     move(0, 0);
@@ -497,6 +500,14 @@ void TForm1::ApplyCaption(const CaptionChange& change)
                         ? static_cast<QWidget*>(m_startupSplash)
                         : this;
     if (!root) return;
+    if (change.isHint) {
+        const QString name = change.componentPath.section(QLatin1Char('.'), -1);
+        if (auto* edit = root->findChild<DirectoryEdit*>(name))
+            edit->BrowseButton()->setToolTip(change.caption);
+        else if (auto* widget = root->findChild<QWidget*>(name))
+            widget->setToolTip(change.caption);
+        return;
+    }
     if (change.componentPath.isEmpty()) {
         root->setWindowTitle(change.caption);
         return;
@@ -719,6 +730,16 @@ void TForm1::RzToolButton1Click()
         Dialogs::Message(this, Text(Msg::OutputDirNotSelected));
         return;
     }
+    // The pass files into the folder the output box shows: a folder typed or taken from the
+    // favourites counts from now on, and one that does not exist receives nothing.
+    const QString typed = JvDirectoryEdit1->Text();
+    const std::optional<QString> shown = OutputDirForPass(typed);
+    if (!shown) {
+        Dialogs::Message(this, typed.isEmpty() ? Text(Msg::OutputDirNotSelected)
+                                               : Text(Msg::OutputDirMissing).replace(QStringLiteral("%s"), typed));
+        return;
+    }
+    if (*shown != OutputDir) OutputDir = *shown;
     m_passRunning = true;
     auto done = qScopeGuard([this] { m_passRunning = false; });
     const int count = RzListView1->topLevelItemCount();
@@ -727,10 +748,13 @@ void TForm1::RzToolButton1Click()
     OrganizePass pass(OutputDir, IsEnglish);
     m_runningPass = &pass;
     auto forget = qScopeGuard([this] { m_runningPass = nullptr; });
-    pass.Run(host);
+    const bool flushed = pass.Run(host);
     RzStatusPane1->setText(QString());
     RzStatusPane2->setText(Text(Msg::Ready));
     RzProgressStatus1->setValue(0);
+    // The rows stay as they are: the files are there, but the system could not confirm that
+    // they reached the disk.
+    if (!flushed) Dialogs::Message(this, qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
 }
 
 void TForm1::ShowRowResult(int row, const RowResult& result, quint64 generation)

@@ -33,6 +33,12 @@ BookMeta ReadBook(const QString& source)
     return BookMeta{book.Title(), book.Creator(), book.Language(), book.Series()};
 }
 
+std::function<int(const QString&)>& FlushOverride()
+{
+    static std::function<int(const QString&)> flush;
+    return flush;
+}
+
 }  // namespace
 
 OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english)
@@ -129,18 +135,24 @@ bool OrganizePass::Run(OrganizeHost& host)
     return Flush();
 }
 
+void OrganizePass::SetFlushForTesting(std::function<int(const QString& folder)> flush)
+{
+    FlushOverride() = std::move(flush);
+}
+
 bool OrganizePass::Flush()
 {
-    bool ok = true;
+    m_flushError = 0;
     for (const auto& [device, folder] : m_pendingFlush) {
-        if (FlushFileSystem(folder)) continue;
-        if (errno == ENOENT || errno == ENOTDIR) {
+        const int error = FlushOverride() ? FlushOverride()(folder) : FlushFileSystem(folder);
+        if (error == 0) continue;
+        if (error == ENOENT || error == ENOTDIR) {
             // The folder went away meanwhile; flush everything instead.
             ::sync();
             continue;
         }
-        ok = false;
+        if (m_flushError == 0) m_flushError = error;
     }
     m_pendingFlush.clear();
-    return ok;
+    return m_flushError == 0;
 }

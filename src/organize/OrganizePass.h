@@ -5,6 +5,7 @@
 #include "organize/TargetPath.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sys/types.h>
@@ -64,12 +65,19 @@ public:
     bool Run(OrganizeHost& host);
 
     // Flushes every file system that received a copy since the last flush (syncfs once each).
-    // False when the system reported a write error for one of them.
+    // False when the system reported a write error for one of them; FlushError() then holds
+    // the first such error (an errno value), 0 after a flush that went well.
     bool Flush();
+    int FlushError() const { return m_flushError; }
+
+    // Tests stand in for the file-system flush: the function gets a folder on the file system
+    // and returns 0 or an errno value. An empty function restores the real flush.
+    static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
 
 private:
     QString m_outputDir;
     bool m_english;
     bool m_dryRun = false;
     std::map<dev_t, QString> m_pendingFlush;  // file system -> a folder on it that received a copy
+    int m_flushError = 0;
 };

@@ -287,10 +287,10 @@ TransferResult MoveNoReplace(const QString& source, const QString& target)
     return done;
 }
 
-bool FlushFileSystem(const QString& folder)
+int FlushFileSystem(const QString& folder)
 {
     const QByteArray path = Native(folder);
     Fd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.Valid()) return false;
-    return ::syncfs(fd.Get()) == 0;
+    if (!fd.Valid()) return errno;
+    return ::syncfs(fd.Get()) == 0 ? 0 : errno;
 }

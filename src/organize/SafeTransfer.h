@@ -29,5 +29,5 @@ TransferResult CopyNoReplace(const QString& source, const QString& target);
 // the published copy is withdrawn again, so the book is never lost and never doubled.
 TransferResult MoveNoReplace(const QString& source, const QString& target);
 
-// Flushes the file system that holds folder (syncfs). False with errno set on failure.
-bool FlushFileSystem(const QString& folder);
+// Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
+int FlushFileSystem(const QString& folder);

@@ -37,6 +37,18 @@ CaptionKey Caption(const char* section, const char* key, const char16_t* builtIn
     return k;
 }
 
+// A tooltip key: "Hint" of the component, or "ButtonHint" of a folder edit's browse button.
+CaptionKey Hint(const char* key, const char16_t* builtIn)
+{
+    CaptionKey k;
+    k.section = QStringLiteral("TForm1");
+    k.key = QString::fromLatin1(key);
+    k.componentPath = k.key.section(u'.', 0, -2);
+    k.isHint = true;
+    k.builtInCaption = QString::fromUtf16(builtIn);
+    return k;
+}
+
 CaptionKey Items(const char* key, std::initializer_list<const char16_t*> builtIn)
 {
     CaptionKey k;
@@ -117,6 +129,9 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzListView1.Columns.(0).Caption", u"Másolandó file"),
         Caption("TForm1", "RzListView1.Columns.(1).Caption", u"Hiba"),
         Caption("TForm1", "RzListView1.Columns.(2).Caption", u"Kimenet"),
+        Hint("RzToolbar1.RzToolButton1.Hint", u"Rendezés indítása"),
+        Hint("RzToolbar1.RzToolButton2.Hint", u"Leállítás"),
+        Hint("RzToolbar1.RzToolButton3.Hint", u"Könyvek keresése egy mappában"),
         Caption("TForm1", "RzToolbar1.RzToolButton4.Caption", u"Ures könyvtárak törlése"),
         Caption("TForm1", "RzToolbar1.RzToolButton5.Caption", u"Regisztráció"),
         Caption("TForm1", "RzToolbar1.RzToolButton6.Caption", u"Regisztráció törlése"),
@@ -124,6 +139,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzToolbar1.RzToolButton8.Caption", u"Normál"),
         Items("RzToolbar1.RzRadioGroup3.Items.Strings", {u"Másolás", u"Áthelyezés"}),
         Caption("TForm1", "RzGroupBox1.Caption", u"Kimeneti mappa"),
+        Hint("RzGroupBox1.JvDirectoryEdit1.ButtonHint", u"Tallózás"),
         Caption("TForm1", "RzGroupBox1.Button1.Caption", u"Kedvencekhez ad"),
         Caption("TForm1", "RzRadioGroup2.Caption", u"Opciók"),
         Caption("TForm1", "RzRadioGroup2.Label1.Caption", u"Kedvencek:"),
@@ -154,8 +170,11 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file)
         change.section = key.section;
         change.componentPath = key.componentPath;
         change.isItems = key.isItems;
+        change.isHint = key.isHint;
         const QString value = file.Value(key.section, key.key);
-        if (!key.isItems) {
+        if (key.isHint) {
+            change.caption = file.Contains(key.section, key.key) ? value : key.builtInCaption;
+        } else if (!key.isItems) {
             change.caption = value;
         } else if (!value.isEmpty()) {
             // Pieces past the group's items have no item to go to and are dropped.
@@ -164,6 +183,22 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file)
                 change.items.append(pieces[i].isEmpty() ? key.builtInItems[i]
                                                         : QString(pieces[i]).remove(u'\\'));
         }
+        changes.append(change);
+    }
+    return changes;
+}
+
+QList<CaptionChange> BuiltInCaptionChanges()
+{
+    QList<CaptionChange> changes;
+    for (const CaptionKey& key : CaptionKeys()) {
+        CaptionChange change;
+        change.section = key.section;
+        change.componentPath = key.componentPath;
+        change.isItems = key.isItems;
+        change.isHint = key.isHint;
+        change.caption = key.builtInCaption;
+        change.items = key.builtInItems;
         changes.append(change);
     }
     return changes;

@@ -33,7 +33,8 @@ struct CaptionKey {
     QString key;            // as written in the file, e.g. "RzToolbar1.RzToolButton4.Caption"
     QString componentPath;  // the key without its property: "RzToolbar1.RzToolButton4", "" = window
     bool isItems = false;   // "Items.Strings" keys carry the items of a radio group
-    QString builtInCaption; // caption keys
+    bool isHint = false;    // "Hint" and "ButtonHint" keys carry a tooltip
+    QString builtInCaption; // caption and hint keys
     QStringList builtInItems;  // item keys: one text per item of the group
 };
 
@@ -45,7 +46,10 @@ struct CaptionChange {
     QString section;
     QString componentPath;  // the window's child whose objectName is the last component; "" = window
     bool isItems = false;
-    QString caption;        // caption keys: the new caption, empty when the key is missing
+    bool isHint = false;    // the caption is the component's tooltip
+    // Caption keys: the new caption, empty when the key is missing. Hint keys: the new tooltip;
+    // a file written before the key existed keeps the built-in tooltip.
+    QString caption;
     // Item keys: the new text of item i for each i < items.size(), at most the group's item
     // count; items past the end, and pieces the file leaves empty, keep their built-in text
     // (which is what the entry then holds).
@@ -54,6 +58,9 @@ struct CaptionChange {
 
 // The change of every key of CaptionKeys(), in order.
 QList<CaptionChange> CaptionChanges(const LanguageFile& file);
+
+// Every key's built-in text as a change, in order: what the windows show before a language file.
+QList<CaptionChange> BuiltInCaptionChanges();
 
 // Where the language file is looked for: the program's folder + "/eng.lng".
 // Needs a QCoreApplication.

@@ -24,9 +24,10 @@ constexpr Pair kPairs[] = {
     {u"Törlöd az üres könyvtárakat ebböl a mappábol %s", u"Delete empty directories from this folder %s"},
     {u"Törlés", u"Delete"},
     {u"Mégse", u"Cancel"},
+    {u"A kimeneti mappa nem létezik: %s", u"The output folder does not exist: %s"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::CancelButton) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::OutputDirMissing) + 1,
               "every message needs its pair");
 
 }  // namespace

@@ -20,6 +20,7 @@ enum class Msg {
     DeleteEmptyDirsFrom,        // its text, "%s" stands for the folder
     DeleteButton,
     CancelButton,
+    OutputDirMissing,           // the output box names no existing folder; "%s" stands for it
 };
 
 // The text of a message in the language chosen by english.

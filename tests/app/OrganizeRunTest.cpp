@@ -4,6 +4,10 @@
 #include "AppTestSupport.h"
 
 #include "app/Controls.h"
+#include "organize/OrganizePass.h"
+
+#include <QScopeGuard>
+#include <cerrno>
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +28,9 @@ private slots:
     void panesAndProgressFollowEachRow();
     void emptyListEndsReady();
     void noOutputFolderLeavesRowsAlone();
+    void passFilesWhereTheOutputBoxSays_data();
+    void passFilesWhereTheOutputBoxSays();
+    void failedFlushIsShownAndRowsStay();
     void stopTakesEffectBetweenRows();
     void clearingTheListEndsThePass();
     void optionsAreReadForEveryRow();
@@ -171,6 +178,119 @@ void OrganizeRunTest::noOutputFolderLeavesRowsAlone()
     QCOMPARE(RowStatus(*form, 0), QString());
     QCOMPARE(RowImage(*form, 0), 2);
     QCOMPARE(form->RzStatusPane2->text(), QString());
+}
+
+void OrganizeRunTest::passFilesWhereTheOutputBoxSays_data()
+{
+    QTest::addColumn<QString>("how");     // "favourite", "typed" or "untouched"
+    QTest::addColumn<QString>("folder");  // relative to the root; what the box shows
+    QTest::addColumn<QString>("filedIn"); // relative to the root; empty: nothing is filed
+    QTest::newRow("a favourite that exists") << "favourite" << "fav" << "fav";
+    QTest::newRow("a typed folder that exists, without its final slash") << "typed" << "other" << "other";
+    QTest::newRow("a typed folder that does not exist") << "typed" << "missing" << "";
+    QTest::newRow("nothing new typed") << "untouched" << "out" << "out";
+}
+
+// The pass files into the folder the output box shows, never into an earlier one.
+void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, folder);
+    QFETCH(QString, filedIn);
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString fav = env.MakeDir(QStringLiteral("fav"));
+    env.MakeDir(QStringLiteral("other"));
+    QFile favourites(env.DataDir() + QStringLiteral("directory.txt"));
+    QVERIFY(favourites.open(QIODevice::WriteOnly));
+    favourites.write(fav.toUtf8() + "\r\n");
+    favourites.close();
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Cím"), QStringLiteral("Író")));
+    auto form = StartWindow();
+    // Start-up shows the stored folder with its final "/".
+    const QString shown = how == QLatin1String("untouched") ? form->JvDirectoryEdit1->Text()
+                                                             : env.Root() + QLatin1Char('/') + folder;
+    QCOMPARE(form->JvDirectoryEdit1->Text(), out + QLatin1Char('/'));
+    form->AddFileToList(book);
+    Dialogs::TakeShown();
+
+    if (how == QLatin1String("favourite")) {
+        form->ComboBox1->setCurrentIndex(0);
+        emit form->ComboBox1->activated(0);
+        QCOMPARE(form->JvDirectoryEdit1->Text(), shown);
+    } else if (how == QLatin1String("typed")) {
+        form->JvDirectoryEdit1->SetText(shown);
+    }
+    form->RzToolButton1->click();
+
+    const QList<Dialogs::Request> messages = Dialogs::TakeShown();
+    if (filedIn.isEmpty()) {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
+        QCOMPARE(RowStatus(*form, 0), QString());
+        QCOMPARE(RowImage(*form, 0), 2);
+        QCOMPARE(form->OutputDir, out + QLatin1Char('/'));
+        QVERIFY(!QFileInfo::exists(shown));
+        QVERIFY(QDir(out).isEmpty());
+        QCOMPARE(form->RzStatusPane2->text(), QString());
+    } else {
+        const QString target = env.Root() + QLatin1Char('/') + filedIn + QStringLiteral("/Író/Író - Cím.epub");
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+        QCOMPARE(RowOutput(*form, 0), target);
+        QVERIFY(QFileInfo(target).isFile());
+        QCOMPARE(form->OutputDir, env.Root() + QLatin1Char('/') + filedIn + QLatin1Char('/'));
+        for (const QString& other : {QStringLiteral("out"), QStringLiteral("fav"), QStringLiteral("other")})
+            if (other != filedIn) QVERIFY(QDir(env.Root() + QLatin1Char('/') + other).isEmpty());
+    }
+    QCOMPARE(form->JvDirectoryEdit1->Text(), shown);
+    // At exit the settings keep the folder the books went to (or the old one).
+    form->FormDestroy();
+    const QString stored = filedIn.isEmpty() ? out + QLatin1Char('/') : shown;
+    QVERIFY2(env.SettingsFileContent().contains("Directory=" + stored.toUtf8() + "\r\n"), env.SettingsFileContent().constData());
+}
+
+// The copies are there but the system could not confirm that they reached the disk: the pass
+// says so after its end, and the rows keep what they report.
+void OrganizeRunTest::failedFlushIsShownAndRowsStay()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T1"), QStringLiteral("A")));
+    env.MakeBook(QStringLiteral("in/b.epub"), Book(QStringLiteral("T2"), QStringLiteral("A")));
+    QStringList flushed;
+    OrganizePass::SetFlushForTesting([&](const QString& folder) {
+        flushed.append(folder);
+        return EIO;
+    });
+    auto restore = qScopeGuard([] { OrganizePass::SetFlushForTesting({}); });
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    Dialogs::TakeShown();
+
+    form->RzToolButton1->click();
+
+    QCOMPARE(flushed.size(), 1);  // one file system received the copies
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Message);
+    QCOMPARE(shown[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(shown[0].text, qt_error_string(EIO));
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+        QCOMPARE(RowImage(*form, row), 8);
+        QVERIFY(QFileInfo(RowOutput(*form, row)).isFile());
+    }
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+
+    // A flush that goes well says nothing.
+    OrganizePass::SetFlushForTesting([](const QString&) { return 0; });
+    form->RzListView1->clear();
+    form->AddFileToList(env.MakeBook(QStringLiteral("in2/c.epub"), Book(QStringLiteral("T3"), QStringLiteral("A"))));
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
 void OrganizeRunTest::stopTakesEffectBetweenRows()

@@ -158,6 +158,11 @@ void StartupTest::defaultsOfTheControls()
     QCOMPARE(form->RzRadioGroup1->ItemIndex(), 1);
     QCOMPARE(form->RzListView1->columnCount(), 3);
     QCOMPARE(form->RzListView1->columnWidth(0), 500);
+    // The icon-only buttons and the browse button explain themselves.
+    QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
+    QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Leállítás"));
+    QCOMPARE(form->RzToolButton3->toolTip(), QStringLiteral("Könyvek keresése egy mappában"));
+    QCOMPARE(form->JvDirectoryEdit1->BrowseButton()->toolTip(), QStringLiteral("Tallózás"));
     const struct {
         const char* name;
         bool ticked;
@@ -256,6 +261,7 @@ void StartupTest::englishLanguageFile()
                "RzToolbar1.RzRadioGroup3.Items.Strings=^Move\n"
                "RzRadioGroup2.RzRadioGroup1.Items.Strings=^A\\uthor-Title^\\\\\n"
                "PopupMenu2.teszt1.Caption=Open copied file\n"
+               "RzToolbar1.RzToolButton2.Hint=Stop\n"
                "RzRadioGroup2.Label1.Caption=Favourites:\n"
                "[TSplash]\n"
                "Caption=Loading...\n"
@@ -286,6 +292,10 @@ void StartupTest::englishLanguageFile()
     QCOMPARE(form->RzRadioGroup1->ItemText(2), QString());
     QCOMPARE(form->teszt1->text(), QStringLiteral("Open copied file"));
     QCOMPARE(form->Label1->text(), QStringLiteral("Favourites:"));
+    // A tooltip the file names is taken; one it does not know yet stays built in.
+    QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Stop"));
+    QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
+    QCOMPARE(form->JvDirectoryEdit1->BrowseButton()->toolTip(), QStringLiteral("Tallózás"));
     QCOMPARE(splash.windowTitle(), QStringLiteral("Loading..."));
     QCOMPARE(splash.Label1->text(), QStringLiteral("Please wait"));
     QCOMPARE(splash.Label2->text(), QStringLiteral("File:"));
@@ -323,7 +333,12 @@ void StartupTest::shippedLanguageFileCoversEveryKey()
         QWidget* root = key.section == QLatin1String("TSplash") ? static_cast<QWidget*>(&splash) : form.get();
         QString shown;
         const QString name = key.componentPath.section(QLatin1Char('.'), -1);
-        if (key.componentPath.isEmpty()) {
+        if (key.isHint) {
+            auto* widget = root->findChild<QWidget*>(name);
+            QVERIFY2(widget, qPrintable(name));
+            auto* edit = qobject_cast<DirectoryEdit*>(widget);
+            shown = edit ? edit->BrowseButton()->toolTip() : widget->toolTip();
+        } else if (key.componentPath.isEmpty()) {
             shown = root->windowTitle();
         } else if (key.componentPath.startsWith(QLatin1String("RzListView1.Columns."))) {
             shown = form->RzListView1->headerItem()->text(name.mid(1, name.size() - 2).toInt());

@@ -61,7 +61,7 @@ const CaptionChange& ChangeFor(const QList<CaptionChange>& changes, const QStrin
     throw std::logic_error("no change for " + path.toStdString());
 }
 
-TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItem)
+TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItemAndTooltip)
 {
     const QList<CaptionChange> changes = CaptionChanges(LanguageFile::Parse(""));
     const QList<CaptionKey>& keys = CaptionKeys();
@@ -70,9 +70,36 @@ TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItem)
         EXPECT_EQ(changes[i].section, keys[i].section);
         EXPECT_EQ(changes[i].componentPath, keys[i].componentPath);
         EXPECT_EQ(changes[i].isItems, keys[i].isItems);
-        EXPECT_EQ(changes[i].caption, "") << keys[i].key.toStdString();
+        EXPECT_EQ(changes[i].isHint, keys[i].isHint);
+        // A language file older than the tooltips keeps the built-in ones.
+        EXPECT_EQ(changes[i].caption, keys[i].isHint ? keys[i].builtInCaption : "") << keys[i].key.toStdString();
         EXPECT_TRUE(changes[i].items.isEmpty()) << keys[i].key.toStdString();
     }
+}
+
+TEST(CaptionChangesTest, TooltipKeysTakeTheFileTextWhenPresent)
+{
+    const struct {
+        const char* rule;
+        QByteArray content;
+        QString tooltip;
+    } cases[] = {
+        {"given", "[TForm1]\nRzToolbar1.RzToolButton1.Hint=Start organizing\n", "Start organizing"},
+        {"other letter case", "[TForm1]\nrztoolbar1.rztoolbutton1.hint=Go\n", "Go"},
+        {"present but empty", "[TForm1]\nRzToolbar1.RzToolButton1.Hint=\n", ""},
+        {"missing", "[TForm1]\nRzToolbar1.RzToolButton1.Caption=Start\n", "Rendezés indítása"},
+        {"in the wrong section", "[TSplash]\nRzToolbar1.RzToolButton1.Hint=Start\n", "Rendezés indítása"},
+    };
+    for (const auto& c : cases) {
+        const QList<CaptionChange> changes = CaptionChanges(LanguageFile::Parse(c.content));
+        const CaptionChange& change = ChangeFor(changes, "TForm1", "RzToolbar1.RzToolButton1");
+        EXPECT_TRUE(change.isHint) << c.rule;
+        EXPECT_EQ(change.caption, c.tooltip) << c.rule;
+    }
+    const CaptionChange& browse = ChangeFor(CaptionChanges(LanguageFile::Parse("[TForm1]\nRzGroupBox1.JvDirectoryEdit1.ButtonHint=Browse\n")),
+                                            "TForm1", "RzGroupBox1.JvDirectoryEdit1");
+    EXPECT_TRUE(browse.isHint);
+    EXPECT_EQ(browse.caption, "Browse");
 }
 
 TEST(CaptionChangesTest, EachKeyReachesItsComponent)
@@ -106,7 +133,8 @@ TEST(CaptionChangesTest, TableStartsWithTheWindowAndEndsWithTheSplash)
     EXPECT_EQ(keys.back().section, "TSplash");
     EXPECT_EQ(keys.back().builtInCaption, "Kis türelmet betöltés folyamatban..");
     for (const CaptionKey& key : keys) {
-        EXPECT_TRUE(key.key.endsWith(key.isItems ? ".Items.Strings" : "Caption")) << key.key.toStdString();
+        EXPECT_TRUE(key.key.endsWith(key.isItems ? ".Items.Strings" : key.isHint ? "Hint" : "Caption"))
+            << key.key.toStdString();
         EXPECT_TRUE(key.key.startsWith(key.componentPath)) << key.key.toStdString();
         EXPECT_EQ(key.isItems, !key.builtInItems.isEmpty()) << key.key.toStdString();
     }
@@ -123,6 +151,9 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzListView1.Columns.(0).Caption", {"Másolandó file"}},
         {"TForm1", "RzListView1.Columns.(1).Caption", {"Hiba"}},
         {"TForm1", "RzListView1.Columns.(2).Caption", {"Kimenet"}},
+        {"TForm1", "RzToolbar1.RzToolButton1.Hint", {"Rendezés indítása"}},
+        {"TForm1", "RzToolbar1.RzToolButton2.Hint", {"Leállítás"}},
+        {"TForm1", "RzToolbar1.RzToolButton3.Hint", {"Könyvek keresése egy mappában"}},
         {"TForm1", "RzToolbar1.RzToolButton4.Caption", {"Ures könyvtárak törlése"}},
         {"TForm1", "RzToolbar1.RzToolButton5.Caption", {"Regisztráció"}},
         {"TForm1", "RzToolbar1.RzToolButton6.Caption", {"Regisztráció törlése"}},
@@ -130,6 +161,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzToolbar1.RzToolButton8.Caption", {"Normál"}},
         {"TForm1", "RzToolbar1.RzRadioGroup3.Items.Strings", {"Másolás", "Áthelyezés"}},
         {"TForm1", "RzGroupBox1.Caption", {"Kimeneti mappa"}},
+        {"TForm1", "RzGroupBox1.JvDirectoryEdit1.ButtonHint", {"Tallózás"}},
         {"TForm1", "RzGroupBox1.Button1.Caption", {"Kedvencekhez ad"}},
         {"TForm1", "RzRadioGroup2.Caption", {"Opciók"}},
         {"TForm1", "RzRadioGroup2.Label1.Caption", {"Kedvencek:"}},
@@ -156,6 +188,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         EXPECT_EQ(keys[i].section, e.section);
         EXPECT_EQ(keys[i].key, e.key);
         EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
+        EXPECT_EQ(keys[i].isHint, QString(e.key).endsWith("Hint"));
         if (keys[i].isItems) {
             EXPECT_EQ(keys[i].builtInItems, e.builtIn);
         } else {

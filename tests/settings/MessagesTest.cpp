@@ -27,6 +27,7 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::DeleteEmptyDirsFrom, "Delete empty directories from this folder %s", "Törlöd az üres könyvtárakat ebböl a mappábol %s"},
         {Msg::DeleteButton, "Delete", "Törlés"},
         {Msg::CancelButton, "Cancel", "Mégse"},
+        {Msg::OutputDirMissing, "The output folder does not exist: %s", "A kimeneti mappa nem létezik: %s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));

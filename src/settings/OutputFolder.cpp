@@ -1,0 +1,28 @@
+#include "settings/OutputFolder.h"
+
+#include "settings/appdata.h"
+
+#include <QFileInfo>
+
+QString StartupDataDir()
+{
+    if (!QFileInfo(AppDataPath()).isDir()) AppDataFolder();
+    return AppDataPath();
+}
+
+QString StartupOutputDir(const QString& stored)
+{
+    return PathWithDelimiter(stored);
+}
+
+std::optional<QString> OutputDirForPass(const QString& typed)
+{
+    if (typed.isEmpty() || !QFileInfo(typed).isDir()) return std::nullopt;
+    return PathWithDelimiter(typed);
+}
+
+QString OutputDirAtShutdown(const QString& outputDir, const QString& typed)
+{
+    if (!typed.isEmpty() && QFileInfo(typed).isDir() && !outputDir.isEmpty()) return typed;
+    return outputDir;
+}
