@@ -1,52 +1,119 @@
 #include "Command.h"
 
-#include <cstdio>
+#include "Console.h"
 
 namespace {
 
-std::vector<std::unique_ptr<Command>>& Table()
+const QCommandLineOption& HelpOption()
 {
-    static std::vector<std::unique_ptr<Command>> table;
-    return table;
+    static const QCommandLineOption option(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    return option;
+}
+
+// "-o, --output DIR" as the option list shows it.
+QString OptionLabel(const QCommandLineOption& option)
+{
+    QStringList names;
+    for (const QString& name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString label = names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty()) label += QLatin1Char(' ') + option.valueName();
+    return label;
 }
 
 }  // namespace
 
-bool Command::Register(std::unique_ptr<Command> command)
+QString Command::UsageLine() const
 {
-    Table().push_back(std::move(command));
-    return true;
+    return Tr("Használat: varnok-cli %1 %2\n", "Usage: varnok-cli %1 %2\n").arg(Name(), Synopsis());
 }
 
-const std::vector<std::unique_ptr<Command>>& Command::All()
+QString Command::Help() const
 {
-    return Table();
+    QString text = UsageLine() + QLatin1Char('\n') + Description();
+    QList<QCommandLineOption> options = Options();
+    options << HelpOption();
+    QStringList labels;
+    qsizetype width = 0;
+    for (const QCommandLineOption& option : options) {
+        labels << OptionLabel(option);
+        width = std::max(width, labels.last().size());
+    }
+    text += QLatin1Char('\n');
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QString description = options.at(i).names().contains(QStringLiteral("help"))
+                                        ? Tr("ez a súgó", "this help")
+                                        : options.at(i).description();
+        // A long description continues on lines indented to its column.
+        QString indented = description;
+        indented.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(width + 4, QLatin1Char(' ')));
+        text += QStringLiteral("  %1  %2\n").arg(labels.at(i), -static_cast<int>(width)).arg(indented);
+    }
+    return text + QLatin1Char('\n') + Epilogue();
 }
 
-Command* Command::Find(const QString& name)
+int Command::Run(const QStringList& args)
 {
-    for (const auto& command : Table())
-        if (command->Name() == name) return command.get();
-    return nullptr;
+    // --help wins wherever it stands before "--", even beside a mistake.
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--")) break;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            PrintOut(Help());
+            return kSuccess;
+        }
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(Options());
+    parser.addOption(HelpOption());
+    if (!parser.parse(QStringList{QStringLiteral("varnok-cli")} + args))
+        return UsageError(ParseErrorText(parser, args));
+    return Execute(parser);
+}
+
+QString Command::ParseErrorText(const QCommandLineParser& parser, const QStringList& args) const
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return Tr("ismeretlen kapcsoló: '%1'", "unknown option '%1'")
+            .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+    }
+    // The parser stops at the first mistake; find it in the same order.
+    const QList<QCommandLineOption> options = Options();
+    auto find = [&](const QString& name) -> const QCommandLineOption* {
+        for (const QCommandLineOption& option : options)
+            if (option.names().contains(name)) return &option;
+        return nullptr;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--")) break;
+        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) continue;
+        const QString body = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = body.indexOf(QLatin1Char('='));
+        const QCommandLineOption* option = find(equals < 0 ? body : body.left(equals));
+        if (!option) continue;
+        const bool takesValue = !option->valueName().isEmpty();
+        if (!takesValue && equals >= 0)
+            return Tr("a(z) %1 kapcsoló nem kap értéket", "%1 takes no value").arg(arg.left(arg.indexOf(QLatin1Char('='))));
+        if (takesValue && equals < 0) {
+            if (i + 1 >= args.size())
+                return Tr("a(z) %1 után %2 kell", "%1 needs %2").arg(arg, option->valueName());
+            ++i;
+        }
+    }
+    return parser.errorText();
 }
 
 int Command::UsageError(const QString& message) const
 {
-    if (!message.isEmpty()) PrintErr(QStringLiteral("varnok-cli %1: %2\n").arg(Name(), message));
-    PrintErr(Usage());
+    if (!message.isEmpty()) Complain(message);
+    PrintErr(UsageLine());
+    PrintErr(Tr("Bővebben: 'varnok-cli %1 --help'\n", "Try 'varnok-cli %1 --help'\n").arg(Name()));
     return kUsageError;
 }
 
-void PrintOut(const QString& text)
+void Command::Complain(const QString& message) const
 {
-    const QByteArray bytes = text.toUtf8();
-    fwrite(bytes.constData(), 1, bytes.size(), stdout);
-    fflush(stdout);
-}
-
-void PrintErr(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    fwrite(bytes.constData(), 1, bytes.size(), stderr);
-    fflush(stderr);
+    ::Complain(Name(), message);
 }

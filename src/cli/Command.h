@@ -1,11 +1,14 @@
 #pragma once
-// varnok-cli subcommands. Each subcommand is a small class in a source file of its own that
-// registers itself with VARNOK_REGISTER_COMMAND; main() dispatches on the first argument.
+// varnok-cli subcommands. Each is a small class in a source file of its own; main() lists them
+// (Commands.h) and dispatches on the first argument. A command declares its options as data and
+// the base parses them with QCommandLineParser, so "--opt=value", "--opt value" and "--" mean the
+// same for every command.
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <vector>
 
 class Command {
 public:
@@ -16,23 +19,35 @@ public:
 
     virtual ~Command() = default;
     virtual QString Name() const = 0;
-    virtual QString Summary() const = 0;  // one line for the overall usage text
-    virtual QString Usage() const = 0;    // full usage of this subcommand, ends with a line break
-    // args are the arguments after the subcommand's name.
-    virtual int Execute(const QStringList& args) = 0;
+    virtual QString Summary() const = 0;   // one line for the overall usage text
+    virtual QString Synopsis() const = 0;  // what follows "varnok-cli NAME" on the usage line
+    // The help below the usage line and above the option list; ends with a line break.
+    virtual QString Description() const = 0;
+    // The help below the option list (outputs, exit statuses); ends with a line break.
+    virtual QString Epilogue() const = 0;
+    // The options, without -h/--help, which every command has.
+    virtual QList<QCommandLineOption> Options() const { return {}; }
 
-    static bool Register(std::unique_ptr<Command> command);
-    static const std::vector<std::unique_ptr<Command>>& All();
-    static Command* Find(const QString& name);
+    // The full help text of this command.
+    QString Help() const;
+
+    // Parses args (the arguments after the command's name) and runs the command: --help prints
+    // the help, a usage error prints a short complaint, the usage line and where the help is.
+    int Run(const QStringList& args);
 
 protected:
-    // Prints the usage text of this command with an error line on stderr; returns kUsageError.
+    // Runs the command after a successful parse; the positional arguments are in
+    // parser.positionalArguments().
+    virtual int Execute(const QCommandLineParser& parser) = 0;
+
+    // Prints "varnok-cli NAME: message", the usage line and "Try 'varnok-cli NAME --help'" to
+    // stderr; returns kUsageError.
     int UsageError(const QString& message) const;
+
+    // Prints "varnok-cli NAME: message" to stderr.
+    void Complain(const QString& message) const;
+
+private:
+    QString UsageLine() const;
+    QString ParseErrorText(const QCommandLineParser& parser, const QStringList& args) const;
 };
-
-// Output helpers: UTF-8 to stdout / stderr, flushed.
-void PrintOut(const QString& text);
-void PrintErr(const QString& text);
-
-#define VARNOK_REGISTER_COMMAND(Class) \
-    static const bool kRegistered##Class = Command::Register(std::make_unique<Class>())

@@ -1,14 +1,19 @@
 // varnok-cli info: opens books and prints what the reader finds in them.
 
-#include "Command.h"
+#include "Commands.h"
+#include "Console.h"
 
 #include "epub/TEpuB.h"
 #include "organize/FolderSearch.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,62 +71,86 @@ QString TextFor(const QString& file, const TEpuB& book)
     return text;
 }
 
+// Why path cannot be read as a file, from the system; empty when it can be opened.
+QString OpenFailure(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemReason(errno);
+    ::close(fd);
+    return {};
+}
+
 class InfoCommand : public Command {
 public:
     QString Name() const override { return QStringLiteral("info"); }
-    QString Summary() const override { return QStringLiteral("print the metadata, spine and contents of books"); }
-    QString Usage() const override
+    QString Summary() const override
     {
-        return QStringLiteral(
-            "Usage: varnok-cli info [--json] PATH...\n"
-            "\n"
-            "Opens each book and prints its metadata (Title, Creator, Language, Series, SeriesIndex,\n"
-            "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of\n"
-            "spine and reading-order entries, and the contents entries. A folder stands for every\n"
-            ".epub file below it, at any depth.\n"
-            "\n"
-            "  --json   one JSON object per book and line: \"file\" and either the fields above\n"
-            "           (with Titles and Creators, every one in document order, SpineCount,\n"
-            "           ManifestCount and Toc) or \"error\" with the message\n"
-            "\n"
-            "Exit status: 0 when every book opened, 1 when any failed, 2 on a usage error.\n");
+        return Tr("kiírja a könyvek adatait, gerincét és tartalomjegyzékét", "print the metadata, spine and contents of books");
+    }
+    QString Synopsis() const override { return Tr("[--json] ÚTVONAL...", "[--json] PATH..."); }
+    QString Description() const override
+    {
+        return Tr("Megnyit minden könyvet, és kiírja az adatait (Title, Creator, Language, Series, SeriesIndex,\n"
+                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a gerinc és az\n"
+                  "olvasási sorrend elemeinek számát és a tartalomjegyzéket. Egy mappa a benne, bármilyen\n"
+                  "mélységben található összes .epub fájlt jelenti.\n",
+                  "Opens each book and prints its metadata (Title, Creator, Language, Series, SeriesIndex,\n"
+                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of\n"
+                  "spine and reading-order entries, and the contents entries. A folder stands for every\n"
+                  ".epub file below it, at any depth.\n");
+    }
+    QString Epilogue() const override
+    {
+        return Tr("Kilépési kód: 0, ha minden könyv megnyílt, 1, ha valamelyik nem, vagy egy könyv sem\n"
+                  "volt, 2 hibás használatnál.\n",
+                  "Exit status: 0 when every book opened, 1 when any failed or no book was found at all,\n"
+                  "2 on a usage error.\n");
+    }
+    QList<QCommandLineOption> Options() const override
+    {
+        return {QCommandLineOption(QStringLiteral("json"),
+                                   Tr("könyvenként egy JSON objektum egy sorban: \"file\", és vagy a fenti\n"
+                                      "mezők (a Titles és Creators mezőkkel, mindegyik a dokumentum\n"
+                                      "sorrendjében, valamint SpineCount, ManifestCount és Toc mezőkkel),\n"
+                                      "vagy \"error\" a hibaüzenettel",
+                                      "one JSON object per book and line: \"file\" and either the fields\n"
+                                      "above (with Titles and Creators, every one in document order,\n"
+                                      "SpineCount, ManifestCount and Toc) or \"error\" with the message"))};
     }
 
-    int Execute(const QStringList& args) override
+protected:
+    int Execute(const QCommandLineParser& parser) override
     {
-        bool json = false;
-        bool optionsEnd = false;
-        QStringList paths;
-        for (const QString& arg : args) {
-            if (!optionsEnd && arg == QLatin1String("--")) {
-                optionsEnd = true;
-            } else if (!optionsEnd && arg == QLatin1String("--json")) {
-                json = true;
-            } else if (!optionsEnd && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-                return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-            } else {
-                paths << arg;
-            }
-        }
-        if (paths.isEmpty()) return UsageError(QStringLiteral("name at least one book or folder"));
+        const bool json = parser.isSet(QStringLiteral("json"));
+        const QStringList paths = parser.positionalArguments();
+        if (paths.isEmpty()) return UsageError(Tr("adj meg legalább egy könyvet vagy mappát", "name at least one book or folder"));
 
         SetMetadataErrorHook([](const QString& text) { PrintErr(text + QLatin1Char('\n')); });
         bool allOpened = true;
+        bool anyBook = false;
         for (const QString& path : paths) {
-            for (const QString& file : BooksOf(path)) {
+            const QStringList books = BooksOf(path);
+            if (books.isEmpty()) Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(path));
+            anyBook = anyBook || !books.isEmpty();
+            for (const QString& file : books) {
                 TEpuB book;
-                try {
-                    book.Open(file);
-                } catch (const std::exception& error) {
+                QString failure = OpenFailure(file);
+                if (failure.isEmpty()) {
+                    try {
+                        book.Open(file);
+                    } catch (const std::exception& error) {
+                        failure = QString::fromUtf8(error.what());
+                    }
+                }
+                if (!failure.isEmpty()) {
                     allOpened = false;
-                    const QString message = QString::fromUtf8(error.what());
                     if (json)
                         PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("file"), file},
-                                                                             {QStringLiteral("error"), message}})
+                                                                             {QStringLiteral("error"), failure}})
                                                        .toJson(QJsonDocument::Compact)) +
                                  QLatin1Char('\n'));
                     else
-                        PrintErr(QStringLiteral("varnok-cli info: %1: %2\n").arg(file, message));
+                        Complain(QStringLiteral("%1: %2").arg(file, failure));
                     continue;
                 }
                 if (json)
@@ -132,10 +161,13 @@ public:
             }
         }
         SetMetadataErrorHook({});
-        return allOpened ? kSuccess : kFailure;
+        return allOpened && anyBook ? kSuccess : kFailure;
     }
 };
 
 }  // namespace
 
-VARNOK_REGISTER_COMMAND(InfoCommand);
+std::unique_ptr<Command> MakeInfoCommand()
+{
+    return std::make_unique<InfoCommand>();
+}

@@ -1,7 +1,9 @@
 // varnok-cli send PATH: hands one book or folder to the running Varnok window of this user, which
 // lists it as if it had been named on its command line.
 
-#include "Command.h"
+#include "Commands.h"
+#include "Console.h"
+
 #include "app/PathMessage.h"
 
 #include <QFileInfo>
@@ -15,40 +17,59 @@ constexpr int kAnswerTimeoutMs = 10000;
 class SendCommand : public Command {
 public:
     QString Name() const override { return QStringLiteral("send"); }
-    QString Summary() const override { return QStringLiteral("hand a book or folder to the running Varnok window"); }
-    QString Usage() const override
+    QString Summary() const override
     {
-        return QStringLiteral(
-            "Usage: varnok-cli send PATH\n"
-            "\n"
-            "Hands PATH to the Varnok window that runs for this user: a folder is searched for\n"
-            "EPUB books, an .epub file is listed. A relative PATH is taken from the current folder.\n"
-            "Exit status: 0 when the window took the path, 1 when no window is listening.\n");
+        return Tr("átad egy könyvet vagy mappát a futó Varnok ablaknak",
+                  "hand a book or folder to the running Varnok window");
+    }
+    QString Synopsis() const override { return Tr("ÚTVONAL", "PATH"); }
+    QString Description() const override
+    {
+        return Tr("Átadja az ÚTVONAL-at a felhasználó futó Varnok ablakának: egy mappában EPUB könyveket\n"
+                  "keres, egy .epub fájlt a listára tesz. A relatív ÚTVONAL az aktuális mappától számít.\n",
+                  "Hands PATH to the Varnok window that runs for this user: a folder is searched for\n"
+                  "EPUB books, an .epub file is listed. A relative PATH is taken from the current folder.\n");
+    }
+    QString Epilogue() const override
+    {
+        return Tr("Kilépési kód: 0, ha az ablak átvette az útvonalat, 1, ha nem fut Varnok ablak, vagy nem\n"
+                  "vette át, 2 hibás használatnál.\n",
+                  "Exit status: 0 when the window took the path, 1 when no Varnok window is running or it\n"
+                  "did not take the path, 2 on a usage error.\n");
     }
 
-    int Execute(const QStringList& args) override
+protected:
+    int Execute(const QCommandLineParser& parser) override
     {
-        if (args.size() != 1) return UsageError(QStringLiteral("expects exactly one PATH"));
-        if (args.first().isEmpty()) return UsageError(QStringLiteral("PATH is empty"));
+        const QStringList args = parser.positionalArguments();
+        if (args.size() != 1) return UsageError(Tr("pontosan egy ÚTVONAL kell", "expects exactly one PATH"));
+        if (args.first().isEmpty()) return UsageError(Tr("az ÚTVONAL üres", "PATH is empty"));
         const QString path = QFileInfo(args.first()).absoluteFilePath();
         const QByteArray payload = pathmessage::EncodePayload(path);
         if (static_cast<quint64>(payload.size()) > pathmessage::kMaxPayloadBytes)
-            return UsageError(QStringLiteral("PATH is too long"));
+            return UsageError(Tr("az ÚTVONAL túl hosszú", "PATH is too long"));
 
         QLocalSocket socket;
         socket.connectToServer(pathmessage::ServerName());
         if (!socket.waitForConnected(kConnectTimeoutMs)) {
-            PrintErr(QStringLiteral("varnok-cli send: no Varnok window is listening (%1)\n").arg(socket.errorString()));
+            // No socket, or one that nobody listens on any more: no window runs. Anything else
+            // is worth its own words.
+            const QLocalSocket::LocalSocketError error = socket.error();
+            if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
+                Complain(Tr("nem fut Varnok ablak", "no Varnok window is running"));
+            else
+                Complain(Tr("a Varnok ablak nem érhető el: %1", "cannot reach the Varnok window: %1")
+                             .arg(socket.errorString()));
             return kFailure;
         }
         socket.write(pathmessage::EncodeMessage(payload));
         if (!socket.waitForBytesWritten(kConnectTimeoutMs)) {
-            PrintErr(QStringLiteral("varnok-cli send: %1\n").arg(socket.errorString()));
+            Complain(socket.errorString());
             return kFailure;
         }
         while (socket.bytesAvailable() < pathmessage::kAnswerBytes) {
             if (!socket.waitForReadyRead(kAnswerTimeoutMs)) {
-                PrintErr(QStringLiteral("varnok-cli send: the window did not take the path\n"));
+                Complain(Tr("az ablak nem vette át az útvonalat", "the window did not take the path"));
                 return kFailure;
             }
         }
@@ -59,4 +80,7 @@ public:
 
 }  // namespace
 
-VARNOK_REGISTER_COMMAND(SendCommand);
+std::unique_ptr<Command> MakeSendCommand()
+{
+    return std::make_unique<SendCommand>();
+}

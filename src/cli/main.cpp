@@ -1,21 +1,57 @@
-#include "Command.h"
+#include "Commands.h"
+#include "Console.h"
+
+#include "settings/LanguageFile.h"
 
 #include <QCoreApplication>
-#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace {
 
-QString OverallUsage()
+std::vector<std::unique_ptr<Command>> AllCommands()
 {
-    QString text = QStringLiteral("Usage: varnok-cli COMMAND [ARGS...]\n\nCommands:\n");
-    std::vector<const Command*> commands;
-    for (const auto& command : Command::All()) commands.push_back(command.get());
-    std::sort(commands.begin(), commands.end(),
-              [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
-    for (const Command* command : commands)
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(MakeCleanEmptyCommand());
+    commands.push_back(MakeInfoCommand());
+    commands.push_back(MakeOrganizeCommand());
+    commands.push_back(MakeSendCommand());
+    return commands;
+}
+
+Command* Find(const std::vector<std::unique_ptr<Command>>& commands, const QString& name)
+{
+    for (const auto& command : commands)
+        if (command->Name() == name) return command.get();
+    return nullptr;
+}
+
+QString UsageLine()
+{
+    return Tr("Használat: varnok-cli PARANCS [ARGUMENTUMOK...]\n", "Usage: varnok-cli COMMAND [ARGS...]\n");
+}
+
+QString TryHelp()
+{
+    return Tr("Bővebben: 'varnok-cli --help'\n", "Try 'varnok-cli --help'\n");
+}
+
+QString OverallHelp(const std::vector<std::unique_ptr<Command>>& commands)
+{
+    QString text = UsageLine() + Tr("\nParancsok:\n", "\nCommands:\n");
+    for (const auto& command : commands)
         text += QStringLiteral("  %1  %2\n").arg(command->Name(), -12).arg(command->Summary());
-    text += QStringLiteral("\nRun 'varnok-cli COMMAND --help' for the options of a command.\n");
+    text += Tr("  %1  egy parancs súgója\n", "  %1  the help of a command\n").arg(Tr("help PARANCS", "help COMMAND"), -12);
+    text += Tr("\nEgy parancs kapcsolói: 'varnok-cli PARANCS --help'.\n",
+               "\nRun 'varnok-cli COMMAND --help' for the options of a command.\n");
     return text;
+}
+
+int UnknownCommand(const QString& name)
+{
+    Complain(QString(), Tr("ismeretlen parancs: '%1'", "unknown command '%1'").arg(name));
+    PrintErr(UsageLine() + TryHelp());
+    return Command::kUsageError;
 }
 
 }  // namespace
@@ -24,30 +60,40 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
+    SetEnglishMessages(LanguageFilePresent(LanguageFilePath()));
+    const std::vector<std::unique_ptr<Command>> commands = AllCommands();
+
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        PrintErr(OverallUsage());
+        PrintErr(UsageLine() + TryHelp());
         return Command::kUsageError;
     }
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        PrintOut(OverallUsage());
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        PrintOut(OverallHelp(commands));
         return Command::kSuccess;
     }
-    Command* command = Command::Find(name);
-    if (!command) {
-        PrintErr(QStringLiteral("varnok-cli: unknown command '%1'\n\n").arg(name));
-        PrintErr(OverallUsage());
-        return Command::kUsageError;
-    }
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        PrintOut(command->Usage());
+    if (name == QLatin1String("help")) {
+        if (args.isEmpty()) {
+            PrintOut(OverallHelp(commands));
+            return Command::kSuccess;
+        }
+        if (args.size() > 1) {
+            Complain(QString(), Tr("a help egy parancsot vár", "help takes one command"));
+            PrintErr(TryHelp());
+            return Command::kUsageError;
+        }
+        const Command* command = Find(commands, args.first());
+        if (!command) return UnknownCommand(args.first());
+        PrintOut(command->Help());
         return Command::kSuccess;
     }
+    Command* command = Find(commands, name);
+    if (!command) return UnknownCommand(name);
     try {
-        return command->Execute(args);
+        return command->Run(args);
     } catch (const std::exception& error) {
-        PrintErr(QStringLiteral("varnok-cli %1: %2\n").arg(name, QString::fromUtf8(error.what())));
+        Complain(name, QString::fromUtf8(error.what()));
         return Command::kFailure;
     }
 }

@@ -20,8 +20,10 @@ namespace {
 
 class Walker {
 public:
-    Walker(const FolderSearch::FoundCallback& found, const QString& mask)
-        : m_found(found), m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive))
+    Walker(const FolderSearch::FoundCallback& found, const QString& mask,
+           const std::vector<std::pair<dev_t, ino_t>>& skipped)
+        : m_found(found), m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive)),
+          m_seen(skipped.begin(), skipped.end())  // a skipped folder counts as searched already
     {
     }
 
@@ -108,8 +110,15 @@ bool FolderSearch::Search(const QString& root, const FoundCallback& found, const
 
     QString folder = root;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    Walker walker(found, mask);
+    Walker walker(found, mask, m_skipped);
     return walker.Walk(folder);
+}
+
+void FolderSearch::SkipFolder(const QString& folder)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        m_skipped.emplace_back(st.st_dev, st.st_ino);
 }
 
 BookPathKind KindOfBookPath(const QString& path)

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
 
 class FolderSearch {
 public:
@@ -23,8 +26,14 @@ public:
 
     bool Running() const { return m_running; }
 
+    // A folder that later searches pass over with everything below it, as if it were not there;
+    // known by its identity on disk, so every path that leads to it counts. A folder that does
+    // not exist is not remembered.
+    void SkipFolder(const QString& folder);
+
 private:
     bool m_running = false;
+    std::vector<std::pair<dev_t, ino_t>> m_skipped;
 };
 
 // What a path that stands for books names.

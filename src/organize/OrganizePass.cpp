@@ -1,6 +1,7 @@
 #include "organize/OrganizePass.h"
 
 #include "epub/TEpuB.h"
+#include "organize/FolderCreation.h"
 #include "organize/SafeTransfer.h"
 #include "settings/Messages.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,10 +98,12 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
     if (m_dryRun) return finish(Outcome::Done);
 
     const QString folder = m_outputDir + paths.RelativeFolder;
-    if (!QDir().mkpath(folder)) {
+    const FolderCreation made = CreateFolderPath(folder);
+    if (!made.ok) {
         result.displaySet = false;
         result.display.clear();
-        return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder ") + CollapseSeparatorPairs(folder));
+        return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder %1: %2")
+                                               .arg(CollapseSeparatorPairs(folder), QString::fromLocal8Bit(std::strerror(made.error))));
     }
 
     const TransferResult transfer =

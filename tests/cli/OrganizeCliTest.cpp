@@ -1,5 +1,6 @@
 // varnok-cli organize and clean-empty, run as real processes on real trees.
 
+#include "CliRunner.h"
 #include "EpubBuilder.h"
 #include "TestSupport.h"
 
@@ -13,15 +14,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace clitest;
 using namespace testsupport;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -32,32 +28,9 @@ protected:
         m_out = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(m_in);
     }
-    std::unique_ptr<QProcess> Start(const QStringList& args)
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(m_dir.path());
-        process->start(QStringLiteral(VARNOK_CLI_PATH), args);
-        return process;
-    }
-    static CliRun Finish(QProcess& process, const QByteArray& input = {})
-    {
-        if (!input.isEmpty()) process.write(input);
-        process.closeWriteChannel();
-        CliRun run;
-        if (!process.waitForFinished(120000)) return run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-    CliRun Cli(const QStringList& args, const QByteArray& input = {})
-    {
-        auto process = Start(args);
-        return Finish(*process, input);
-    }
+    std::unique_ptr<QProcess> Start(const QStringList& args) { return m_cli.Start(args); }
+    static CliRun Finish(QProcess& process, const QByteArray& input = {}) { return CliRunner::Finish(process, input); }
+    CliRun Cli(const QStringList& args, const QByteArray& input = {}) { return m_cli.Run(args, input); }
     QString Book(const QString& relative, const QString& title, const QString& creator, const QString& series = {})
     {
         fixtures::BookSpec spec;
@@ -82,6 +55,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    CliRunner m_cli{m_dir.path()};
     QString m_in, m_out;
 };
 
@@ -239,6 +213,7 @@ TEST_F(CliTest, AnInterruptStopsBeforeTheNextBookAndKeepsWhatWasFiled)
     constexpr int kBooks = 400;
     for (int i = 0; i < kBooks; ++i)
         Book(QStringLiteral("many/b%1.epub").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("C"));
+    m_cli.SetLanguage(Language::English);
     auto process = Start({QStringLiteral("organize"), QStringLiteral("--output"), m_out, m_in + QStringLiteral("/many")});
     ASSERT_TRUE(process->waitForReadyRead(60000));
     ::kill(static_cast<pid_t>(process->processId()), SIGINT);

@@ -1,48 +1,41 @@
 // varnok-cli info, run as a real process over books written for the test.
 
-#include "EpubTestSupport.h"
+#include "CliRunner.h"
+#include "EpubBuilder.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using epubtest::TempFolder;
+using namespace clitest;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
+class TempFolder {
+public:
+    TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
+    QString Path(const QString& name = {}) const { return name.isEmpty() ? m_dir.path() : m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
 };
 
-CliRun RunInfo(const TempFolder& folder, const QStringList& args)
+CliRun RunInfo(const TempFolder& folder, const QStringList& args, Language language = Language::Hungarian)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", folder.Path("config"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VARNOK_CLI_PATH), QStringList{"info"} + args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    CliRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return CliRunner(folder.Path(), language).Run(QStringList{"info"} + args);
 }
 
-QList<QJsonObject> JsonLines(const QByteArray& out)
+QList<QJsonObject> JsonLines(const QString& out)
 {
     QList<QJsonObject> objects;
-    for (const QByteArray& line : out.split('\n')) {
+    for (const QString& line : out.split('\n')) {
         if (line.isEmpty()) continue;
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
         objects << document.object();
     }
     return objects;
@@ -68,7 +61,7 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
     const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
     EXPECT_EQ(run.exitCode, 1) << "one book failed";
     const QList<QJsonObject> objects = JsonLines(run.out);
-    ASSERT_EQ(objects.size(), 3) << run.out.constData();
+    ASSERT_EQ(objects.size(), 3) << run.out.toStdString();
 
     const QJsonObject a = objects[0];
     EXPECT_EQ(a["file"].toString(), folder.Path("lib/a.epub"));
@@ -129,15 +122,15 @@ TEST(InfoCommandTest, TextOutputAndExitStatus)
     fixtures::WriteBook(folder.Path("plain.epub"), spec);
 
     const CliRun ok = RunInfo(folder, {folder.Path("plain.epub")});
-    EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
-    EXPECT_TRUE(ok.out.contains("  Title: Plain\n")) << ok.out.constData();
-    EXPECT_TRUE(ok.out.contains("  Spine: 1 items\n")) << ok.out.constData();
-    EXPECT_TRUE(ok.out.contains("    Chapter 1 -> text/ch1.xhtml\n")) << ok.out.constData();
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Title: Plain\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Spine: 1 items\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("    Chapter 1 -> text/ch1.xhtml\n")) << ok.out.toStdString();
 
     const CliRun missing = RunInfo(folder, {folder.Path("plain.epub"), folder.Path("missing.epub")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.contains("  Title: Plain\n"));
-    EXPECT_TRUE(missing.err.contains(QFile::encodeName(folder.Path("missing.epub")))) << missing.err.constData();
+    EXPECT_TRUE(missing.err.contains(folder.Path("missing.epub"))) << missing.err.toStdString();
 
     const CliRun missingJson = RunInfo(folder, {"--json", folder.Path("missing.epub")});
     EXPECT_EQ(missingJson.exitCode, 1);
@@ -151,7 +144,7 @@ TEST(InfoCommandTest, UsageErrors)
     TempFolder folder;
     const QStringList cases[] = {{}, {"--json"}, {"--bogus", "x.epub"}};
     for (const QStringList& args : cases) {
-        const CliRun run = RunInfo(folder, args);
+        const CliRun run = RunInfo(folder, args, Language::English);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains("Usage: varnok-cli info")) << args.join(' ').toStdString();

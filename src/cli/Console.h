@@ -1,0 +1,27 @@
+#pragma once
+// What varnok-cli writes and in which language. Its own messages are Hungarian, or English when
+// the language file is there, chosen once at start as the window chooses: one language at a time.
+
+#include <QString>
+
+void SetEnglishMessages(bool english);
+bool EnglishMessages();
+
+// The text in the language chosen; both are UTF-8.
+QString Tr(const char* hungarian, const char* english);
+
+// The system's description of an errno value.
+QString SystemReason(int error);
+
+// UTF-8 to stdout / stderr, flushed.
+void PrintOut(const QString& text);
+void PrintErr(const QString& text);
+
+// One line of stderr, prefixed "varnok-cli COMMAND: " (or "varnok-cli: " when command is empty).
+void Complain(const QString& command, const QString& message);
+
+// text with every control character written as an escape, the way `ls -b` shows names, so that a
+// tab or line break in a title or a file name cannot split a line of the text output: "\t",
+// "\n", "\r", "\\" for a backslash, and "\xHH" for the other control characters below 0x20 and
+// 0x7F-0x9F.
+QString EscapeControls(const QString& text);

@@ -1,0 +1,86 @@
+#include "OrganizeReport.h"
+
+#include "Console.h"
+
+#include "settings/Messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+volatile std::sig_atomic_t g_organizeInterrupted = 0;
+
+namespace {
+
+// Why a source cannot be opened, from the system; empty when it can.
+QString OpenFailure(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemReason(errno);
+    ::close(fd);
+    return {};
+}
+
+}  // namespace
+
+OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, bool json, bool dryRun)
+    : m_rows(rows), m_options(options), m_json(json), m_dryRun(dryRun), m_terminal(::isatty(STDERR_FILENO) == 1)
+{
+    m_clock.start();
+}
+
+std::optional<QString> OrganizeReport::RowPath(int row) const
+{
+    if (row < 0 || row >= m_rows.size()) return std::nullopt;
+    return m_rows.at(row);
+}
+
+void OrganizeReport::RowDone(int row, const RowResult& result)
+{
+    const QString& file = m_rows.at(row);
+    ++m_handled;
+    ++m_counts[OutcomeCode(result.outcome)];
+    const QString display = result.displaySet ? result.display : QString();
+    if (m_terminal) PrintErr(QStringLiteral("\r\033[K"));
+    if (m_json) {
+        QJsonObject line;
+        line[QStringLiteral("file")] = file;
+        line[QStringLiteral("outcome")] = OutcomeCode(result.outcome);
+        line[QStringLiteral("status")] = result.status;
+        line[QStringLiteral("target")] = result.target;
+        line[QStringLiteral("display")] = display;
+        PrintOut(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+    } else {
+        PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n").arg(OutcomeCode(result.outcome)).arg(result.status, display, file));
+    }
+    if (result.outcome != Outcome::Done) {
+        // A source that cannot be opened at all is the system's business, not the book's.
+        QString why = result.outcome == Outcome::Unreadable ? OpenFailure(file) : QString();
+        if (why.isEmpty()) why = result.detail;
+        if (!why.isEmpty()) Complain(QStringLiteral("organize"), QStringLiteral("%1: %2").arg(file, why));
+    }
+    if (m_terminal)
+        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(QFileInfo(file).fileName()));
+}
+
+void OrganizeReport::Finish() const
+{
+    if (!m_terminal) return;
+    PrintErr(QStringLiteral("\r\033[K"));
+    if (m_json) return;
+    QString seconds = QString::number(static_cast<double>(m_clock.elapsed()) / 1000.0, 'f', 1);
+    if (!EnglishMessages()) seconds.replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString filed = m_dryRun ? Tr("%1 elhelyezhető", "%1 would be filed") : Tr("%1 elhelyezve", "%1 filed");
+    PrintErr(Tr("%1: %2, %3 már megvolt, %4 sikertelen, %5 olvashatatlan, %6 mp\n",
+                "%1: %2, %3 already there, %4 failed, %5 unreadable, %6 s\n")
+                 .arg(Message(Msg::Ready, EnglishMessages()), filed.arg(m_counts[OutcomeCode(Outcome::Done)]))
+                 .arg(m_counts[OutcomeCode(Outcome::TargetExists)])
+                 .arg(m_counts[OutcomeCode(Outcome::TransferFailed)])
+                 .arg(m_counts[OutcomeCode(Outcome::Unreadable)])
+                 .arg(seconds));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What varnok-cli organize prints while a pass runs: one line per book (TSV or JSON) on stdout,
+// why a book failed on stderr, and on a terminal a progress line and a closing summary.
+
+#include "organize/OrganizePass.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <csignal>
+
+// Set by SIGINT and SIGTERM while a pass runs: the pass ends before the next book.
+extern volatile std::sig_atomic_t g_organizeInterrupted;
+
+class OrganizeReport : public OrganizeHost {
+public:
+    OrganizeReport(const QStringList& rows, const OrganizeOptions& options, bool json, bool dryRun);
+
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    std::optional<QString> RowPath(int row) const override;
+    OrganizeOptions Options() const override { return m_options; }
+    bool StopRequested() const override { return g_organizeInterrupted != 0; }
+    void RowDone(int row, const RowResult& result) override;
+
+    // Clears the progress line and, on a terminal without --json, prints the summary.
+    void Finish() const;
+    bool AllDone() const { return m_handled == m_rows.size() && m_counts[OutcomeCode(Outcome::Done)] == m_handled; }
+
+private:
+    QStringList m_rows;
+    OrganizeOptions m_options;
+    bool m_json;
+    bool m_dryRun;
+    bool m_terminal;
+    qsizetype m_handled = 0;
+    qsizetype m_counts[OutcomeCode(Outcome::Unreadable) + 1] = {};
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,62 @@
+#include "organize/FolderCreation.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+bool IsFolder(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+FolderCreation CreateFolderPath(const QString& folder)
+{
+    FolderCreation result;
+    const QString clean = QDir::cleanPath(folder);
+
+    // The levels that are missing, innermost first, found by walking up to one that exists.
+    QStringList missing;
+    QString level = clean;
+    for (;;) {
+        struct stat st;
+        if (::stat(QFile::encodeName(level).constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                result.error = ENOTDIR;
+                result.failedAt = level;
+                return result;
+            }
+            break;
+        }
+        if (errno != ENOENT) {
+            result.error = errno;
+            result.failedAt = level;
+            return result;
+        }
+        missing.prepend(level);
+        const qsizetype slash = level.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) break;  // the root, or a relative path's first level
+        level = level.left(slash);
+    }
+
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0777) == 0) {
+            result.created << path;
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && IsFolder(native)) continue;  // made by someone else meanwhile
+        result.error = error == EEXIST ? ENOTDIR : error;
+        result.failedAt = path;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}

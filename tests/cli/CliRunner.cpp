@@ -1,0 +1,128 @@
+#include "CliRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace clitest {
+
+QString CliPath(Language language)
+{
+    if (language == Language::Hungarian) return QStringLiteral(VARNOK_CLI_PATH);
+    // The language file beside the program switches its messages to English; its content does
+    // not matter to the command line.
+    static QTemporaryDir folder;
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("varnok-cli"));
+        QFile::copy(QStringLiteral(VARNOK_CLI_PATH), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile language(folder.filePath(QStringLiteral("eng.lng")));
+        if (language.open(QIODevice::WriteOnly)) language.write("[TForm1]\n");
+        return path;
+    }();
+    return copy;
+}
+
+CliRunner::CliRunner(QString home, Language language) : m_home(std::move(home)), m_language(language) {}
+
+void CliRunner::Prepare(QProcess& process, int terminalFd) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), StateHome());
+    for (auto it = m_env.cbegin(); it != m_env.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_home);
+    const bool drop = m_dropOverride && ::geteuid() == 0;
+    process.setChildProcessModifier([terminalFd, drop] {
+        if (terminalFd >= 0) ::dup2(terminalFd, STDERR_FILENO);
+        if (drop) {
+            // Out of the bounding set, root keeps them no more after exec.
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
+    });
+}
+
+std::unique_ptr<QProcess> CliRunner::Start(const QStringList& args) const
+{
+    auto process = std::make_unique<QProcess>();
+    Prepare(*process, -1);
+    process->start(CliPath(m_language), args);
+    return process;
+}
+
+CliRun CliRunner::Finish(QProcess& process, const QByteArray& input)
+{
+    if (!input.isEmpty()) process.write(input);
+    process.closeWriteChannel();
+    CliRun run;
+    if (!process.waitForFinished(120000)) return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+CliRun CliRunner::Run(const QStringList& args, const QByteArray& input) const
+{
+    auto process = Start(args);
+    return Finish(*process, input);
+}
+
+CliRun CliRunner::RunOnTerminal(const QStringList& args) const
+{
+    CliRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        ::close(master);
+        return run;
+    }
+    QProcess process;
+    Prepare(process, slave);
+    process.start(CliPath(m_language), args);
+    process.waitForStarted();
+    ::close(slave);
+    process.closeWriteChannel();
+
+    // Drain the terminal while the program runs, so that it never blocks on a full one.
+    QByteArray terminal;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    auto drain = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            terminal.append(buffer, got);
+        }
+    };
+    for (int waited = 0; process.state() != QProcess::NotRunning && waited < 120000; waited += 20) {
+        drain();
+        process.waitForFinished(20);
+    }
+    drain();
+    ::close(master);
+    if (process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(terminal);
+    return run;
+}
+
+}  // namespace clitest
