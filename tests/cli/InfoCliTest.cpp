@@ -151,4 +151,18 @@ TEST(InfoCommandTest, UsageErrors)
     }
 }
 
+TEST(InfoCommandTest, APathThatCannotBeOpenedGetsTheSystemsReason)
+{
+    TempFolder folder;
+    const QString missing = folder.Path("no/such.epub");
+    const CliRun run = RunInfo(folder, {missing}, Language::English);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "varnok-cli info: " + missing + ": No such file or directory\n");
+
+    const CliRun json = RunInfo(folder, {"--json", missing}, Language::English);
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0]["error"].toString(), "No such file or directory");
+}
+
 }  // namespace
