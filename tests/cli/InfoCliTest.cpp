@@ -1,7 +1,7 @@
 // varnok-cli info, run as a real process over books written for the test.
 
 #include "CliRunner.h"
-#include "EpubBuilder.h"
+#include "EpubTestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -11,21 +11,13 @@
 #include <gtest/gtest.h>
 
 using namespace clitest;
+using epubtest::TempFolder;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
-    QString Path(const QString& name = {}) const { return name.isEmpty() ? m_dir.path() : m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
 CliRun RunInfo(const TempFolder& folder, const QStringList& args, Language language = Language::Hungarian)
 {
-    return CliRunner(folder.Path(), language).Run(QStringList{"info"} + args);
+    return CliRunner(folder.Path("."), language).Run(QStringList{"info"} + args);
 }
 
 QList<QJsonObject> JsonLines(const QString& out)
