@@ -266,7 +266,8 @@ void IntakeTest::sendWithoutWindowFails()
     cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), env.Root()});
     QVERIFY(cli.waitForFinished(20000));
     QCOMPARE(cli.exitCode(), 1);
-    QVERIFY(cli.readAllStandardError().contains("no Varnok window is listening"));
+    // The program's own folder holds no language file, so it speaks Hungarian.
+    QCOMPARE(cli.readAllStandardError(), QByteArray("varnok-cli send: nem fut Varnok ablak\n"));
 
     QProcess usage;
     usage.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send")});
