@@ -117,6 +117,19 @@ QString GetIdentifierByScheme(const QString& scheme)
     return result;
 }
 
+QString GetIsbnFromUrn()
+{
+    XmlNode* metadata = FindRootChild(QStringLiteral("metadata"));
+    if (!metadata) return QString();
+    const QLatin1String prefix("urn:isbn:");
+    for (const XmlNode* child : metadata->Children()) {
+        if (child->Name() != QLatin1String("identifier")) continue;
+        const QString value = child->Value().trimmed();
+        if (value.startsWith(prefix, Qt::CaseInsensitive)) return value.mid(prefix.size()).trimmed();
+    }
+    return QString();
+}
+
 void GetSubjects(QStringList& list)
 {
     list.clear();
@@ -197,14 +210,25 @@ QString GetNcxPath()
     XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
     if (!manifest) throw EpubError("The package document has no manifest element");
     const QString id = QStringLiteral("id");
+    const QString href = QStringLiteral("href");
     QString result;
+    if (toc.isEmpty()) {
+        // A spine that names no toc: the NCX is the manifest item of the NCX media type.
+        for (const XmlNode* child : manifest->Children()) {
+            const XmlAttribute* type = child->FindAttribute(u"media-type");
+            if (!type || type->Value != QLatin1String("application/x-dtbncx+xml")) continue;
+            const XmlAttribute* location = child->FindAttribute(href);
+            result = location ? location->Value : QString();
+        }
+        return result;
+    }
     for (XmlNode* child : manifest->Children()) {
         // Each matching attribute sets the same href, so one lookup per item is enough.
         const auto& attributes = child->Attributes();
         const bool matches = std::any_of(attributes.begin(), attributes.end(), [&](const XmlAttribute& attribute) {
             return attribute.Name == id && attribute.Value == toc;
         });
-        if (matches) result = child->AttributeByName(QStringLiteral("href"));
+        if (matches) result = child->AttributeByName(href);
     }
     return result;
 }
@@ -259,9 +283,4 @@ QString GetCoverPath()
             if (child->AttributeByName(QStringLiteral("id")) == id) result = child->AttributeByName(QStringLiteral("href"));
     }
     return result;
-}
-
-bool HasCoverPath()
-{
-    return !GetCoverPath().isEmpty();
 }

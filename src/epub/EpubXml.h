@@ -36,6 +36,9 @@ QString GetMetadataValue(const QString& parentName, const QString& childName);
 QString GetValueWithAttribute(const QString& parentName, const QString& childName, const QString& attributeName);
 QString GetMetaContent(const QString& name);
 QString GetIdentifierByScheme(const QString& scheme);
+// The ISBN of the first identifier written as a URN ("urn:isbn:978...", as EPUB 3 writes it): the
+// text after the prefix. Empty when there is none.
+QString GetIsbnFromUrn();
 void GetSubjects(QStringList& list);
 QString GetPackageVersion();
 
@@ -48,8 +51,9 @@ constexpr qsizetype kMaxReadingOrder = 1'000'000;
 // reading order longer than kMaxReadingOrder.
 void GetXmlSpineList();
 void GetXmlManifestList01();
-// The href of the manifest item named by the spine's toc attribute. Raises EpubError without a
-// manifest element.
+// The href of the manifest item named by the spine's toc attribute (the last item with that id);
+// when the spine names no toc, of the last item of the NCX media type (application/x-dtbncx+xml).
+// Raises EpubError without a manifest element.
 QString GetNcxPath();
 // Appends an entry to TocList() for every element at or below e that has a navLabel or content
 // child, in document order (each point before the points nested in it). Does nothing for nullptr.
@@ -57,4 +61,3 @@ QString GetNcxPath();
 void FillToc(XmlNode* e);
 // The href of the cover image as written in the package; empty when there is none.
 QString GetCoverPath();
-bool HasCoverPath();

@@ -25,9 +25,8 @@ std::vector<const XmlNode*> MetadataChildren(QStringView childName)
 // attribute when it is missing: choosing a value must not change what the other rules see.
 QString AttributeValue(const XmlNode& node, QStringView name)
 {
-    for (const XmlAttribute& attribute : node.Attributes())
-        if (attribute.Name.compare(name, Qt::CaseInsensitive) == 0) return attribute.Value;
-    return QString();
+    const XmlAttribute* attribute = node.FindAttribute(name);
+    return attribute ? attribute->Value : QString();
 }
 
 // The ids ("#" included) that an EPUB 3 meta gives the property with the value, such as

@@ -1,5 +1,6 @@
 #include "epub/TEpuB.h"
 
+#include "epub/EntryPath.h"
 #include "epub/EpubXml.h"
 #include "epub/PrimaryMetadata.h"
 
@@ -110,6 +111,15 @@ private:
 
 namespace {
 
+// The items of the package document's manifest.
+qsizetype CountManifestItems()
+{
+    const XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
+    if (!manifest) return 0;
+    return std::count_if(manifest->Children().begin(), manifest->Children().end(),
+                         [](const XmlNode* child) { return child->Name() == QLatin1String("item"); });
+}
+
 // Empties the shared document and lists when an Open ends, however it ends, so that nothing of
 // one book can be read back through the shared state by the next.
 struct SharedStateReset {
@@ -172,6 +182,7 @@ void TEpuB::Clear()
     m_manifest.clear();
     m_spine.clear();
     m_toc.clear();
+    m_manifestItemCount = 0;
     EmptyBuffer();
     // A large entry of the previous book is not kept alive by this one.
     constexpr qsizetype kKeptBufferCapacity = 1 << 20;
@@ -218,8 +229,10 @@ void TEpuB::OpenSteps(EntryReader& archive)
     const qsizetype lastSeparator = m_opfPath.lastIndexOf(QLatin1Char('\\'));
     m_opfDir = lastSeparator < 0 ? QString() : m_opfPath.left(lastSeparator);
     EmptyBuffer();
-    const QString ncxPath = m_opfDir + QLatin1Char('\\') + GetNcxPath();
-    archive.Extract(ncxPath, m_buffer);
+    const std::optional<QString> ncxPath = ResolveEntryPath(m_opfDir, GetNcxPath());
+    m_manifestItemCount = CountManifestItems();
+    // No NCX, or one that cannot be read, leaves the buffer empty or at its end: an empty document.
+    if (ncxPath) archive.Extract(*ncxPath, m_buffer);
     LoadXmlDocument(m_buffer);
 
     TocList().clear();
@@ -249,6 +262,7 @@ void TEpuB::ReadMetadata()
         m_series = GetMetaContent(QStringLiteral("calibre:series"));
         m_seriesIndex = GetMetaContent(QStringLiteral("calibre:series_index"));
         m_isbn = GetIdentifierByScheme(QStringLiteral("ISBN"));
+        if (m_isbn.isEmpty()) m_isbn = GetIsbnFromUrn();
         GetSubjects(m_subjects);
         m_titles = GetMetadataValues(QStringLiteral("title"));
         m_creators = GetMetadataValues(QStringLiteral("creator"));

@@ -65,6 +65,7 @@ public:
     QStringList Manifest() const { return m_manifest; }  // reading order: hrefs with "\" separators
     QStringList Spine() const { return m_spine; }        // idrefs
     QList<TToc> Toc() const { return m_toc; }             // contents, flat, in document order
+    qsizetype ManifestItemCount() const { return m_manifestItemCount; }  // item elements of the manifest
     std::int32_t LastPage() const { return m_lastPage; }
     std::int32_t CurrentPage() const { return m_currentPage; }
     void SetCurrentPage(std::int32_t page) { m_currentPage = page; }
@@ -100,6 +101,7 @@ private:
     QStringList m_manifest;
     QStringList m_spine;
     QList<TToc> m_toc;
+    qsizetype m_manifestItemCount = 0;
     std::int32_t m_lastPage = 0;
     std::int32_t m_currentPage = 0;
     QByteArray m_bufferData;

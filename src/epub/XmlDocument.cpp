@@ -35,6 +35,13 @@ QString XmlNode::AttributeByName(const QString& name)
     return QString();
 }
 
+const XmlAttribute* XmlNode::FindAttribute(QStringView name) const
+{
+    for (const XmlAttribute& attribute : m_attributes)
+        if (attribute.Name.compare(name, Qt::CaseInsensitive) == 0) return &attribute;
+    return nullptr;
+}
+
 XmlNode& XmlNode::ChildByName(const QString& name)
 {
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)

@@ -43,6 +43,9 @@ public:
     // The last child whose name equals name, ignoring letter case. When there is none, a new empty
     // element of that name is added to the children and returned.
     XmlNode& ChildByName(const QString& name);
+    // The first attribute whose name equals name, ignoring letter case, or nullptr; adds nothing,
+    // for rules that must not change what the lookups above later find.
+    const XmlAttribute* FindAttribute(QStringView name) const;
 
 private:
     friend class XmlDocument;

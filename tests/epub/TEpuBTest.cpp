@@ -83,6 +83,7 @@ TEST(TEpuBTest, ReadsAGeneratedBook)
               QStringList({"text\\ch1.xhtml", "text\\ch2.xhtml", "text\\ch3.xhtml", "text\\ch4.xhtml"}));
     EXPECT_EQ(TocTexts(book), QStringList({"Chapter 1|text/ch1.xhtml", "Chapter 2|text/ch2.xhtml",
                                            "Chapter 3|text/ch3.xhtml", "Chapter 4|text/ch4.xhtml"}));
+    EXPECT_EQ(book.ManifestItemCount(), 6) << "the NCX, the cover and four chapters";
     EXPECT_EQ(book.LastPage(), 3);
     EXPECT_EQ(book.CurrentPage(), 0);
     EXPECT_TRUE(hook.texts.isEmpty());
@@ -113,6 +114,7 @@ TEST(TEpuBTest, StartsEmptyAndClears)
     EXPECT_TRUE(book->Spine().isEmpty());
     EXPECT_TRUE(book->Manifest().isEmpty());
     EXPECT_TRUE(book->Toc().isEmpty());
+    EXPECT_EQ(book->ManifestItemCount(), 0);
     EXPECT_EQ(book->Buffer().size(), 0);
 
     // The owner destroys the book with itself.
@@ -319,15 +321,14 @@ TEST(TEpuBTest, ContainerEdgeCases)
         EXPECT_EQ(book->OpfPath(), "OEBPS\\b.opf");
     }
     {
-        // A package at the archive's root: OpfDir is empty, the NCX path starts with a backslash
-        // and matches nothing; the book opens without contents.
+        // A package at the archive's root: OpfDir is empty, and the NCX beside it is found.
         const auto book = OpenBook(folder.Write("root.epub", {{"META-INF/container.xml", ContainerFor("content.opf")},
                                                               {"content.opf", Package().Text()},
                                                               {"toc.ncx", Ncx(NavPoint("One", "c1.xhtml"))}}));
         EXPECT_TRUE(book->Loaded());
         EXPECT_EQ(book->OpfPath(), "content.opf");
         EXPECT_EQ(book->OpfDir(), "");
-        EXPECT_TRUE(book->Toc().isEmpty());
+        EXPECT_EQ(TocTexts(*book), QStringList({"One|c1.xhtml"}));
     }
     {
         // Deeper package folders keep every level, with backslashes.
@@ -415,6 +416,15 @@ TEST(TEpuBTest, MetadataRules)
         {"isbn scheme in lower case does not count", "<dc:identifier opf:scheme=\"isbn\">978</dc:identifier>",
          &TEpuB::Isbn, ""},
         {"identifier without scheme is no isbn", "<dc:identifier>978</dc:identifier>", &TEpuB::Isbn, ""},
+        {"an isbn written as a URN", "<dc:identifier id=\"u\">urn:uuid:1</dc:identifier><dc:identifier>urn:isbn:9780306406157</dc:identifier>",
+         &TEpuB::Isbn, "9780306406157"},
+        {"the URN prefix in any letter case, the first such identifier",
+         "<dc:identifier> URN:ISBN:978-0-306-40615-7 </dc:identifier><dc:identifier>urn:isbn:111</dc:identifier>",
+         &TEpuB::Isbn, "978-0-306-40615-7"},
+        {"the ISBN scheme wins over a URN",
+         "<dc:identifier>urn:isbn:222</dc:identifier><dc:identifier opf:scheme=\"ISBN\">111</dc:identifier>", &TEpuB::Isbn,
+         "111"},
+        {"a URN of another kind is no isbn", "<dc:identifier>urn:issn:1234-5678</dc:identifier>", &TEpuB::Isbn, ""},
     };
     HookCounter hook;
     TempFolder folder;
@@ -533,6 +543,16 @@ TEST(TEpuBTest, SpineAndReadingOrder)
     }
 }
 
+TEST(TEpuBTest, ManifestItemsAreTheItemElementsOfTheManifest)
+{
+    TempFolder folder;
+    Package package;
+    package.manifest = "<item id=\"ncx\" href=\"toc.ncx\"/><!-- note --><item id=\"c1\" href=\"c1\"/><other id=\"x\"/>"
+                       "<opf:item id=\"c2\" href=\"c2\"/><Item id=\"c3\"/>text";
+    const auto book = OpenBook(folder.Write("book.epub", Book(package.Text())));
+    EXPECT_EQ(book->ManifestItemCount(), 3);
+}
+
 TEST(TEpuBTest, AReadingOrderBeyondTheCapIsRefused)
 {
     // Every spine entry repeats all manifest items of its id: a package of a few kilobytes could
@@ -605,13 +625,11 @@ TEST(TEpuBTest, ContentsFromTheNcx)
          Ncx("<navPoint><navLabel><text>a</text><TEXT>b</TEXT></navLabel><content SRC=\"s.xhtml\"/></navPoint>"),
          {"b|s.xhtml"}},
         {"no navMap", Package(), "<ncx><docTitle><text>T</text></docTitle></ncx>", {}},
-        {"an NCX href with a subfolder matches no entry",
-         WithSpineAttributes(" toc=\"ncx\"", "<item id=\"ncx\" href=\"sub/toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
-         Ncx(NavPoint("1", "c1.xhtml")), {}},
-        {"a spine without toc, all items with ids", WithSpineAttributes(""), Ncx(NavPoint("1", "c1.xhtml")), {}},
-        {"a spine without toc finds an item that lacks an id",
-         WithSpineAttributes("", "<item href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"), Ncx(NavPoint("1", "c1.xhtml")),
+        {"a spine without toc: the item of the NCX media type", WithSpineAttributes(""), Ncx(NavPoint("1", "c1.xhtml")),
          {"1|c1.xhtml"}},
+        {"a spine without toc and no item of the NCX media type: no contents, not even from an item without id",
+         WithSpineAttributes("", "<item href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"), Ncx(NavPoint("1", "c1.xhtml")),
+         {}},
         {"the last item with the toc id wins, even when it has no href",
          WithSpineAttributes(" toc=\"ncx\"", "<item id=\"ncx\" href=\"toc.ncx\"/><item id=\"ncx\"/><item id=\"c1\" href=\"c1\"/>"),
          Ncx(NavPoint("1", "c1.xhtml")), {}},
@@ -628,6 +646,59 @@ TEST(TEpuBTest, ContentsFromTheNcx)
         const auto book = OpenBook(folder.Write("book.epub", Book(c.package.Text(), c.ncx)));
         EXPECT_TRUE(book->Loaded()) << c.what;
         EXPECT_EQ(TocTexts(*book), c.toc) << c.what;
+    }
+}
+
+struct NcxLocationCase {
+    const char* what;
+    QByteArray opfPath;       // where the package lies
+    QByteArray manifest;      // its manifest items
+    QByteArray spineAttributes;
+    QStringList ncxEntries;   // archive entries that hold the NCX (each with its own label)
+    QString found;            // the label read, or empty when no NCX is found
+};
+
+TEST(TEpuBTest, TheNcxIsFoundWhereItsHrefLeadsWithinTheArchive)
+{
+    const QByteArray chapter = "<item id=\"c1\" href=\"c1.xhtml\"/>";
+    const QByteArray toc = " toc=\"ncx\"";
+    const NcxLocationCase cases[] = {
+        {"a package at the archive's root", "content.opf", "<item id=\"ncx\" href=\"toc.ncx\"/>" + chapter, toc,
+         {"toc.ncx"}, "toc.ncx"},
+        {"an NCX in a subfolder", "OEBPS/content.opf", "<item id=\"ncx\" href=\"Navigation/toc.ncx\"/>" + chapter, toc,
+         {"OEBPS/toc.ncx", "OEBPS/Navigation/toc.ncx"}, "OEBPS/Navigation/toc.ncx"},
+        {"an href with ../", "OEBPS/content.opf", "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter, toc,
+         {"toc.ncx", "OEBPS/toc.ncx"}, "toc.ncx"},
+        {"an href with ./ and a folder left again", "a/b/content.opf",
+         "<item id=\"ncx\" href=\"./x/../../nav/./toc.ncx\"/>" + chapter, toc, {"a/nav/toc.ncx"}, "a/nav/toc.ncx"},
+        {"a spine without toc: the last item of the NCX media type", "OEBPS/content.opf",
+         "<item id=\"a\" href=\"first.ncx\" media-type=\"application/x-dtbncx+xml\"/>" + chapter +
+             "<item id=\"b\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
+         "", {"OEBPS/first.ncx", "OEBPS/toc.ncx"}, "OEBPS/toc.ncx"},
+        {"a spine's toc wins over the media type", "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"named.ncx\"/><item id=\"b\" href=\"typed.ncx\" media-type=\"application/x-dtbncx+xml\"/>" +
+             chapter,
+         toc, {"OEBPS/named.ncx", "OEBPS/typed.ncx"}, "OEBPS/named.ncx"},
+        {"an href that climbs out of the archive finds nothing", "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"../../toc.ncx\"/>" + chapter, toc, {"toc.ncx", "../toc.ncx", "OEBPS/toc.ncx"}, ""},
+        {"an href that climbs out from the root finds nothing", "content.opf",
+         "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter, toc, {"toc.ncx", "../toc.ncx"}, ""},
+        {"an href with backslashes names the same entry", "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"nav\\toc.ncx\"/>" + chapter, toc, {"OEBPS/nav/toc.ncx"}, "OEBPS/nav/toc.ncx"},
+        {"an empty href finds nothing", "OEBPS/content.opf", "<item id=\"ncx\" href=\"\"/>" + chapter, toc,
+         {"OEBPS/", "OEBPS/toc.ncx"}, ""},
+    };
+    TempFolder folder;
+    for (const NcxLocationCase& c : cases) {
+        Package package;
+        package.manifest = c.manifest;
+        package.spineAttributes = c.spineAttributes;
+        std::vector<ZipEntry> entries = {{"META-INF/container.xml", ContainerFor(c.opfPath)},
+                                         {QString::fromUtf8(c.opfPath), package.Text()}};
+        for (const QString& name : c.ncxEntries) entries.push_back({name, Ncx(NavPoint(name.toUtf8(), "c1.xhtml"))});
+        const auto book = OpenBook(folder.Write("book.epub", entries));
+        EXPECT_TRUE(book->Loaded()) << c.what;
+        EXPECT_EQ(TocTexts(*book), c.found.isEmpty() ? QStringList() : QStringList({c.found + "|c1.xhtml"})) << c.what;
     }
 }
 

@@ -121,6 +121,12 @@ TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)
     EXPECT_EQ(root.Attributes().back().Value, "");
     EXPECT_EQ(root.AttributeByName("Missing"), "");
     EXPECT_EQ(root.Attributes().size(), 4u) << "a second lookup finds the added attribute";
+
+    // FindAttribute finds as the lookup does, and adds nothing.
+    ASSERT_NE(root.FindAttribute(u"Id"), nullptr);
+    EXPECT_EQ(root.FindAttribute(u"Id")->Value, "first");
+    EXPECT_EQ(root.FindAttribute(u"absent"), nullptr);
+    EXPECT_EQ(root.Attributes().size(), 4u);
 }
 
 TEST(XmlDocumentTest, ChildByNameTakesTheLastMatchAndAddsWhatIsMissing)
