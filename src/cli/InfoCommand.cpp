@@ -43,19 +43,26 @@ QStringList BooksOf(const QString& path)
 QJsonObject JsonFor(const QString& file, const TEpuB& book)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("file"), file);
+    object.insert(QStringLiteral("File"), file);
     for (const TextProperty& property : kTextProperties)
         object.insert(QLatin1String(property.name), (book.*(property.get))());
     object.insert(QStringLiteral("Titles"), QJsonArray::fromStringList(book.Titles()));
     object.insert(QStringLiteral("Creators"), QJsonArray::fromStringList(book.Creators()));
     object.insert(QStringLiteral("Subjects"), QJsonArray::fromStringList(book.Subjects()));
     object.insert(QStringLiteral("SpineCount"), book.Spine().size());
-    object.insert(QStringLiteral("ManifestCount"), book.Manifest().size());
+    object.insert(QStringLiteral("ReadingOrderCount"), book.Manifest().size());
+    object.insert(QStringLiteral("ManifestItems"), book.ManifestItemCount());
     QJsonArray toc;
     for (const TToc& entry : book.Toc())
         toc.append(QJsonObject{{QStringLiteral("Text"), entry.Text}, {QStringLiteral("Src"), entry.Src}});
     object.insert(QStringLiteral("Toc"), toc);
     return object;
+}
+
+// "1 item", "2 items".
+QString Counted(qsizetype count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
 QString TextFor(const QString& file, const TEpuB& book)
@@ -64,9 +71,10 @@ QString TextFor(const QString& file, const TEpuB& book)
     for (const TextProperty& property : kTextProperties)
         text += QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), (book.*(property.get))());
     text += QStringLiteral("  Subjects: %1\n").arg(book.Subjects().join(QStringLiteral("; ")));
-    text += QStringLiteral("  Spine: %1 items\n").arg(book.Spine().size());
-    text += QStringLiteral("  Reading order: %1 items\n").arg(book.Manifest().size());
-    text += QStringLiteral("  Contents: %1 entries\n").arg(book.Toc().size());
+    text += QStringLiteral("  Manifest: %1\n").arg(Counted(book.ManifestItemCount(), "item", "items"));
+    text += QStringLiteral("  Spine: %1\n").arg(Counted(book.Spine().size(), "item", "items"));
+    text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.Manifest().size(), "item", "items"));
+    text += QStringLiteral("  Contents: %1\n").arg(Counted(book.Toc().size(), "entry", "entries"));
     for (const TToc& entry : book.Toc()) text += QStringLiteral("    %1 -> %2\n").arg(entry.Text, entry.Src);
     return text;
 }
@@ -91,13 +99,13 @@ public:
     QString Description() const override
     {
         return Tr("Megnyit minden könyvet, és kiírja az adatait (Title, Creator, Language, Series, SeriesIndex,\n"
-                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a gerinc és az\n"
-                  "olvasási sorrend elemeinek számát és a tartalomjegyzéket. Egy mappa a benne, bármilyen\n"
-                  "mélységben található összes .epub fájlt jelenti.\n",
+                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a jegyzék, a gerinc\n"
+                  "és az olvasási sorrend elemeinek számát és a tartalomjegyzéket. Egy mappa a benne,\n"
+                  "bármilyen mélységben található összes .epub fájlt jelenti.\n",
                   "Opens each book and prints its metadata (Title, Creator, Language, Series, SeriesIndex,\n"
                   "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of\n"
-                  "spine and reading-order entries, and the contents entries. A folder stands for every\n"
-                  ".epub file below it, at any depth.\n");
+                  "manifest items, spine and reading-order entries, and the contents entries. A folder\n"
+                  "stands for every .epub file below it, at any depth.\n");
     }
     QString Epilogue() const override
     {
@@ -109,13 +117,14 @@ public:
     QList<QCommandLineOption> Options() const override
     {
         return {QCommandLineOption(QStringLiteral("json"),
-                                   Tr("könyvenként egy JSON objektum egy sorban: \"file\", és vagy a fenti\n"
+                                   Tr("könyvenként egy JSON objektum egy sorban: \"File\", és vagy a fenti\n"
                                       "mezők (a Titles és Creators mezőkkel, mindegyik a dokumentum\n"
-                                      "sorrendjében, valamint SpineCount, ManifestCount és Toc mezőkkel),\n"
-                                      "vagy \"error\" a hibaüzenettel",
-                                      "one JSON object per book and line: \"file\" and either the fields\n"
+                                      "sorrendjében, valamint ManifestItems, SpineCount, ReadingOrderCount\n"
+                                      "és Toc mezőkkel), vagy \"Error\" a hibaüzenettel",
+                                      "one JSON object per book and line: \"File\" and either the fields\n"
                                       "above (with Titles and Creators, every one in document order,\n"
-                                      "SpineCount, ManifestCount and Toc) or \"error\" with the message"))};
+                                      "ManifestItems, SpineCount, ReadingOrderCount and Toc) or \"Error\"\n"
+                                      "with the message"))};
     }
 
 protected:
@@ -145,8 +154,8 @@ protected:
                 if (!failure.isEmpty()) {
                     allOpened = false;
                     if (json)
-                        PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("file"), file},
-                                                                             {QStringLiteral("error"), failure}})
+                        PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("File"), file},
+                                                                             {QStringLiteral("Error"), failure}})
                                                        .toJson(QJsonDocument::Compact)) +
                                  QLatin1Char('\n'));
                     else

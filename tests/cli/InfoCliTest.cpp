@@ -56,7 +56,7 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
     ASSERT_EQ(objects.size(), 3) << run.out.toStdString();
 
     const QJsonObject a = objects[0];
-    EXPECT_EQ(a["file"].toString(), folder.Path("lib/a.epub"));
+    EXPECT_EQ(a["File"].toString(), folder.Path("lib/a.epub"));
     EXPECT_EQ(a["Title"].toString(), "Első");
     EXPECT_EQ(a["Creator"].toString(), "Szerző");
     EXPECT_EQ(a["Language"].toString(), "en");
@@ -71,18 +71,20 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
     EXPECT_EQ(a["Creators"].toArray(), QJsonArray({"Szerző"}));
     EXPECT_EQ(a["Subjects"].toArray().size(), 0);
     EXPECT_EQ(a["SpineCount"].toInt(), 2);
-    EXPECT_EQ(a["ManifestCount"].toInt(), 2);
+    EXPECT_EQ(a["ReadingOrderCount"].toInt(), 2);
+    EXPECT_EQ(a["ManifestItems"].toInt(), 4) << "the NCX, the cover and two chapters";
+    for (const QString& key : a.keys()) EXPECT_TRUE(key.front().isUpper()) << key.toStdString();
     const QJsonArray toc = a["Toc"].toArray();
     ASSERT_EQ(toc.size(), 2);
     EXPECT_EQ(toc[1].toObject()["Text"].toString(), "Chapter 2");
     EXPECT_EQ(toc[1].toObject()["Src"].toString(), "text/ch2.xhtml");
-    EXPECT_FALSE(a.contains("error"));
+    EXPECT_FALSE(a.contains("Error"));
 
-    EXPECT_EQ(objects[1]["file"].toString(), folder.Path("lib/sub/broken.epub"));
-    EXPECT_FALSE(objects[1]["error"].toString().isEmpty());
+    EXPECT_EQ(objects[1]["File"].toString(), folder.Path("lib/sub/broken.epub"));
+    EXPECT_FALSE(objects[1]["Error"].toString().isEmpty());
     EXPECT_FALSE(objects[1].contains("Title"));
 
-    EXPECT_EQ(objects[2]["file"].toString(), folder.Path("lib/sub/deeper/B.EPUB"));
+    EXPECT_EQ(objects[2]["File"].toString(), folder.Path("lib/sub/deeper/B.EPUB"));
     EXPECT_EQ(objects[2]["Title"].toString(), "Second");
 }
 
@@ -96,13 +98,44 @@ TEST(InfoCommandTest, JsonListsEveryTitleAndCreatorBesideThePrimaryOnes)
     const QString path = folder.Write("book.epub", epubtest::Book(package.Text()));
 
     const CliRun run = RunInfo(folder, {"--json", path});
-    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QJsonObject> objects = JsonLines(run.out);
-    ASSERT_EQ(objects.size(), 1) << run.out.constData();
+    ASSERT_EQ(objects.size(), 1) << run.out.toStdString();
     EXPECT_EQ(objects[0]["Title"].toString(), "World Cultures");
     EXPECT_EQ(objects[0]["Creator"].toString(), "Jean Writer");
     EXPECT_EQ(objects[0]["Titles"].toArray(), QJsonArray({"Unit One", "World Cultures"}));
     EXPECT_EQ(objects[0]["Creators"].toArray(), QJsonArray({"Joe Drawer", "Jean Writer"}));
+}
+
+TEST(InfoCommandTest, ShowsContentsAndIsbnOfEpub3StyleBooks)
+{
+    // A package at the archive's root whose spine names no toc, with an EPUB 3 ISBN: the contents
+    // and the ISBN are shown, and counts above one read in the plural.
+    TempFolder folder;
+    epubtest::Package package;
+    package.metadata = "<dc:title>Root</dc:title><dc:identifier>urn:isbn:9780306406157</dc:identifier>";
+    package.manifest = "<item id=\"n\" href=\"nav/toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                       "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"c2\" href=\"c2.xhtml\"/>";
+    package.spine = "<itemref idref=\"c1\"/><itemref idref=\"c2\"/>";
+    package.spineAttributes = "";
+    const QString path = folder.Write("root.epub", {{"META-INF/container.xml", epubtest::ContainerFor("content.opf")},
+                                                    {"content.opf", package.Text()},
+                                                    {"nav/toc.ncx", epubtest::Ncx(epubtest::NavPoint("One", "../c1.xhtml") +
+                                                                                  epubtest::NavPoint("Two", "../c2.xhtml"))}});
+
+    const CliRun text = RunInfo(folder, {path});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    for (const char* line : {"  Isbn: 9780306406157\n", "  Manifest: 3 items\n", "  Spine: 2 items\n",
+                             "  Reading order: 2 items\n", "  Contents: 2 entries\n", "    Two -> ../c2.xhtml\n"})
+        EXPECT_TRUE(text.out.contains(line)) << line << " in\n" << text.out.toStdString();
+
+    const CliRun json = RunInfo(folder, {"--json", path});
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1) << json.out.toStdString();
+    EXPECT_EQ(objects[0]["Isbn"].toString(), "9780306406157");
+    EXPECT_EQ(objects[0]["ManifestItems"].toInt(), 3);
+    EXPECT_EQ(objects[0]["ReadingOrderCount"].toInt(), 2);
+    EXPECT_EQ(objects[0]["Toc"].toArray().size(), 2);
 }
 
 TEST(InfoCommandTest, TextOutputAndExitStatus)
@@ -116,7 +149,10 @@ TEST(InfoCommandTest, TextOutputAndExitStatus)
     const CliRun ok = RunInfo(folder, {folder.Path("plain.epub")});
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     EXPECT_TRUE(ok.out.contains("  Title: Plain\n")) << ok.out.toStdString();
-    EXPECT_TRUE(ok.out.contains("  Spine: 1 items\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Manifest: 3 items\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Spine: 1 item\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Reading order: 1 item\n")) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains("  Contents: 1 entry\n")) << ok.out.toStdString();
     EXPECT_TRUE(ok.out.contains("    Chapter 1 -> text/ch1.xhtml\n")) << ok.out.toStdString();
 
     const CliRun missing = RunInfo(folder, {folder.Path("plain.epub"), folder.Path("missing.epub")});
@@ -128,7 +164,7 @@ TEST(InfoCommandTest, TextOutputAndExitStatus)
     EXPECT_EQ(missingJson.exitCode, 1);
     const QList<QJsonObject> objects = JsonLines(missingJson.out);
     ASSERT_EQ(objects.size(), 1);
-    EXPECT_FALSE(objects[0]["error"].toString().isEmpty());
+    EXPECT_FALSE(objects[0]["Error"].toString().isEmpty());
 }
 
 TEST(InfoCommandTest, UsageErrors)
@@ -154,7 +190,7 @@ TEST(InfoCommandTest, APathThatCannotBeOpenedGetsTheSystemsReason)
     const CliRun json = RunInfo(folder, {"--json", missing}, Language::English);
     const QList<QJsonObject> objects = JsonLines(json.out);
     ASSERT_EQ(objects.size(), 1);
-    EXPECT_EQ(objects[0]["error"].toString(), "No such file or directory");
+    EXPECT_EQ(objects[0]["Error"].toString(), "No such file or directory");
 }
 
 }  // namespace
