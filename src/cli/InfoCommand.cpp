@@ -67,15 +67,16 @@ QString Counted(qsizetype count, const char* one, const char* many)
 
 QString TextFor(const QString& file, const TEpuB& book)
 {
-    QString text = file + QLatin1Char('\n');
+    // One line per value: a tab or line break in a name or a text is written as an escape.
+    QString text = EscapeControls(file) + QLatin1Char('\n');
     for (const TextProperty& property : kTextProperties)
-        text += QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), (book.*(property.get))());
-    text += QStringLiteral("  Subjects: %1\n").arg(book.Subjects().join(QStringLiteral("; ")));
+        text += QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), EscapeControls((book.*(property.get))()));
+    text += QStringLiteral("  Subjects: %1\n").arg(EscapeControls(book.Subjects().join(QStringLiteral("; "))));
     text += QStringLiteral("  Manifest: %1\n").arg(Counted(book.ManifestItemCount(), "item", "items"));
     text += QStringLiteral("  Spine: %1\n").arg(Counted(book.Spine().size(), "item", "items"));
     text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.Manifest().size(), "item", "items"));
     text += QStringLiteral("  Contents: %1\n").arg(Counted(book.Toc().size(), "entry", "entries"));
-    for (const TToc& entry : book.Toc()) text += QStringLiteral("    %1 -> %2\n").arg(entry.Text, entry.Src);
+    for (const TToc& entry : book.Toc()) text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
     return text;
 }
 

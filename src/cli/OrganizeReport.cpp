@@ -56,7 +56,10 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
         line[QStringLiteral("display")] = display;
         PrintOut(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
     } else {
-        PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n").arg(OutcomeCode(result.outcome)).arg(result.status, display, file));
+        // One line per book: a tab or line break in a name is written as an escape.
+        PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(OutcomeCode(result.outcome))
+                     .arg(EscapeControls(result.status), EscapeControls(display), EscapeControls(file)));
     }
     if (result.outcome != Outcome::Done) {
         // A source that cannot be opened at all is the system's business, not the book's.

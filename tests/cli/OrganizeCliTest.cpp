@@ -402,4 +402,33 @@ TEST_F(CliTest, OnATerminalThePassEndsWithOneSummaryLine)
     EXPECT_FALSE(json.err.contains(QStringLiteral("Kész:"))) << json.err.toStdString();
 }
 
+TEST_F(CliTest, TextOutputWritesControlCharactersAsEscapes)
+{
+    // A tab, a line break or another control character is legal in a Linux name and in metadata;
+    // the text output shows them as `ls -b` does, so each book stays one line. JSON keeps them.
+    const QString book = Book(QStringLiteral("odd\tname\x01\x7f\\.epub"), QStringLiteral("Tab\there"), QStringLiteral("Line\nbreak"));
+    const QString escapedBook = m_in + QStringLiteral("/odd\\tname\\x01\\x7f\\\\.epub");
+
+    const CliRun organized = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, book});
+    EXPECT_EQ(organized.exitCode, 0) << organized.err.toStdString();
+    ASSERT_EQ(organized.Lines().size(), 1) << organized.out.toStdString();
+    const QStringList fields = organized.Lines().first().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[2], m_out + QStringLiteral("/Line\\nbreak/Line\\nbreak - Tab\\there.epub"));
+    EXPECT_EQ(fields[3], escapedBook);
+    EXPECT_EQ(ReadFile(m_out + QStringLiteral("/Line\nbreak/Line\nbreak - Tab\there.epub")), ReadFile(book));
+
+    const CliRun json = Cli({QStringLiteral("organize"), QStringLiteral("--dry-run"), QStringLiteral("--json"),
+                             QStringLiteral("--output"), m_dir.filePath(QStringLiteral("other")), book});
+    ASSERT_EQ(json.Lines().size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(json.Lines().first().toUtf8()).object().value(QStringLiteral("file")).toString(), book);
+
+    const CliRun info = Cli({QStringLiteral("info"), book});
+    EXPECT_EQ(info.exitCode, 0);
+    const QStringList lines = info.out.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.first(), escapedBook);
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Title: Tab\\there"))) << info.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Creator: Line\\nbreak"))) << info.out.toStdString();
+}
+
 }  // namespace
