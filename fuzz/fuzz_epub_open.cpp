@@ -3,12 +3,11 @@
 // may only fail by raising.
 //
 // The input is taken either as a whole archive, or (when it starts with "ENTRIES\n") as a small
-// table of entries that the target zips itself, so the fuzzer reaches the XML documents quickly:
+// table of entries that the target zips, so the fuzzer reaches the XML documents quickly:
 //   ENTRIES\n<name>\n<length>\n<bytes>...
 
+#include "EpubBuilder.h"
 #include "epub/TEpuB.h"
-
-#include <zip.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -16,10 +15,9 @@
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,16 +40,13 @@ void WriteRaw(const QString& path, const uint8_t* data, size_t size)
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
 }
 
-// Builds an archive from the entry table; false when the table cannot be read.
-bool WriteTable(const QString& path, QByteArray input)
+// Builds an archive from the entry table with the test fixtures' writer; false when nothing could
+// be written.
+bool WriteTable(const QString& path, const QByteArray& input)
 {
-    QFile::remove(path);
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) return false;
+    std::vector<fixtures::ZipEntry> entries;
     qsizetype at = 0;
-    int entries = 0;
-    while (at < input.size() && entries < 16) {
+    while (at < input.size() && entries.size() < 16) {
         const qsizetype nameEnd = input.indexOf('\n', at);
         if (nameEnd < 0) break;
         const QByteArray name = input.mid(at, nameEnd - at);
@@ -62,26 +57,13 @@ bool WriteTable(const QString& path, QByteArray input)
         if (!ok || length < 0) break;
         at = lengthEnd + 1;
         if (length > input.size() - at) length = input.size() - at;
-        // libzip frees a buffer it owns only when it holds data, so empty entries get no buffer.
-        void* copy = nullptr;
-        if (length > 0) {
-            copy = std::malloc(static_cast<size_t>(length));
-            std::memcpy(copy, input.constData() + at, static_cast<size_t>(length));
-        }
+        // An archive cannot hold an entry without a name; its data is skipped.
+        if (!name.isEmpty()) entries.push_back({QString::fromUtf8(name), input.mid(at, length)});
         at += length;
-        zip_source_t* source = zip_source_buffer(archive, copy, static_cast<zip_uint64_t>(length), copy ? 1 : 0);
-        if (!source) {
-            std::free(copy);
-            break;
-        }
-        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            continue;
-        }
-        ++entries;
     }
-    if (zip_close(archive) < 0) {
-        zip_discard(archive);
+    try {
+        fixtures::WriteZip(path, entries);
+    } catch (const std::exception&) {
         return false;
     }
     return true;
