@@ -16,19 +16,26 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-RadioGroup::RadioGroup(const QString& caption, const QStringList& items, Qt::Orientation orientation,
-                       QWidget* parent)
-    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
+void SetCaptionColour(QToolButton* button, const QColor& colour)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    button->setPalette(palette);
+}
+
+RadioGroup::RadioGroup(bool titled, int itemCount, Qt::Orientation orientation, QWidget* parent)
+    : QGroupBox(parent), m_group(new QButtonGroup(this))
 {
     QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(this));
-    if (caption.isEmpty())
-        layout->setContentsMargins(4, 0, 4, 0);
-    else
+    if (titled)
         layout->setContentsMargins(6, 4, 6, 2);
+    else
+        layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(orientation == Qt::Horizontal ? 10 : 2);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* button = new QRadioButton(items[i], this);
+    for (int i = 0; i < itemCount; ++i) {
+        auto* button = new QRadioButton(this);
         m_group->addButton(button, i);
         m_buttons.append(button);
         layout->addWidget(button);

@@ -12,17 +12,21 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QColor;
 class QLineEdit;
 class QRadioButton;
 class QTimer;
 class QToolButton;
 
-// A group of radio buttons addressed by item index.
+// The colour of a tool button's caption (the stacking buttons show the chosen one in red).
+void SetCaptionColour(QToolButton* button, const QColor& colour);
+
+// A group of radio buttons addressed by item index. Its caption and item texts are set
+// afterwards; titled says whether the group will show a caption above its items.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    RadioGroup(const QString& caption, const QStringList& items, Qt::Orientation orientation,
-               QWidget* parent = nullptr);
+    RadioGroup(bool titled, int itemCount, Qt::Orientation orientation, QWidget* parent = nullptr);
 
     int ItemIndex() const;
     void SetItemIndex(int index);
@@ -52,7 +56,6 @@ public:
 
     QString Text() const;
     void SetText(const QString& text);
-    QLineEdit* LineEdit() const { return m_edit; }
     QToolButton* BrowseButton() const { return m_browse; }
 
     void Browse();

@@ -129,11 +129,6 @@ void Dialogs::EndScript()
     Script() = ScriptState{};
 }
 
-bool Dialogs::Scripted()
-{
-    return Script().active;
-}
-
 void Dialogs::QueueTaskAnswer(int result)
 {
     Answer answer;
@@ -146,11 +141,6 @@ void Dialogs::QueueFolderAnswer(const QString& folder)
     Answer answer;
     answer.folder = folder;
     Script().answers.push_back(answer);
-}
-
-int Dialogs::PendingAnswers()
-{
-    return static_cast<int>(Script().answers.size());
 }
 
 QList<Dialogs::Request> Dialogs::TakeShown()

@@ -18,6 +18,10 @@ public:
     static constexpr int kClosed = 0;
     // Result of the OK button of a task dialog that has no buttons of its own.
     static constexpr int kOk = 1;
+    // Results of a task dialog's buttons that accept or refuse what it asks (the cleanup's
+    // "Törlés" and "Mégse").
+    static constexpr int kYes = 6;
+    static constexpr int kNo = 7;
 
     struct Button {
         QString text;
@@ -48,10 +52,8 @@ public:
     };
     static void BeginScript();
     static void EndScript();
-    static bool Scripted();
     static void QueueTaskAnswer(int result);
     static void QueueFolderAnswer(const QString& folder);
-    static int PendingAnswers();
     // Every request made since BeginScript (or the last TakeShown), oldest first.
     static QList<Request> TakeShown();
     static QList<Request> Shown();

@@ -1,5 +1,6 @@
 #include "app/ImageList.h"
 
+#include <QList>
 #include <QString>
 
 static void InitVarnokResources()
@@ -15,7 +16,13 @@ QIcon Icon(int index)
     if (index < 0 || index >= kCount) return {};
     static const bool initialised = (InitVarnokResources(), true);
     Q_UNUSED(initialised);
-    return QIcon(QStringLiteral(":/varnok/images/%1.svg").arg(index));
+    // One icon per image, shared by every row that shows it.
+    static const QList<QIcon> icons = [] {
+        QList<QIcon> list;
+        for (int i = 0; i < kCount; ++i) list.append(QIcon(QStringLiteral(":/varnok/images/%1.svg").arg(i)));
+        return list;
+    }();
+    return icons[index];
 }
 
 QIcon AppIcon()

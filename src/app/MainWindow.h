@@ -1,20 +1,22 @@
 #pragma once
 // The main window TForm1: the toolbar, the output-folder box, the file list (the work queue of the
-// organize run), the options box and the status bar; start-up and shutdown; file intake by drops,
-// the folder button, the command line and the local server; the organize run; favourites; the
-// empty-folder cleanup; the English captions of eng.lng.
+// organize run), the options box and the status bar. Its handlers are short: each job lives in a
+// file of its own (MainWindowWidgets.cpp builds the widgets, MainWindowStartup.cpp starts and
+// shuts down, FileIntake fills the list, PassRunner files the books, FavouritesBox, Captions,
+// ToolbarActions); EventPump is the one place that lets events in.
 
-#include "organize/FolderSearch.h"
-#include "settings/Favourites.h"
 #include "settings/Messages.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class DirectoryEdit;
 class DropTarget;
+class FavouritesBox;
+class FileIntake;
+class PassRunner;
 class PathServer;
 class QAction;
 class QActionGroup;
@@ -33,9 +35,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class RadioGroup;
 class TSplash;
-class OrganizePass;
 struct CaptionChange;
-struct RowResult;
 struct OrganizeOptions;
 
 class TForm1 : public QMainWindow {
@@ -59,16 +59,29 @@ public:
     static void SetProgramDirForTesting(const QString& folder);
     static QString ProgramDir();
 
-    // ---- fields ----
-    QString DataDir;
-    QString OutputDir;
-    bool IsEnglish = false;
-    bool StopRequested = false;
-    bool HasOutputDir() const { return !OutputDir.isEmpty(); }
-    bool PassRunning() const { return m_passRunning; }
+    // ---- state ----
+    const QString& DataDir() const { return m_dataDir; }
+    // The output folder ends in "/" once one is chosen; empty while none is.
+    const QString& OutputDir() const { return m_outputDir; }
+    bool HasOutputDir() const { return !m_outputDir.isEmpty(); }
+    // Adds the final "/"; a running pass files the rows still to come into the new folder.
+    void SetOutputDir(const QString& folder);
+    bool IsEnglish() const { return m_isEnglish; }
+    QString Text(Msg msg) const { return Message(msg, m_isEnglish); }
+    bool StopRequested() const { return m_stopRequested; }
+    void RequestStop() { m_stopRequested = true; }
+    void ClearStopRequest() { m_stopRequested = false; }
+    bool PassRunning() const;
     bool ListeningForPaths() const;
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
-    TSplash* Splash() const { return m_splash; }
+    TSplash* Splash() const;
+
+    // ---- the file list ----
+    // Grows whenever the list is emptied, so that a pass can tell that its rows are gone.
+    quint64 ListGeneration() const { return m_listGeneration; }
+    void ClearList();
+    void SetRowImage(QTreeWidgetItem* item, int imageIndex);
+    OrganizeOptions CurrentOptions() const;
 
     // ---- file intake ----
     void AddFileToList(const QString& path);
@@ -136,16 +149,11 @@ public:
     QAction* teszt1;
     DropTarget* JvDragDrop1;
 
-    // The favourites behind ComboBox1.
-    const FavouritesStore& Favourites() const { return m_favourites; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    class ListHost;
-
     void BuildToolbar();
     void BuildOutputBox(QWidget* parent);
     void BuildFileList(QWidget* parent);
@@ -158,29 +166,21 @@ private:
     bool ChooseFirstOutputDir();
     void LoadLanguage(const QString& path);
     void ApplyCaption(const CaptionChange& change);
-    void LoadFavourites();
     void PlaceAtLowerRight();
     void SetStaysOnTop(bool onTop);
-    void ClearList();
-    void SetRowImage(QTreeWidgetItem* item, int imageIndex);
-    OrganizeOptions CurrentOptions() const;
-    void ShowRowResult(int row, const RowResult& result, quint64 generation);
-    void RunShellAction(const char* action);
-    TSplash* DropSplash();
-    QString Text(Msg msg) const;
 
     TSplash* m_startupSplash;
-    QPointer<TSplash> m_dropSplash;
-    TSplash* m_splash;
-    FolderSearch JvSearchFiles1;
-    FavouritesStore m_favourites;
     PathServer* m_pathServer;
+    std::unique_ptr<FileIntake> m_intake;
+    std::unique_ptr<PassRunner> m_pass;
+    std::unique_ptr<FavouritesBox> m_favourites;
     QButtonGroup* m_stackingGroup;
     QActionGroup* m_transferGroup;
-    // Grows whenever the list is emptied, so that a pass can tell that its rows are gone.
+    QString m_dataDir;
+    QString m_outputDir;
+    bool m_isEnglish = false;
+    bool m_stopRequested = false;
     quint64 m_listGeneration = 0;
-    bool m_passRunning = false;
-    OrganizePass* m_runningPass = nullptr;  // while a pass runs: takes a newly chosen output folder
     bool m_destroyed = false;
     // Start-up placed the window; the frame's real size is known only once it is shown.
     bool m_placeAgainWhenShown = false;

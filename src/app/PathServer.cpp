@@ -37,11 +37,6 @@ bool PathServer::Listening() const
     return m_server->isListening();
 }
 
-QString PathServer::FullServerName() const
-{
-    return m_server->fullServerName();
-}
-
 void PathServer::Accept()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {

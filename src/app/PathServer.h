@@ -20,7 +20,6 @@ public:
     // one does not listen and returns false; a socket file nobody answers on is replaced.
     bool Listen();
     bool Listening() const;
-    QString FullServerName() const;
 
 signals:
     void PathReceived(const QString& path);

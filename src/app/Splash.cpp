@@ -1,5 +1,9 @@
 #include "app/Splash.h"
 
+#include "app/Captions.h"
+#include "app/EventPump.h"
+#include "settings/LanguageFile.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,11 +32,6 @@ void SearchAnimation::Play()
     m_frame = 0;
     m_timer->start();
     update();
-}
-
-bool SearchAnimation::Playing() const
-{
-    return m_timer->isActive();
 }
 
 void SearchAnimation::paintEvent(QPaintEvent*)
@@ -70,7 +69,6 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
     setObjectName(QStringLiteral("Splash"));
     // Closing the main window ends the program even while a splash window is up.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(QStringLiteral("Betöltés..."));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
@@ -80,7 +78,7 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(0, 0, 385, 81);
 
-    Label1 = new QLabel(QStringLiteral("Kis türelmet betöltés folyamatban.."), GroupBox1);
+    Label1 = new QLabel(GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 14, 280, 16);
 
@@ -101,6 +99,7 @@ TSplash::TSplash(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFi
         const QRect desktop = screen->geometry();
         move(desktop.center() - QPoint(width() / 2, height() / 2));
     }
+    ApplyCaptions(this, BuiltInCaptionChanges(), QStringLiteral("TSplash"));
     FormCreate();
 }
 
@@ -114,7 +113,7 @@ void TSplash::ShowNow()
     show();
     raise();
     repaint();
-    QCoreApplication::processEvents();
+    EventPump::LetIn();
 }
 
 void TSplash::SetFileName(const QString& name)

@@ -1,6 +1,7 @@
 #pragma once
 // The splash window TSplash: shown while the program starts and while a dropped folder is
-// searched. Label3 shows the name of the file being listed.
+// searched. Label3 shows the name of a file being listed. Its title and first line come from the
+// caption table.
 
 #include <QDialog>
 #include <QWidget>
@@ -16,8 +17,6 @@ public:
     static constexpr int kLastFrame = 27;
     explicit SearchAnimation(QWidget* parent = nullptr);
     void Play();
-    int Frame() const { return m_frame; }
-    bool Playing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -22,14 +22,14 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(ImageList::AppIcon());
 
     // The start-up splash stays, hidden, until the program ends.
-    auto* splash = new TSplash(nullptr);
-    splash->ShowNow();
+    TSplash splash(nullptr);
+    splash.ShowNow();
 
     int code = 0;
     {
-        TForm1 form(splash);
+        TForm1 form(&splash);
         const bool run = form.FormCreate(QCoreApplication::arguments().mid(1));
-        splash->hide();
+        splash.hide();
         // Being told to end (logout, kill) closes the window like its close box does; the
         // shutdown below then saves as usual. A pass stops after its current book.
         TerminationSignals termination([&form] {
@@ -42,6 +42,5 @@ int main(int argc, char** argv)
         }
         form.FormDestroy();
     }
-    delete splash;
     return code;
 }

@@ -239,7 +239,7 @@ void ActionsTest::favouritesAddChooseAndSave()
         // Adding chooses nothing, not even the first item of an empty list.
         QCOMPARE(form->ComboBox1->currentIndex(), -1);
     }
-    QCOMPARE(form->OutputDir, out + QStringLiteral("/"));
+    QCOMPARE(form->OutputDir(), out + QStringLiteral("/"));
 
     // Choosing an existing folder puts it into the edit; the others change nothing.
     form->JvDirectoryEdit1->SetText(QStringLiteral("typed"));
@@ -252,7 +252,7 @@ void ActionsTest::favouritesAddChooseAndSave()
         emit form->ComboBox1->activated(choice.index);
         QCOMPARE(form->JvDirectoryEdit1->Text(), choice.editAfter);
     }
-    QCOMPARE(form->OutputDir, out + QStringLiteral("/"));  // only the folder dialog changes it
+    QCOMPARE(form->OutputDir(), out + QStringLiteral("/"));  // only the folder dialog changes it
 
     form->FormDestroy();
     QFile file(env.DataDir() + QStringLiteral("directory.txt"));
@@ -300,7 +300,7 @@ void ActionsTest::folderDialogSetsOutputDir()
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].startFolder, full(startFolder));
-    QCOMPARE(form->OutputDir, outputDir == QLatin1String("/") ? outputDir : full(outputDir));
+    QCOMPARE(form->OutputDir(), outputDir == QLatin1String("/") ? outputDir : full(outputDir));
     QCOMPARE(form->JvDirectoryEdit1->Text(), full(editAfter));
 }
 
@@ -334,9 +334,9 @@ void ActionsTest::cleanupConfirmation()
     QCOMPARE(shown[0].icon, Dialogs::Icon::Information);
     QCOMPARE(shown[0].buttons.size(), 2);
     QCOMPARE(shown[0].buttons[0].text, QStringLiteral("Törlés"));
-    QCOMPARE(shown[0].buttons[0].result, 6);
+    QCOMPARE(shown[0].buttons[0].result, Dialogs::kYes);
     QCOMPARE(shown[0].buttons[1].text, QStringLiteral("Mégse"));
-    QCOMPARE(shown[0].buttons[1].result, 7);
+    QCOMPARE(shown[0].buttons[1].result, Dialogs::kNo);
 
     QCOMPARE(QFileInfo::exists(out + QStringLiteral("/empty")), !removes);
     QCOMPARE(QFileInfo::exists(out + QStringLiteral("/kept/empty")), !removes);
@@ -357,7 +357,7 @@ void ActionsTest::guardShowsErrorsAndGoesOn()
     // shown and the window goes on.
     for (const QString& text : {QString(), QStringLiteral("out")}) {
         form->JvDirectoryEdit1->SetText(text);
-        Dialogs::QueueTaskAnswer(6);
+        Dialogs::QueueTaskAnswer(Dialogs::kYes);
         form->RzToolButton4->click();
         const QList<Dialogs::Request> shown = Dialogs::TakeShown();
         QCOMPARE(shown.size(), 2);
@@ -367,7 +367,7 @@ void ActionsTest::guardShowsErrorsAndGoesOn()
         QVERIFY(QFileInfo(out + QStringLiteral("/empty")).isDir());
     }
     form->JvDirectoryEdit1->SetText(out);
-    Dialogs::QueueTaskAnswer(6);
+    Dialogs::QueueTaskAnswer(Dialogs::kYes);
     form->RzToolButton4->click();
     QCOMPARE(Dialogs::TakeShown().value(1).text, QStringLiteral("Kész"));
 }

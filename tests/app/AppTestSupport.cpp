@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "app/EventPump.h"
 #include "app/ShowFileInFolder.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ AppTestEnv::AppTestEnv()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
     TForm1::SetProgramDirForTesting(ProgramDir());
     Dialogs::BeginScript();
+    // The tests follow searches and passes item by item: events are let in after every one.
+    EventPump::SetIntervalForTesting(0);
     SetShowFileInFolderFunction([this](const QString& path) {
         shownInFileManager.append(path);
         return true;
@@ -36,6 +39,7 @@ AppTestEnv::~AppTestEnv()
 {
     SetShowFileInFolderFunction({});
     Dialogs::EndScript();
+    EventPump::SetIntervalForTesting(-1);
     TForm1::SetProgramDirForTesting({});
 }
 

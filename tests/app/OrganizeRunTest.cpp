@@ -230,7 +230,7 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
         QCOMPARE(messages[0].text, QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
         QCOMPARE(RowStatus(*form, 0), QString());
         QCOMPARE(RowImage(*form, 0), 2);
-        QCOMPARE(form->OutputDir, out + QLatin1Char('/'));
+        QCOMPARE(form->OutputDir(), out + QLatin1Char('/'));
         QVERIFY(!QFileInfo::exists(shown));
         QVERIFY(QDir(out).isEmpty());
         QCOMPARE(form->RzStatusPane2->text(), QString());
@@ -240,7 +240,7 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
         QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
         QCOMPARE(RowOutput(*form, 0), target);
         QVERIFY(QFileInfo(target).isFile());
-        QCOMPARE(form->OutputDir, env.Root() + QLatin1Char('/') + filedIn + QLatin1Char('/'));
+        QCOMPARE(form->OutputDir(), env.Root() + QLatin1Char('/') + filedIn + QLatin1Char('/'));
         for (const QString& other : {QStringLiteral("out"), QStringLiteral("fav"), QStringLiteral("other")})
             if (other != filedIn) QVERIFY(QDir(env.Root() + QLatin1Char('/') + other).isEmpty());
     }
@@ -319,7 +319,7 @@ void OrganizeRunTest::stopTakesEffectBetweenRows()
     QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzStatusPane1->text(), QString());
-    QVERIFY(form->StopRequested);
+    QVERIFY(form->StopRequested());
 
     // The next start clears the stop request and handles the rest; the first row finds its
     // target taken.
@@ -390,7 +390,7 @@ void OrganizeRunTest::folderChosenDuringPassTakesTheRowsToCome()
     Dialogs::QueueFolderAnswer(other);
     QTimer::singleShot(0, form->JvDirectoryEdit1->BrowseButton(), &QAbstractButton::click);
     form->RzToolButton1->click();
-    QCOMPARE(form->OutputDir, other + QLatin1Char('/'));
+    QCOMPARE(form->OutputDir(), other + QLatin1Char('/'));
     QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
     QCOMPARE(RowOutput(*form, 1), other + QStringLiteral("/Writer/Writer - Second.epub"));
     QVERIFY(QFileInfo(RowOutput(*form, 0)).isFile());

@@ -64,10 +64,10 @@ void StartupTest::firstStartWithFolderChosen()
     QCOMPARE(shown[2].kind, Dialogs::Kind::Message);
     QCOMPARE(shown[2].text, chosen);
 
-    QCOMPARE(form->OutputDir, chosen + QStringLiteral("/"));
+    QCOMPARE(form->OutputDir(), chosen + QStringLiteral("/"));
     QCOMPARE(form->JvDirectoryEdit1->Text(), chosen + QStringLiteral("/"));
     QVERIFY(QFileInfo(chosen).isDir());
-    QCOMPARE(form->DataDir, env.DataDir());
+    QCOMPARE(form->DataDir(), env.DataDir());
     QVERIFY(QFileInfo(env.DataDir()).isDir());
     QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
@@ -89,7 +89,7 @@ void StartupTest::firstStartTaskDialogClosed()
     QVERIFY(form->FormCreate({book}));
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);  // no folder dialog follows
-    QVERIFY(form->OutputDir.isEmpty());
+    QVERIFY(form->OutputDir().isEmpty());
     QCOMPARE(form->pos(), QPoint(0, 0));
     QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(form->ComboBox1->count(), 0);          // favourites not loaded
@@ -116,7 +116,7 @@ void StartupTest::firstStartFolderDialogCancelled()
     auto form = std::make_unique<TForm1>();
     QVERIFY(!form->FormCreate({}));
     QCOMPARE(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Message).size(), 0);
-    QVERIFY(form->OutputDir.isEmpty());
+    QVERIFY(form->OutputDir().isEmpty());
 
     // The shutdown sequence still runs: the key is stored, empty.
     form->FormDestroy();
@@ -132,7 +132,7 @@ void StartupTest::storedFolderGainsSlashAndIsCreated()
 
     auto form = StartWindow();
     QVERIFY(Dialogs::TakeShown().isEmpty());
-    QCOMPARE(form->OutputDir, stored + QStringLiteral("/"));
+    QCOMPARE(form->OutputDir(), stored + QStringLiteral("/"));
     QCOMPARE(form->JvDirectoryEdit1->Text(), stored + QStringLiteral("/"));
     QVERIFY(QFileInfo(stored).isDir());
     QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -271,7 +271,7 @@ void StartupTest::englishLanguageFile()
 
     TSplash splash;
     auto form = StartWindow({}, &splash);
-    QVERIFY(form->IsEnglish);
+    QVERIFY(form->IsEnglish());
 
     // The first-start dialog already speaks English.
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
@@ -324,7 +324,7 @@ void StartupTest::shippedLanguageFileCoversEveryKey()
 
     TSplash splash;
     auto form = StartWindow({}, &splash);
-    QVERIFY(form->IsEnglish);
+    QVERIFY(form->IsEnglish());
     QVERIFY(Dialogs::TakeShown().isEmpty());
 
     for (const CaptionKey& key : CaptionKeys()) {

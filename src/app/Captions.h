@@ -1,0 +1,15 @@
+#pragma once
+// Puts the texts of the caption table on the widgets: the built-in ones when a window is built,
+// the language file's at start-up. Keys reach their component by object name.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+struct CaptionChange;
+
+// Applies one change below root, the window its section names.
+void ApplyCaption(QWidget* root, const CaptionChange& change);
+
+// Applies the changes of one section ("TForm1", "TSplash") below root, in order.
+void ApplyCaptions(QWidget* root, const QList<CaptionChange>& changes, const QString& section);

@@ -1,0 +1,119 @@
+#include "app/FileIntake.h"
+
+#include "app/Dialogs.h"
+#include "app/EventPump.h"
+#include "app/ImageList.h"
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+#include "organize/TargetPath.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+FileIntake::FileIntake(TForm1& form, TSplash* startupSplash) : m_form(form), m_splash(startupSplash) {}
+
+FileIntake::~FileIntake() = default;
+
+void FileIntake::AddRow(const QString& path)
+{
+    auto* item = new QTreeWidgetItem(QStringList{path});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_form.SetRowImage(item, ImageList::kBookWaiting);
+    m_form.RzListView1->addTopLevelItem(item);
+}
+
+void FileIntake::ShowFileName(const QString& name)
+{
+    if (m_splash) m_splash->SetFileName(name);
+    m_form.RzStatusPane1->setText(name);
+}
+
+void FileIntake::ShowCount()
+{
+    m_form.RzStatusPane1->setText(m_form.Text(Msg::Count) + QString::number(m_form.RzListView1->topLevelItemCount()));
+}
+
+void FileIntake::AddFile(const QString& path)
+{
+    if (!HasEpubExtension(path)) return;
+    AddRow(path);
+    // Whatever the events do to the list, the row above is not touched again.
+    EventPump::LetInWhenDue();
+    ShowFileName(SourceFileName(path));
+}
+
+void FileIntake::Found(const QString& path)
+{
+    if (!HasEpubExtension(path)) return;
+    AddRow(path);
+    m_lastFound = path;
+    if (!EventPump::Due()) return;
+    // The texts first, so that the repaint shows them.
+    ShowFound();
+    EventPump::LetIn();
+}
+
+void FileIntake::ShowFound()
+{
+    if (m_lastFound.isEmpty()) return;
+    if (m_splash) m_splash->SetFileName(SourceFileName(m_lastFound));
+    ShowCount();
+    m_lastFound.clear();
+}
+
+void FileIntake::SearchFolder(const QString& folder)
+{
+    // One search at a time: a folder named while one runs is passed over.
+    if (m_search.Running()) return;
+    m_search.Search(folder, [this](const QString& path) { Found(path); });
+    ShowFound();
+}
+
+TSplash* FileIntake::DropSplash()
+{
+    // One splash window serves every dropped folder. It keeps its built-in texts: the language
+    // file is applied to the start-up splash only.
+    if (!m_dropSplash) m_dropSplash = std::make_unique<TSplash>(nullptr);
+    m_dropSplash->SetFileName(QString());
+    m_dropSplash->Animate1->Play();
+    return m_dropSplash.get();
+}
+
+void FileIntake::Drop(const QStringList& paths)
+{
+    m_form.ClearList();
+    for (const QString& path : paths) {
+        const BookPathKind kind = KindOfBookPath(path);
+        if (kind == BookPathKind::Folder) {
+            // A drop handled while a search runs (its rows are added from inside that search) has
+            // its own search passed over; the splash window stays with the running search.
+            if (m_search.Running()) continue;
+            TSplash* splash = DropSplash();
+            m_splash = splash;
+            splash->ShowNow();
+            auto hide = qScopeGuard([splash] { splash->hide(); });
+            SearchFolder(path);
+        } else if (kind != BookPathKind::NotABook) {
+            AddFile(path);
+        }
+    }
+    m_form.RzStatusPane1->setText(m_form.Text(Msg::ScanningComplete));
+}
+
+void FileIntake::FolderButton()
+{
+    m_form.ClearList();
+    const QString folder = Dialogs::Folder(nullptr, QString(), QString());
+    if (!folder.isEmpty()) SearchFolder(folder);
+    m_form.RzStatusPane1->setText(m_form.Text(Msg::ScanningComplete));
+}
+
+void FileIntake::Path(const QString& path)
+{
+    switch (KindOfBookPath(path)) {
+    case BookPathKind::Folder: SearchFolder(path); break;
+    case BookPathKind::Book: AddFile(path); break;
+    default: break;  // nothing there, or no book
+    }
+}

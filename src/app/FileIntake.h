@@ -1,0 +1,52 @@
+#pragma once
+// File intake of the main window: the rows of the file list come from drops, the folder button,
+// the command line and path messages of other processes. Folders are searched; each book found
+// becomes a row, in the order of the search. A search lets events in at display rate (EventPump),
+// and shows a current file name in the splash window and the row count in the first pane.
+
+#include "organize/FolderSearch.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TForm1;
+class TSplash;
+
+class FileIntake {
+public:
+    // startupSplash is the splash window of the entry sequence (may be null).
+    FileIntake(TForm1& form, TSplash* startupSplash);
+    ~FileIntake();
+
+    // The splash window that intake updates: the start-up one, later the one of a dropped folder.
+    TSplash* Splash() const { return m_splash; }
+    bool Searching() const { return m_search.Running(); }
+
+    // A book named on its own (a path without the .epub extension is passed over).
+    void AddFile(const QString& path);
+    // Searches a folder; its books are added as the search finds them.
+    void SearchFolder(const QString& folder);
+    // One book found by the search.
+    void Found(const QString& path);
+    // A drop: empties the list, then takes each path in the drop's order.
+    void Drop(const QStringList& paths);
+    // The folder button: empties the list, then searches the folder chosen in the dialog.
+    void FolderButton();
+    // A path sent by another process, or the command line's argument made absolute.
+    void Path(const QString& path);
+
+private:
+    void AddRow(const QString& path);
+    void ShowFileName(const QString& name);
+    void ShowCount();
+    // The splash window's name and the row count for the book found last, once.
+    void ShowFound();
+    TSplash* DropSplash();
+
+    TForm1& m_form;
+    FolderSearch m_search;
+    TSplash* m_splash;
+    std::unique_ptr<TSplash> m_dropSplash;
+    QString m_lastFound;  // the book found last, until the search shows it
+};

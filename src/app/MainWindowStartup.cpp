@@ -1,0 +1,131 @@
+// The start-up and shutdown sequences of the main window, the English captions of eng.lng and
+// the window's place on the screen.
+
+#include "app/MainWindow.h"
+
+#include "app/Captions.h"
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/FavouritesBox.h"
+#include "app/FileIntake.h"
+#include "app/Guard.h"
+#include "app/Splash.h"
+#include "settings/LanguageFile.h"
+#include "settings/OutputFolder.h"
+#include "settings/SettingsFile.h"
+#include "settings/appdata.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QString& ProgramDirOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+void TForm1::SetProgramDirForTesting(const QString& folder)
+{
+    ProgramDirOverride() = folder;
+}
+
+QString TForm1::ProgramDir()
+{
+    if (!ProgramDirOverride().isEmpty()) return ProgramDirOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+bool TForm1::FormCreate(const QStringList& arguments)
+{
+    bool goOn = true;
+    Guarded(this, [&] { goOn = FormCreateSteps(arguments); });
+    return goOn;
+}
+
+bool TForm1::FormCreateSteps(const QStringList& arguments)
+{
+    m_isEnglish = false;
+    AppName = QStringLiteral("Varnok");
+    m_dataDir = StartupDataDir();
+
+    const QString languageFile = ProgramDir() + QStringLiteral("/eng.lng");
+    if (LanguageFilePresent(languageFile)) {
+        m_isEnglish = true;
+        LoadLanguage(languageFile);
+    }
+
+    m_outputDir = StartupOutputDir(LoadSettings(m_dataDir));
+    if (m_outputDir.isEmpty() && !ChooseFirstOutputDir()) return false;
+    if (m_outputDir.isEmpty()) return true;
+
+    ClearStopRequest();
+    JvDirectoryEdit1->SetText(m_outputDir);
+    if (!QFileInfo(m_outputDir).isDir()) ForceDirs(m_outputDir);
+    RzToolButton7Click();
+    PlaceAtLowerRight();
+    m_placeAgainWhenShown = true;
+    m_favourites->Load(m_dataDir);
+
+    if (!arguments.isEmpty()) {
+        const QString argument = QFileInfo(arguments.first()).absoluteFilePath();
+        m_intake->Path(argument);  // a folder is searched, a book taken, anything else passed over
+    }
+    return true;
+}
+
+// The first-start folder choice. False when the folder dialog was cancelled: start-up ends.
+bool TForm1::ChooseFirstOutputDir()
+{
+    Dialogs::Request request;
+    request.caption = Text(Msg::StartupErrorCaption);
+    request.instruction = Text(Msg::SelectDirectory);
+    request.text = Text(Msg::NoOutputDirectorySelected);
+    request.icon = Dialogs::Icon::Error;
+    if (Dialogs::Task(this, request) != Dialogs::kOk) return true;
+    const QString folder = Dialogs::Folder(this, QString(), QString());
+    if (folder.isEmpty()) return false;
+    SetOutputDir(folder);
+    Dialogs::Message(this, folder);
+    return true;
+}
+
+void TForm1::LoadLanguage(const QString& path)
+{
+    const LanguageSetup setup = SetUpLanguage(path);
+    // A file that is there but cannot be read keeps English on; start-up goes on after saying why.
+    if (!setup.error.isEmpty()) Dialogs::Message(this, setup.error, Dialogs::Icon::Warning);
+    for (const CaptionChange& change : setup.changes) ApplyCaption(change);
+}
+
+void TForm1::ApplyCaption(const CaptionChange& change)
+{
+    const bool splash = change.section.compare(QLatin1String("TSplash"), Qt::CaseInsensitive) == 0;
+    ::ApplyCaption(splash ? static_cast<QWidget*>(m_startupSplash) : this, change);
+}
+
+void TForm1::PlaceAtLowerRight()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return;
+    // Sizes of the last screen, counted from the desktop's origin.
+    const QSize screen = screens.last()->size();
+    const QRect frame = frameGeometry();
+    move(screen.width() - frame.width(), screen.height() - frame.height());
+}
+
+void TForm1::FormDestroy()
+{
+    if (m_destroyed) return;
+    m_destroyed = true;
+    Guarded(this, [&] {
+        m_favourites->Save(m_dataDir);
+        m_outputDir = OutputDirAtShutdown(m_outputDir, JvDirectoryEdit1->Text());
+        SaveSettings(m_dataDir, m_outputDir);
+    });
+}

@@ -1,0 +1,105 @@
+#include "app/PassRunner.h"
+
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/EventPump.h"
+#include "app/ImageList.h"
+#include "app/MainWindow.h"
+#include "organize/OrganizePass.h"
+#include "settings/OutputFolder.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+// The rows of the file list as the organize pass sees them. The list may be emptied while a pass
+// lets events in (a drop, the folder button, "Lista törlése"): from then on every row of the pass
+// counts as gone, so the pass ends and no row is addressed after it went away. Rows appended
+// meanwhile (path messages) are not part of the running pass.
+class PassRunner::ListHost : public OrganizeHost {
+public:
+    ListHost(PassRunner& runner, quint64 generation) : m_runner(runner), m_generation(generation) {}
+
+    int RowCount() const override { return m_runner.m_form.RzListView1->topLevelItemCount(); }
+
+    std::optional<QString> RowPath(int row) const override
+    {
+        if (m_runner.m_form.ListGeneration() != m_generation) return std::nullopt;
+        QTreeWidgetItem* item = m_runner.m_form.RzListView1->topLevelItem(row);
+        if (!item) return std::nullopt;
+        return item->text(0);
+    }
+
+    OrganizeOptions Options() const override { return m_runner.m_form.CurrentOptions(); }
+    bool StopRequested() const override { return m_runner.m_form.StopRequested(); }
+    void RowDone(int row, const RowResult& result) override { m_runner.ShowRowResult(row, result, m_generation); }
+
+private:
+    PassRunner& m_runner;
+    quint64 m_generation;
+};
+
+PassRunner::PassRunner(TForm1& form) : m_form(form) {}
+
+void PassRunner::Start()
+{
+    // A press of the start button during a pass is passed over (see EventPump.h).
+    if (m_running) return;
+    m_form.ClearStopRequest();
+    if (!m_form.HasOutputDir()) {
+        Dialogs::Message(&m_form, m_form.Text(Msg::OutputDirNotSelected));
+        return;
+    }
+    // The pass files into the folder the output box shows: a folder typed or taken from the
+    // favourites counts from now on, and one that does not exist receives nothing.
+    const QString typed = m_form.JvDirectoryEdit1->Text();
+    const std::optional<QString> shown = OutputDirForPass(typed);
+    if (!shown) {
+        Dialogs::Message(&m_form, typed.isEmpty() ? m_form.Text(Msg::OutputDirNotSelected)
+                                                  : m_form.Text(Msg::OutputDirMissing).replace(QStringLiteral("%s"), typed));
+        return;
+    }
+    if (*shown != m_form.OutputDir()) m_form.SetOutputDir(*shown);
+
+    m_running = true;
+    auto done = qScopeGuard([this] { m_running = false; });
+    const int count = m_form.RzListView1->topLevelItemCount();
+    if (count > 0) m_form.RzProgressStatus1->setMaximum(count);
+    ListHost host(*this, m_form.ListGeneration());
+    OrganizePass pass(m_form.OutputDir(), m_form.IsEnglish());
+    m_pass = &pass;
+    auto forget = qScopeGuard([this] { m_pass = nullptr; });
+    const bool flushed = pass.Run(host);
+    m_form.RzStatusPane1->setText(QString());
+    m_form.RzStatusPane2->setText(m_form.Text(Msg::Ready));
+    m_form.RzProgressStatus1->setValue(0);
+    // The rows stay as they are: the files are there, but the system could not confirm that
+    // they reached the disk.
+    if (!flushed) Dialogs::Message(&m_form, qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
+}
+
+void PassRunner::OutputDirChosen(const QString& outputDir)
+{
+    if (m_pass) m_pass->SetOutputDir(outputDir);
+}
+
+void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generation)
+{
+    if (generation != m_form.ListGeneration()) return;  // the row went away while the book was filed
+    QTreeWidgetItem* item = m_form.RzListView1->topLevelItem(row);
+    if (!item) return;
+    if (result.displaySet) item->setText(2, result.display);
+    if (result.outcome != Outcome::None) {
+        item->setText(1, result.status);
+        m_form.SetRowImage(item, result.outcome == Outcome::Done ? ImageList::kDone : ImageList::kFailed);
+    }
+    if (!EventPump::Due()) return;
+    // Progress, the row in view and the panes follow the row reached whenever the window is
+    // repainted; the texts first, so that the repaint shows them.
+    m_form.RzProgressStatus1->setValue(row);
+    m_form.RzListView1->scrollToItem(item);
+    m_form.RzStatusPane1->setText(QStringLiteral("%1/%2").arg(row).arg(m_form.RzListView1->topLevelItemCount()));
+    m_form.RzStatusPane2->setText(SourceFileName(item->text(0)));
+    EventPump::LetIn();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// What the cleanup and registration buttons of the toolbar do.
+
+#include <QString>
+
+class QWidget;
+
+// Asks whether to remove the empty folders below folder and removes them; "Kész" (or "Ready")
+// when done. Errors are thrown for the handler's guard to show.
+void CleanUpEmptyFolders(QWidget* parent, const QString& folder, bool english);
+
+// Registers or unregisters the desktop's context-menu entries (the action is the switch of the
+// elevated copy). A nonzero result is thrown as a system error.
+void RunRegistration(const char* action);

@@ -1,0 +1,68 @@
+#include "settings/CaptionTarget.h"
+#include "settings/OutputFolder.h"
+
+#include "TestFiles.h"
+
+using settings_test::TempFolderTest;
+using settings_test::WriteBytes;
+
+namespace {
+
+class OutputFolderTest : public TempFolderTest {};
+
+TEST_F(OutputFolderTest, PassStartShutdownAndStartupRules)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("books")));
+    WriteBytes(Path("file"), "x");
+    const QString books = Path("books");
+    const QString out = Path("out/");
+    const struct {
+        const char* rule;
+        QString typed;
+        std::optional<QString> forPass;  // what a pass files into
+        QString atShutdown;              // what is stored with out as the output folder
+    } cases[] = {
+        {"an existing folder gains its final slash", books, books + "/", books},
+        {"with its slash already", books + "/", books + "/", books + "/"},
+        {"a folder that is not there", Path("missing"), std::nullopt, out},
+        {"a file", Path("file"), std::nullopt, out},
+        {"nothing typed", "", std::nullopt, out},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutputDirForPass(c.typed), c.forPass) << c.rule;
+        EXPECT_EQ(OutputDirAtShutdown(out, c.typed), c.atShutdown) << c.rule;
+    }
+    // Without an output folder nothing typed is stored.
+    EXPECT_EQ(OutputDirAtShutdown("", books), "");
+    EXPECT_EQ(StartupOutputDir(""), "");
+    EXPECT_EQ(StartupOutputDir("/a/b"), "/a/b/");
+    EXPECT_EQ(StartupOutputDir("/a/b/"), "/a/b/");
+}
+
+TEST(CaptionTargetTest, ComponentPaths)
+{
+    using Kind = CaptionTarget::Kind;
+    const struct {
+        QString path;
+        Kind kind;
+        int column;
+        QString name;
+    } cases[] = {
+        {"", Kind::Window, -1, ""},
+        {"RzListView1.Columns.(0)", Kind::ListColumn, 0, ""},
+        {"rzlistview1.columns.(12)", Kind::ListColumn, 12, ""},
+        {"RzListView1.Columns.(99999999999)", Kind::ListColumn, -1, ""},
+        {"RzListView1.Columns.(x)", Kind::Component, -1, "(x)"},
+        {"RzListView1.Columns.(1).Extra", Kind::Component, -1, "Extra"},
+        {"RzToolbar1.RzToolButton4", Kind::Component, -1, "RzToolButton4"},
+        {"Label1", Kind::Component, -1, "Label1"},
+    };
+    for (const auto& c : cases) {
+        const CaptionTarget target = ParseComponentPath(c.path);
+        EXPECT_EQ(target.kind, c.kind) << c.path.toStdString();
+        EXPECT_EQ(target.column, c.column) << c.path.toStdString();
+        EXPECT_EQ(target.objectName, c.name) << c.path.toStdString();
+    }
+}
+
+}  // namespace
