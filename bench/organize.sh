@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Organize benchmark: generates a synthetic library and compares, on one file system,
+# Organize benchmark: generates a synthetic library and compares, on one file system, with the
+# folder levels language, author and series:
 #   varnok-cli organize (copy)   against  cp of the same files into one folder + sync
 #   varnok-cli organize --move   against  mv of the same files into one folder
 # Usage: bench/organize.sh [BUILD_DIR]    (default: build-bench-organize beside the sources)
 # Environment: BOOKS (default 2000), SIZE_KB (default 300), ROUNDS (default 3; medians are
 # reported, since write-back times vary a lot between runs), BENCH_TMP (where the library goes;
-# default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space).
+# default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space), OUTCOMES (a file that
+# receives every row's outcome and target of the first round, sorted, with the scratch folder
+# written as WORK, so that two builds can be compared for identical results).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,11 +19,14 @@ rounds=${ROUNDS:-3}
 
 if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ]; then
   echo "== building varnok-cli and the library generator in $build"
+  launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_GUI=OFF \
-    -DVARNOK_BUILD_TESTS=OFF >/dev/null
+    -DVARNOK_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build" -j 2 --target varnok-cli varnok_make_library >/dev/null
 fi
 cli=$build/bin/varnok-cli
+levels=language,author,series
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,7 +57,7 @@ for round in $(seq "$rounds"); do
 
   sync
   t0=$(now)
-  "$cli" organize --output "$work/organized" "$work/library" >"$work/copy.out"
+  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
   t1=$(now)
   org_copy_times+=("$(elapsed "$t0" "$t1")")
   filed=$(grep -c '^1	' "$work/copy.out" || true)
@@ -69,10 +75,16 @@ for round in $(seq "$rounds"); do
   mv_times+=("$(elapsed "$t0" "$t1")")
 
   t0=$(now)
-  "$cli" organize --move --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
   t1=$(now)
   org_move_times+=("$(elapsed "$t0" "$t1")")
   moved=$(grep -c '^1	' "$work/move.out" || true)
+  if [ "$round" = 1 ] && [ -n "${OUTCOMES:-}" ]; then
+    # Outcome, display path and source of every row, the scratch folder written as WORK.
+    { sed "s|$work/organized-move/|WORK/out/|; s|$work/org-src/|WORK/library/|" "$work/move.out" | sed 's/^/move\t/'
+      sed "s|$work/organized/|WORK/out/|; s|$work/library/|WORK/library/|" "$work/copy.out" | sed 's/^/copy\t/'
+    } | sort >"$OUTCOMES"
+  fi
   rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move"
 done
 
@@ -89,8 +101,9 @@ printf '  %-32s %s\n' "mv" "${mv_times[*]}"
 printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
 echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
-printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30; %s filed)\n' "varnok-cli organize (copy)" \
+printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "varnok-cli organize (copy)" \
   "$org_copy_time" "$(ratio "$org_copy_time" "$cp_time")" "$filed"
 printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
-printf '%-34s %8s s   (goal <= 2 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
-  "$org_move_time" "$moved"
+printf '%-34s %8s s   (%s x mv; goal <= 0.30 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
+  "$org_move_time" "$(ratio "$org_move_time" "$mv_time")" "$moved"
+echo "(levels: $levels)"
