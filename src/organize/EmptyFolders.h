@@ -11,6 +11,7 @@ bool IsFolderEmpty(const QString& path);
 // Removes every empty folder below path, bottom-up, and path itself when it ends up empty.
 // Symbolic links below path are never followed; when path itself is a link to a folder, that
 // folder is cleaned and the link stays. A removal the system refuses (rights, busy) is passed over.
+// Names are handled as bytes, so a folder whose name is not valid UTF-8 goes like any other.
 // removed, when given, hears each folder removed.
 // Returns true when the walk ran to its end, false when path could not be listed at all.
 // Throws std::invalid_argument for an empty or relative path, before anything is removed, and

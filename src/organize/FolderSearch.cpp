@@ -1,8 +1,8 @@
 #include "organize/FolderSearch.h"
 
+#include "organize/NativePath.h"
 #include "organize/TargetPath.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -30,7 +30,7 @@ public:
     // folder ends in "/". False when a listing error ends the search.
     bool Walk(const QString& folder)
     {
-        const QByteArray native = QFile::encodeName(folder);
+        const QByteArray native = Native(folder);
         // Closed on every way out, also when the callback throws.
         std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(native.constData()), &::closedir);
         if (!listing) return errno == EACCES || errno == EPERM;  // refused: counts as empty
@@ -53,13 +53,13 @@ public:
             }
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            const QString path = folder + QFile::decodeName(name);
+            const QString path = folder + FromNative(QByteArray(name));
             switch (Kind(dir, entry)) {
             case EntryKind::Folder:
                 subfolders.push_back(path + QLatin1Char('/'));
                 break;
             case EntryKind::File:
-                if (m_mask.match(QFile::decodeName(name)).hasMatch()) m_found(path);
+                if (m_mask.match(FromNative(QByteArray(name))).hasMatch()) m_found(path);
                 break;
             case EntryKind::Other:
                 break;

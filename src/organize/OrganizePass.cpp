@@ -1,31 +1,22 @@
 #include "organize/OrganizePass.h"
 
 #include "epub/TEpuB.h"
-#include "organize/FolderCreation.h"
+#include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
 #include "settings/Messages.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-enum class AtTarget { Nothing, File, Folder };
-
-// What stands at the target path. Anything but a folder counts as a file, links included (even
-// one that leads nowhere), so that nothing is ever written through or over it.
-AtTarget WhatIsAt(const QString& path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return AtTarget::Nothing;
-    return S_ISDIR(st.st_mode) ? AtTarget::Folder : AtTarget::File;
-}
 
 BookMeta ReadBook(const QString& source)
 {
@@ -41,6 +32,37 @@ std::function<int(const QString&)>& FlushOverride()
     return flush;
 }
 
+// The same file, however it was named.
+QString SourceKey(const QString& source)
+{
+    return QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+}
+
+// The last part of a folder path that ends in "/".
+QString LastLevel(const QString& folder)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'), folder.size() - 2);
+    return folder.mid(slash + 1, folder.size() - slash - 2);
+}
+
+bool Writable(const QString& folder)
+{
+    return ::faccessat(AT_FDCWD, Native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Whether the system would take a name of this many bytes in folder.
+bool NameFits(const QString& name, const QString& folder)
+{
+    errno = 0;
+    const long limit = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
+    return limit <= 0 || Native(name).size() <= limit;
+}
+
+bool PathFits(const QString& path)
+{
+    return Native(path).size() < PATH_MAX;
+}
+
 }  // namespace
 
 OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english)
@@ -54,70 +76,159 @@ void OrganizePass::SetOutputDir(const QString& outputDir)
     if (!m_outputDir.isEmpty() && !m_outputDir.endsWith(QLatin1Char('/'))) m_outputDir += QLatin1Char('/');
 }
 
+QString OrganizePass::Status(Outcome outcome) const
+{
+    switch (outcome) {
+    case Outcome::Done: return OkStatusText();
+    case Outcome::TransferFailed: return Message(Msg::ErrorWithFile, m_english);
+    case Outcome::TargetExists: return Message(Msg::FileNameExists, m_english);
+    case Outcome::Unreadable: return Message(Msg::EpubReadingError, m_english);
+    case Outcome::None: break;
+    }
+    return {};
+}
+
 RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options)
 {
     RowResult result;
+    result.source = source;
     if (!HasEpubExtension(source)) return result;
 
+    if (m_dryRun && m_movedSources.count(SourceKey(source)) != 0) {
+        // The real pass would find the book gone.
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = QStringLiteral("an earlier row moved this book away");
+        return result;
+    }
+    BookMeta meta;
+    try {
+        meta = ReadBook(source);
+    } catch (const std::exception& error) {
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = QString::fromUtf8(error.what());
+        return result;
+    }
+    return FileBook(std::move(result), meta, options);
+}
+
+RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options)
+{
     auto finish = [&](Outcome outcome, const QString& detail = {}) {
         result.outcome = outcome;
         result.detail = detail;
-        switch (outcome) {
-        case Outcome::Done: result.status = OkStatusText(); break;
-        case Outcome::TransferFailed: result.status = Message(Msg::ErrorWithFile, m_english); break;
-        case Outcome::TargetExists: result.status = Message(Msg::FileNameExists, m_english); break;
-        case Outcome::Unreadable: result.status = Message(Msg::EpubReadingError, m_english); break;
-        default: break;
-        }
+        result.status = Status(outcome);
         return result;
     };
+    const QString& source = result.source;
 
-    TargetPaths paths;
-    try {
-        paths = ComposeTarget(source, ReadBook(source), options, m_outputDir);
-    } catch (const std::exception& error) {
-        return finish(Outcome::Unreadable, QString::fromUtf8(error.what()));
-    }
+    const TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
     result.target = paths.TargetPath;
     if (!paths.FolderUsable)
         return finish(Outcome::Unreadable, QStringLiteral("a folder level is \".\" or \"..\""));
 
+    // Existing folders are used as they are spelt on disk; the target shows them so.
+    const TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
+    if (!placement.usable) return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder: ") + placement.why);
+    const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
+    result.target = target;
+
     // From here on the output column shows where the book went, or would have gone.
     result.displaySet = true;
-    result.display = paths.DisplayPath;
-    switch (WhatIsAt(paths.TargetPath)) {
-    case AtTarget::File:
+    result.display = CollapseSeparatorPairs(target);
+    switch (placement.atTarget.kind) {
+    case TargetFolders::Kind::File:
+    case TargetFolders::Kind::LinkToFolder:
+        // A name that counts as the same: the book is already there.
         return finish(Outcome::TargetExists);
-    case AtTarget::Folder:
+    case TargetFolders::Kind::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
         // to a name a folder holds is what fails.
         return finish(Outcome::TransferFailed, QStringLiteral("a folder stands at the target path"));
-    case AtTarget::Nothing:
+    case TargetFolders::Kind::Nothing:
         break;
     }
-    if (m_dryRun) return finish(Outcome::Done);
 
-    const QString folder = m_outputDir + paths.RelativeFolder;
-    const FolderCreation made = CreateFolderPath(folder);
-    if (!made.ok) {
-        result.displaySet = false;
-        result.display.clear();
-        return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder %1: %2")
-                                               .arg(CollapseSeparatorPairs(folder), QString::fromLocal8Bit(std::strerror(made.error))));
+    if (m_dryRun) {
+        QString why;
+        const Outcome outcome = DryRunCheck(placement, source, options, why);
+        if (outcome == Outcome::Unreadable) {
+            result.displaySet = false;
+            result.display.clear();
+        }
+        if (outcome != Outcome::Done) return finish(outcome, why);
+        // Later rows meet what this one would have made.
+        for (const QString& folder : placement.missing) m_folders.AddedFolder(folder, true);
+        m_folders.AddedFile(placement.folder + paths.TargetName);
+        if (options.Move) {
+            m_movedSources.insert(SourceKey(source));
+            m_folders.Removed(SourceKey(source));
+        }
+        result.transfer = options.Move ? TransferKind::Renamed : TransferKind::Copied;
+        return finish(Outcome::Done);
     }
 
-    const TransferResult transfer =
-        options.Move ? MoveNoReplace(source, paths.TargetPath) : CopyNoReplace(source, paths.TargetPath);
+    for (const QString& folder : placement.missing) {
+        const QByteArray native = Native(folder);
+        struct stat st;
+        if (::mkdir(native.constData(), 0777) != 0
+            && !(errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))) {
+            const int error = errno;
+            result.displaySet = false;
+            result.display.clear();
+            return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder %1: %2")
+                                                   .arg(CollapseSeparatorPairs(folder), QString::fromLocal8Bit(std::strerror(error))));
+        }
+        result.createdFolders << folder;
+        m_folders.AddedFolder(folder);
+    }
+
+    const TransferResult transfer = options.Move ? MoveNoReplace(source, target) : CopyNoReplace(source, target);
     switch (transfer.status) {
     case TransferStatus::Done:
-        if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, folder);
+        m_folders.AddedFile(placement.folder + paths.TargetName);
+        if (options.Move) m_folders.Removed(SourceKey(source));
+        if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
+        result.transfer = transfer.kind;
         return finish(Outcome::Done);
     case TransferStatus::TargetExists:
+        m_folders.AddedFile(placement.folder + paths.TargetName);
         return finish(Outcome::TargetExists);
     case TransferStatus::Failed:
         break;
     }
     return finish(Outcome::TransferFailed, transfer.message);
+}
+
+Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
+                                  const OrganizeOptions& options, QString& why) const
+{
+    // A folder that cannot be made ends the row as unreadable, a file that cannot be written as
+    // a failed transfer: the order and the codes of the real pass.
+    for (const QString& folder : placement.missing) {
+        if (!NameFits(LastLevel(folder), placement.nearestExisting) || !PathFits(folder)) {
+            why = QStringLiteral("the folder name is too long: ") + CollapseSeparatorPairs(folder);
+            return Outcome::Unreadable;
+        }
+    }
+    if (!Writable(placement.nearestExisting)) {
+        why = QStringLiteral("the folder is not writable: ") + placement.nearestExisting;
+        return placement.missing.isEmpty() ? Outcome::TransferFailed : Outcome::Unreadable;
+    }
+    const QString target = placement.folder + placement.targetName;
+    if (!NameFits(placement.targetName, placement.nearestExisting) || !PathFits(target)) {
+        why = QStringLiteral("the file name is too long: ") + target;
+        return Outcome::TransferFailed;
+    }
+    if (options.Move) {
+        const QString sourceFolder = QFileInfo(SourceKey(source)).path();
+        if (!Writable(sourceFolder)) {
+            why = QStringLiteral("the book's folder is not writable: ") + sourceFolder;
+            return Outcome::TransferFailed;
+        }
+    }
+    return Outcome::Done;
 }
 
 bool OrganizePass::Run(OrganizeHost& host)

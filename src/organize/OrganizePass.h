@@ -2,12 +2,16 @@
 // The organize pass: for each listed book, open it, compose its target and copy or move it there.
 // One implementation drives both the main window and varnok-cli through OrganizeHost.
 
+#include "organize/SafeTransfer.h"
+#include "organize/TargetFolders.h"
 #include "organize/TargetPath.h"
 
 #include <QString>
 #include <functional>
+#include <QStringList>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/types.h>
 
 // The outcome of one row. The numbers are the codes the command line prints.
@@ -27,8 +31,11 @@ struct RowResult {
     QString status;           // message text of the outcome; empty for Outcome::None
     bool displaySet = false;  // the output column takes display (outcomes 1 to 3)
     QString display;          // display path when displaySet
+    QString source;           // the row's path as listed
     QString target;           // full target path once composed (also for outcome 4 when known)
     QString detail;           // why a row failed, for diagnostics (English, may be empty)
+    TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
+    QStringList createdFolders;  // folders this row created, outermost first, each ending in "/"
 };
 
 // What a pass needs from whoever owns the rows.
@@ -47,8 +54,10 @@ public:
     // outputDir is the folder the books go below; a missing final "/" is added.
     OrganizePass(QString outputDir, bool english);
 
-    // Composes, opens and checks but creates, copies and moves nothing; a book that would be
-    // filed reports Outcome::Done.
+    // Composes, opens and checks but creates, copies and moves nothing. Every row reports what the
+    // real pass would report: the folders, files and moves of earlier rows count as made, the
+    // existing parts of a target's folder path must be folders, names must fit the file system,
+    // and the folders written to must be writable.
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
     bool DryRun() const { return m_dryRun; }
     const QString& OutputDir() const { return m_outputDir; }
@@ -75,9 +84,17 @@ public:
     static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
 
 private:
+    RowResult FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options);
+    // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
+    Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
+                        const OrganizeOptions& options, QString& why) const;
+    QString Status(Outcome outcome) const;
+
     QString m_outputDir;
     bool m_english;
     bool m_dryRun = false;
     std::map<dev_t, QString> m_pendingFlush;  // file system -> a folder on it that received a copy
     int m_flushError = 0;
+    TargetFolders m_folders;          // what this pass knows of its target folders
+    std::set<QString> m_movedSources;  // dry run: sources an earlier row moved away
 };

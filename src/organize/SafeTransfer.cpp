@@ -1,6 +1,6 @@
 #include "organize/SafeTransfer.h"
 
-#include <QFile>
+#include "organize/NativePath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,8 +39,6 @@ public:
 private:
     int m_fd;
 };
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 QByteArray ParentFolder(const QByteArray& path)
 {
@@ -228,6 +226,7 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
     result.status = TransferStatus::Done;
     result.copied = true;
     result.targetDevice = folderStat.st_dev;
+    result.kind = TransferKind::Copied;
     return result;
 }
 
@@ -245,6 +244,7 @@ TransferResult MoveByCopy(const QString& source, const QString& target)
         return Fail(error, QStringLiteral("cannot remove the source"));
     }
     result.copied = false;  // already on disk
+    result.kind = TransferKind::MovedByCopy;
     return result;
 }
 
@@ -262,9 +262,13 @@ TransferResult MoveNoReplace(const QString& source, const QString& target)
     struct stat sourceStat;
     if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, QStringLiteral("cannot read the source"));
     if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, QStringLiteral("the source is a folder"));
+    // A listed link stands for the book it leads to: the collection gets the book itself (a
+    // renamed link would lead nowhere from its new folder), and the link is what goes.
+    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target);
 
     TransferResult done;
     done.status = TransferStatus::Done;
+    done.kind = TransferKind::Renamed;
     if (::renameat2(AT_FDCWD, sourcePath.constData(), AT_FDCWD, targetPath.constData(), RENAME_NOREPLACE) == 0)
         return done;
     int error = errno;

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace clitest;
 using namespace testsupport;
@@ -432,3 +434,73 @@ TEST_F(CliTest, TextOutputWritesControlCharactersAsEscapes)
 }
 
 }  // namespace
+
+TEST_F(CliTest, ADryRunPredictsTheRealRunRowByRow)
+{
+    const QString longName(200, QChar(0x00E9));  // 400 bytes in UTF-8: too long for one name
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        const QString mode = move ? QStringLiteral("move") : QStringLiteral("copy");
+        const QString in = mode + QStringLiteral("/");
+        const QString output = m_dir.filePath(mode + QStringLiteral("-out"));
+        QDir().mkpath(output + QStringLiteral("/Kiss Anna"));
+        WriteFile(output + QStringLiteral("/Blocked"), "a plain file where an author folder must go");
+        WriteFile(output + QStringLiteral("/Kiss Anna/Kiss Anna - Filed.epub"), "filed earlier");
+
+        const QString a = Book(in + QStringLiteral("a.epub"), QStringLiteral("Alpha"), QStringLiteral("Kiss Anna"));
+        const QString twin = Book(in + QStringLiteral("twin.epub"), QStringLiteral("Alpha"), QStringLiteral("Kiss Anna"));
+        const QString link = m_in + QLatin1Char('/') + in + QStringLiteral("link.epub");
+        const QString linked = Book(in + QStringLiteral("real/linked.epub"), QStringLiteral("Linked"), QStringLiteral("Nagy Béla"));
+        ASSERT_EQ(::symlink("real/linked.epub", QFile::encodeName(link).constData()), 0);
+        const QString dangling = m_in + QLatin1Char('/') + in + QStringLiteral("dangling.epub");
+        ASSERT_EQ(::symlink("gone.epub", QFile::encodeName(dangling).constData()), 0);
+        const QString broken = m_in + QLatin1Char('/') + in + QStringLiteral("broken.epub");
+        WriteFile(broken, "not a zip archive");
+        const struct {
+            QString source;
+            int copyOutcome, moveOutcome;
+        } rows[] = {
+            {a, 1, 1},
+            {a, 3, 4},  // listed twice: the first row copied it (target taken) or moved it away
+            {twin, 3, 3},  // another book with the same target
+            {Book(in + QStringLiteral("filed.epub"), QStringLiteral("Filed"), QStringLiteral("kiss anna")), 3, 3},
+            {Book(in + QStringLiteral("blocked.epub"), QStringLiteral("B"), QStringLiteral("Blocked")), 4, 4},
+            {Book(in + QStringLiteral("deep.epub"), QStringLiteral("Deep"), QStringLiteral("Blocked/Below")), 4, 4},
+            {Book(in + QStringLiteral("long-title.epub"), longName, QStringLiteral("Kiss Anna")), 2, 2},
+            {Book(in + QStringLiteral("long-author.epub"), QStringLiteral("T"), longName), 4, 4},
+            {link, 1, 1},
+            {linked, 3, 3},  // the link's book, filed by the row above
+            {dangling, 4, 4},
+            {broken, 4, 4},
+        };
+        QStringList args{QStringLiteral("organize"), QStringLiteral("--output"), output};
+        if (move) args << QStringLiteral("--move");
+        for (const auto& row : rows) args << row.source;
+
+        const QStringList before = TreeOf(m_dir.path());
+        const CliRun dry = Cli(args + QStringList{QStringLiteral("--dry-run")});
+        EXPECT_EQ(TreeOf(m_dir.path()), before) << "a dry run changes nothing";
+        const CliRun real = Cli(args);
+        EXPECT_EQ(dry.exitCode, real.exitCode);
+        EXPECT_EQ(real.exitCode, 1);
+        const QStringList dryLines = dry.Lines(), realLines = real.Lines();
+        ASSERT_EQ(realLines.size(), qsizetype(std::size(rows))) << real.out.toStdString();
+        ASSERT_EQ(dryLines.size(), realLines.size()) << dry.out.toStdString();
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(realLines[i].toStdString());
+            EXPECT_EQ(dryLines[i], realLines[i]);
+            EXPECT_EQ(realLines[i].section(QLatin1Char('\t'), 0, 0).toInt(), move ? rows[i].moveOutcome : rows[i].copyOutcome);
+        }
+
+        // A listed link is filed as the book it leads to: a regular file with the book's bytes;
+        // a move removes the link and leaves the book.
+        const QString linkTarget = output + QStringLiteral("/Nagy Béla/Nagy Béla - Linked.epub");
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(linkTarget).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadFile(linkTarget), ReadFile(linked));
+        EXPECT_EQ(Exists(link), !move);
+        EXPECT_TRUE(Exists(linked));
+        EXPECT_EQ(ReadFile(output + QStringLiteral("/Kiss Anna/Kiss Anna - Filed.epub")), "filed earlier");
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,33 @@ TEST(DeleteEmptyFolders, ARemovalTheSystemRefusesIsPassedOver)
     ::chmod(guarded.constData(), 0755);
     EXPECT_TRUE(complete);
     EXPECT_EQ(TreeOf(root), (QStringList{"guarded", "guarded/empty"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeleteEmptyFolders, NamesThatAreNotValidUtf8GoLikeAnyOther)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Latin-1 names, as an old archive or another system leaves them: not valid UTF-8.
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray outer = root + "/Szab\xf3 G\xe9za";
+    const QByteArray inner = outer + "/\xe9vek \xff";
+    const QByteArray kept = root + "/K\xe9pek";
+    for (const QByteArray& folder : {outer, inner, kept}) ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray book = kept + "/k\xf6nyv.epub";
+    // Text cannot give these bytes back, so the file is made from its bytes.
+    ASSERT_EQ(::close(::open(book.constData(), O_CREAT | O_WRONLY, 0644)), 0);
+
+    int removed = 0;
+    EXPECT_TRUE(DeleteEmptyFolders(dir.path(), [&](const QString&) { ++removed; }));
+    struct stat st;
+    EXPECT_NE(::lstat(inner.constData(), &st), 0);
+    EXPECT_NE(::lstat(outer.constData(), &st), 0);
+    EXPECT_EQ(::lstat(kept.constData(), &st), 0) << "a folder holding a file stays";
+    EXPECT_EQ(removed, 2);
 }
 
 }  // namespace
