@@ -11,6 +11,15 @@ cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
+# The Debian package, from the objects just built, checked as Debian's tools and a user meet it.
+if command -v lintian >/dev/null && command -v appstreamcli >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+  echo "== Debian package"
+  deb=$(scripts/package.sh build build/package)
+  scripts/check-package.sh "$deb" build
+else
+  echo "== package check skipped: dpkg-dev, lintian or appstream is not installed"
+fi
+
 # clang with its libFuzzer and sanitizer runtimes: probe with an empty fuzz target.
 fuzzing_available() {
   command -v clang++ >/dev/null 2>&1 || return 1

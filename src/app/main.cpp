@@ -10,11 +10,20 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
     // A copy started to run an elevated action ends inside this call.
     OnElevateProc = ShellMenuAction;
     CheckElevatedStart(argc, argv);
+
+    // Answered before the application object, so that it needs no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("varnok %s\n", VARNOK_VERSION);
+        return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnok"));

@@ -69,6 +69,10 @@ int main(int argc, char** argv)
         return Command::kUsageError;
     }
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--version")) {
+        PrintOut(QStringLiteral("varnok-cli %1\n").arg(QLatin1String(VARNOK_VERSION)));
+        return Command::kSuccess;
+    }
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         PrintOut(OverallHelp(commands));
         return Command::kSuccess;

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Checks a built Debian package the way a user and Debian's tools meet it:
+#   scripts/check-package.sh DEB BUILD_DIR
+# the list of files, lintian (no errors), the AppStream metainfo and the desktop entry, the bash
+# completion, and the programs unpacked with dpkg -x: --version, and varnok-cli info and
+# organize --dry-run on books that BUILD_DIR's varnok_make_library generates.
+set -euo pipefail
+deb=$(realpath "$1")
+build=$(realpath "$2")
+version=$(dpkg-deb -f "$deb" Version)
+failures=0
+fail() {
+  echo "check-package: $*" >&2
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# -- the files, and nothing else
+expected="./usr/bin/varnok
+./usr/bin/varnok-cli
+./usr/share/applications/varnok.desktop
+./usr/share/bash-completion/completions/varnok-cli
+./usr/share/doc/varnok/changelog.gz
+./usr/share/doc/varnok/copyright
+./usr/share/icons/hicolor/scalable/apps/varnok.svg
+./usr/share/man/man1/varnok-cli.1.gz
+./usr/share/man/man1/varnok.1.gz
+./usr/share/metainfo/io.github.varnok.Varnok.metainfo.xml
+./usr/share/varnok/eng.lng"
+actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[ "$actual" = "$expected" ] || fail "files differ from the expected list:
+$(diff <(echo "$expected") <(echo "$actual") || true)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = pkexec ] || fail "Recommends is not pkexec"
+
+# -- Debian's own checks
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian found errors:
+$(grep '^E:' "$work/lintian.txt")"
+grep '^W:' "$work/lintian.txt" || true
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.varnok.Varnok.metainfo.xml" >"$work/as.txt" 2>&1 ||
+  fail "the metainfo does not validate: $(cat "$work/as.txt")"
+desktop-file-validate "$root/usr/share/applications/varnok.desktop" || fail "the desktop entry does not validate"
+! grep -q '^MimeType=' "$root/usr/share/applications/varnok.desktop" || fail "the desktop entry claims a MIME type"
+
+# -- bash completion: the commands, the options of organize, the rename modes
+complete_line() {
+  bash -c 'source /usr/share/bash-completion/bash_completion
+           source "$1"; shift
+           COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+           _varnok_cli varnok-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" 2>/dev/null
+           printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$root/usr/share/bash-completion/completions/varnok-cli" "$@"
+}
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  [ "$(complete_line varnok-cli cl)" = "clean-empty " ] || fail "completion of a command: '$(complete_line varnok-cli cl)'"
+  [ "$(complete_line varnok-cli organize --re)" = "--rename " ] || fail "completion of an option"
+  [ "$(complete_line varnok-cli organize --rename a)" = "author-title " ] || fail "completion of a rename mode"
+  [ "$(complete_line varnok-cli organize --levels author,s)" = "author,series " ] || fail "completion of a level list"
+fi
+
+# -- the programs as unpacked
+bin="$root/usr/bin"
+[ "$(QT_QPA_PLATFORM=offscreen "$bin/varnok" --version)" = "varnok $version" ] || fail "varnok --version"
+[ "$("$bin/varnok-cli" --version)" = "varnok-cli $version" ] || fail "varnok-cli --version"
+"$build/bin/varnok_make_library" "$work/books" 2 1 >/dev/null
+"$bin/varnok-cli" info "$work/books" >"$work/info.txt" || fail "varnok-cli info failed: $(cat "$work/info.txt")"
+[ "$(grep -c '^  Title: ' "$work/info.txt")" = 2 ] || fail "varnok-cli info did not list both books"
+"$bin/varnok-cli" organize --dry-run --output "$work/out" "$work/books" >"$work/dry.txt" ||
+  fail "organize --dry-run failed: $(cat "$work/dry.txt")"
+[ "$(cut -f1 "$work/dry.txt" | sort | uniq -c | awk '{print $1, $2}')" = "2 1" ] ||
+  fail "organize --dry-run did not predict outcome 1 for both books: $(cat "$work/dry.txt")"
+[ ! -e "$work/out" ] || fail "organize --dry-run wrote the output folder"
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-package: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-package: $(basename "$deb") passed"
