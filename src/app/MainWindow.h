@@ -54,8 +54,8 @@ public:
     // The shutdown sequence: favourites, then the settings. Runs once.
     void FormDestroy();
 
-    // The folder in which eng.lng is looked for: the program's own folder. Tests point it
-    // elsewhere; an empty text restores the program's folder.
+    // The folder taken as the program's when eng.lng is looked for (LanguageFilePath). Tests
+    // point it elsewhere; an empty text restores the program's folder.
     static void SetProgramDirForTesting(const QString& folder);
     static QString ProgramDir();
 
@@ -164,6 +164,7 @@ private:
 
     bool FormCreateSteps(const QStringList& arguments);
     bool ChooseFirstOutputDir();
+    // Switches to English and applies the captions when path names a language file (empty: none).
     void LoadLanguage(const QString& path);
     void ApplyCaption(const CaptionChange& change);
     void PlaceAtLowerRight();

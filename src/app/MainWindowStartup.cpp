@@ -20,25 +20,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-
-QString& ProgramDirOverride()
-{
-    static QString folder;
-    return folder;
-}
-
-}  // namespace
-
 void TForm1::SetProgramDirForTesting(const QString& folder)
 {
-    ProgramDirOverride() = folder;
+    SetLanguageProgramFolderForTesting(folder);
 }
 
 QString TForm1::ProgramDir()
 {
-    if (!ProgramDirOverride().isEmpty()) return ProgramDirOverride();
-    return QCoreApplication::applicationDirPath();
+    return LanguageProgramFolder();
 }
 
 bool TForm1::FormCreate(const QStringList& arguments)
@@ -54,11 +43,7 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     AppName = QStringLiteral("Varnok");
     m_dataDir = StartupDataDir();
 
-    const QString languageFile = ProgramDir() + QStringLiteral("/eng.lng");
-    if (LanguageFilePresent(languageFile)) {
-        m_isEnglish = true;
-        LoadLanguage(languageFile);
-    }
+    LoadLanguage(LanguageFilePath());
 
     m_outputDir = StartupOutputDir(LoadSettings(m_dataDir));
     if (m_outputDir.isEmpty() && !ChooseFirstOutputDir()) return false;
@@ -98,6 +83,7 @@ bool TForm1::ChooseFirstOutputDir()
 void TForm1::LoadLanguage(const QString& path)
 {
     const LanguageSetup setup = SetUpLanguage(path);
+    m_isEnglish = setup.isEnglish;
     // A file that is there but cannot be read keeps English on; start-up goes on after saying why.
     if (!setup.error.isEmpty()) Dialogs::Message(this, setup.error, Dialogs::Icon::Warning);
     for (const CaptionChange& change : setup.changes) ApplyCaption(change);

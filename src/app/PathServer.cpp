@@ -1,6 +1,6 @@
 #include "app/PathServer.h"
 
-#include "app/PathMessage.h"
+#include "shell/PathMessage.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
 #pragma once
 // The per-user local server through which another process (varnok-cli send) hands a path to the
-// running window. Each connection carries messages of PathMessage.h; every complete message is
+// running window. Each connection carries messages of shell/PathMessage.h; every complete message is
 // answered and then reported through PathReceived.
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include "app/PathMessage.h"
+#include "shell/PathMessage.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>

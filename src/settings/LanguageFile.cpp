@@ -1,5 +1,7 @@
 #include "settings/LanguageFile.h"
 
+#include "settings/appdata.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -204,9 +206,32 @@ QList<CaptionChange> BuiltInCaptionChanges()
     return changes;
 }
 
+namespace {
+
+QString& ProgramFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString LanguageProgramFolder()
+{
+    if (!ProgramFolderOverride().isEmpty()) return ProgramFolderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetLanguageProgramFolderForTesting(const QString& folder) { ProgramFolderOverride() = folder; }
+
 QString LanguageFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/eng.lng");
+    // An installed program's folder is not the user's to write, hence the data folder after it.
+    const QString candidates[] = {PathWithDelimiter(LanguageProgramFolder()) + QStringLiteral("eng.lng"),
+                                  AppDataPath() + QStringLiteral("eng.lng")};
+    for (const QString& path : candidates)
+        if (LanguageFilePresent(path)) return path;
+    return QString();
 }
 
 bool LanguageFilePresent(const QString& path)

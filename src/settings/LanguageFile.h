@@ -62,9 +62,15 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file);
 // Every key's built-in text as a change, in order: what the windows show before a language file.
 QList<CaptionChange> BuiltInCaptionChanges();
 
-// Where the language file is looked for: the program's folder + "/eng.lng".
+// The language file to use: the first of the program's folder + "/eng.lng" and the user's data
+// folder ($XDG_CONFIG_HOME/Varnok/) + "eng.lng" that is there; empty when neither is. A copy that
+// a package installs elsewhere is never looked up, so installing switches nobody to English.
 // Needs a QCoreApplication.
 QString LanguageFilePath();
+// The folder taken as the program's: QCoreApplication::applicationDirPath(), or the one a test set
+// (an empty text restores the program's own).
+QString LanguageProgramFolder();
+void SetLanguageProgramFolderForTesting(const QString& folder);
 
 // Whether the language file is there (a link to a file counts): that alone switches to English.
 bool LanguageFilePresent(const QString& path);

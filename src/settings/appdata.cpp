@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-QString AppName;
+QString AppName = QStringLiteral("Varnok");
 
 namespace {
 

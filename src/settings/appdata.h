@@ -6,7 +6,7 @@
 
 #include <QString>
 
-// Name of the data folder. The main window sets it before any routine below runs.
+// Name of the data folder: "Varnok". The main window sets it again before any routine below runs.
 extern QString AppName;
 
 // The data folder path, ending in "/". Creates nothing.

@@ -3,7 +3,7 @@
 
 #include "AppTestSupport.h"
 
-#include "app/PathMessage.h"
+#include "shell/PathMessage.h"
 #include "app/Splash.h"
 
 #include <QLocalSocket>

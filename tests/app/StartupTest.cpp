@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -38,6 +39,8 @@ private slots:
     void commandLineArgument_data();
     void commandLineArgument();
     void englishLanguageFile();
+    void englishLanguageFileLookupOrder_data();
+    void englishLanguageFileLookupOrder();
     void shippedLanguageFileCoversEveryKey();
     void terminationSignalClosesAndSaves_data();
     void terminationSignalClosesAndSaves();
@@ -315,6 +318,43 @@ void StartupTest::englishLanguageFile()
 
 // The shipped eng.lng gives every key of the caption table an English text, and the window shows
 // exactly those texts.
+void StartupTest::englishLanguageFileLookupOrder_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("inUserFolder");
+    QTest::addColumn<QString>("title");  // empty: Hungarian, the built-in caption stays
+    QTest::newRow("beside the program wins") << true << true << QStringLiteral("Beside");
+    QTest::newRow("beside the program only") << true << false << QStringLiteral("Beside");
+    QTest::newRow("the user's folder when none is beside") << false << true << QStringLiteral("User");
+    QTest::newRow("neither: Hungarian") << false << false << QString();
+}
+
+// eng.lng beside the program comes first, then the user's own data folder. The copy a package
+// installs below a data folder never switches anyone to English.
+void StartupTest::englishLanguageFileLookupOrder()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, inUserFolder);
+    QFETCH(QString, title);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    if (beside) env.MakeFile(QStringLiteral("program/eng.lng"), "[TForm1]\nCaption=Beside\n");
+    if (inUserFolder) env.MakeFile(QStringLiteral("config/Varnok/eng.lng"), "[TForm1]\nCaption=User\n");
+    env.MakeFile(QStringLiteral("share/varnok/eng.lng"), "[TForm1]\nCaption=Installed\n");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(env.Root() + QStringLiteral("/share")));
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", dataDirs); });
+
+    auto form = StartWindow();
+    QCOMPARE(form->IsEnglish(), !title.isEmpty());
+    if (title.isEmpty()) {
+        auto hungarian = std::make_unique<TForm1>();
+        QCOMPARE(form->windowTitle(), hungarian->windowTitle());
+    } else {
+        QCOMPARE(form->windowTitle(), title);
+    }
+}
+
 void StartupTest::shippedLanguageFileCoversEveryKey()
 {
     AppTestEnv env;

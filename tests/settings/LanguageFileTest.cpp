@@ -270,10 +270,42 @@ TEST_F(LanguageSetupTest, UnreadableFileKeepsEnglishAndGoesOn)
     EXPECT_TRUE(setup.error.contains(Path("eng.lng"))) << setup.error.toStdString();
 }
 
-TEST(LanguageFilePathTest, LiesBesideTheProgram)
+class LanguageFilePathTest : public TempFolderTest {};
+
+// Beside the program first, then the user's data folder; a copy below a data folder, where a
+// package installs it, is never taken.
+TEST_F(LanguageFilePathTest, BesideTheProgramFirstThenTheUsersDataFolder)
 {
-    EXPECT_EQ(QFileInfo(LanguageFilePath()).dir(), QDir(QCoreApplication::applicationDirPath()));
-    EXPECT_EQ(QFileInfo(LanguageFilePath()).fileName(), "eng.lng");
+    const QString program = Path("program");
+    const QString beside = program + "/eng.lng";
+    const QString user = Path("config") + "/Varnok/eng.lng";
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(Path("config") + "/Varnok"));
+    ASSERT_TRUE(QDir().mkpath(Path("share") + "/varnok"));
+    WriteBytes(Path("share") + "/varnok/eng.lng", "[TForm1]\n");
+    settings_test::ScopedEnv data("XDG_DATA_DIRS", Path("share"));
+    SetLanguageProgramFolderForTesting(program);
+
+    const struct {
+        bool beside, user;
+        QString expected;
+    } cases[] = {
+        {true, true, beside},
+        {true, false, beside},
+        {false, true, user},
+        {false, false, QString()},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(beside);
+        QFile::remove(user);
+        if (c.beside) WriteBytes(beside, "[TForm1]\n");
+        if (c.user) WriteBytes(user, "[TForm1]\n");
+        EXPECT_EQ(LanguageFilePath(), c.expected) << c.beside << c.user;
+        EXPECT_EQ(LanguageFilePresent(LanguageFilePath()), c.beside || c.user);
+    }
+
+    SetLanguageProgramFolderForTesting(QString());
+    EXPECT_EQ(LanguageProgramFolder(), QCoreApplication::applicationDirPath());
 }
 
 TEST(ShippedLanguageFileTest, GivesEnglishForEveryKey)

@@ -2,8 +2,8 @@
 // The message by which another process hands one path to the running window, over a per-user
 // local socket: a 32-bit little-endian byte count, then the path as UTF-16 (little-endian) code
 // units followed by one terminating zero unit, which the count covers. The window answers every
-// message with four zero bytes once it has taken it. Qt Core and Network only, so that
-// varnok-cli can use it as well.
+// message with four zero bytes once it has taken it. The window serves it and varnok-cli send
+// speaks it; it needs Qt Core only.
 
 #include <QByteArray>
 #include <QDir>
