@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +22,15 @@ public:
     ~Fd() { Reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int Get() const { return m_fd; }
     bool Valid() const { return m_fd >= 0; }
     // Closes now and reports close's result (a network file system may report a write error here).
@@ -159,6 +169,134 @@ Publish PublishNoReplace(const QByteArray& temp, const QByteArray& target, int& 
     return Publish::Done;
 }
 
+std::function<int(int)>& UnnamedOpenOverride()
+{
+    static std::function<int(int)> open;
+    return open;
+}
+
+// An unnamed file in the folder, which the kernel frees if it is never given a name: a crash at
+// any moment leaves nothing behind. -1 with errno set when the file system refuses.
+int OpenUnnamed(int folder)
+{
+    if (UnnamedOpenOverride()) return UnnamedOpenOverride()(folder);
+    return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Whether a refusal of an unnamed file means that this file system has none (old kernels open
+// the folder itself and say EISDIR), rather than that no file can be made here at all.
+bool UnnamedUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// Gives the unnamed file fd the name target; linkat never replaces a name.
+Publish LinkUnnamed(int fd, const QByteArray& target, int& error)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) return Publish::Done;
+    error = errno;
+    if (error == ENOENT) {
+        // No /proc: linking the descriptor itself needs a capability, but may be permitted.
+        if (::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0) return Publish::Done;
+        error = errno;
+    }
+    return error == EEXIST ? Publish::Exists : Publish::Failed;
+}
+
+enum class TempKind { Unnamed, Named };
+
+// Copies in into a new temporary file in folder and publishes it as target. With
+// TempKind::Unnamed, fallback is set (and nothing is changed) when the file system cannot give
+// the file a name that way, so that the caller can try a named temporary file instead.
+TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int folder, const QByteArray& folderPath,
+                                    const QByteArray& targetPath, bool durable, TempKind kind, bool& fallback)
+{
+    fallback = false;
+    QByteArray tempPath;
+    Fd out;
+    if (kind == TempKind::Unnamed) {
+        out = Fd(OpenUnnamed(folder));
+        if (!out.Valid()) {
+            if (UnnamedUnsupported(errno)) {
+                fallback = true;
+                return {};
+            }
+            return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
+        }
+    } else {
+        // Hidden, so that a crash mid-copy leaves nothing that looks like a book.
+        tempPath = folderPath + (folderPath.endsWith('/') ? "" : "/") + ".varnok-XXXXXX.part";
+        out = Fd(::mkostemps(tempPath.data(), 5, O_CLOEXEC));
+        if (!out.Valid()) return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
+    }
+
+    auto abandon = [&](int error, const QString& what) {
+        out.Reset();
+        if (!tempPath.isEmpty()) ::unlink(tempPath.constData());
+        return Fail(error, what);
+    };
+
+    if (const int error = CopyData(in, out.Get())) return abandon(error, QStringLiteral("copy failed"));
+    // Keep what a library cares about: permissions and the modification time.
+    ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    ::futimens(out.Get(), times);
+    if (durable) {
+        if (::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
+    } else {
+        // The pass flushes the whole file system at its end; starting the write-back of this file
+        // now lets the disk work while the next books are read, so that flush has little left.
+        ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    int error = 0;
+    if (kind == TempKind::Unnamed) {
+        switch (LinkUnnamed(out.Get(), targetPath, error)) {
+        case Publish::Done:
+            break;
+        case Publish::Exists:
+            return Exists();
+        case Publish::Failed:
+            if (error == ENOENT || error == EPERM) {
+                // The file system has unnamed files, but this process cannot name one.
+                fallback = true;
+                return {};
+            }
+            return abandon(error, QStringLiteral("cannot name the target"));
+        }
+        if (out.Close() != 0) {
+            const int closeError = errno;
+            ::unlink(targetPath.constData());
+            return Fail(closeError, QStringLiteral("copy failed"));
+        }
+    } else {
+        if (out.Close() != 0) return abandon(errno, QStringLiteral("copy failed"));
+        switch (PublishNoReplace(tempPath, targetPath, error)) {
+        case Publish::Done:
+            break;
+        case Publish::Exists:
+            ::unlink(tempPath.constData());
+            return Exists();
+        case Publish::Failed:
+            ::unlink(tempPath.constData());
+            return Fail(error, QStringLiteral("cannot name the target"));
+        }
+    }
+    if (durable && ::fsync(folder) != 0) {
+        const int syncError = errno;
+        ::unlink(targetPath.constData());
+        return Fail(syncError, QStringLiteral("flush failed"));
+    }
+
+    TransferResult result;
+    result.status = TransferStatus::Done;
+    result.copied = true;
+    result.kind = TransferKind::Copied;
+    return result;
+}
+
 // Copies source into a temporary file beside target and publishes it. When durable, the data
 // and the new name are on disk before this returns.
 TransferResult CopyAndPublish(const QString& source, const QString& target, bool durable)
@@ -180,53 +318,15 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
     struct stat folderStat;
     if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, QStringLiteral("cannot read the target folder"));
 
-    // Hidden, so that a crash mid-copy leaves nothing that looks like a book.
-    QByteArray tempPath = folderPath + (folderPath.endsWith('/') ? "" : "/") + ".varnok-XXXXXX.part";
-    Fd out(::mkostemps(tempPath.data(), 5, O_CLOEXEC));
-    if (!out.Valid()) return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
-
-    auto abandon = [&](int error, const QString& what) {
-        out.Reset();
-        ::unlink(tempPath.constData());
-        return Fail(error, what);
-    };
-
-    if (const int error = CopyData(in.Get(), out.Get())) return abandon(error, QStringLiteral("copy failed"));
-    // Keep what a library cares about: permissions and the modification time.
-    ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
-    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::futimens(out.Get(), times);
-    if (durable) {
-        if (::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
-    } else {
-        // The pass flushes the whole file system at its end; starting the write-back of this file
-        // now lets the disk work while the next books are read, so that flush has little left.
-        ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    bool fallback = false;
+    TransferResult result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
+                                                 TempKind::Unnamed, fallback);
+    if (fallback) {
+        if (::lseek(in.Get(), 0, SEEK_SET) < 0) return Fail(errno, QStringLiteral("cannot read the source"));
+        result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
+                                      TempKind::Named, fallback);
     }
-    if (out.Close() != 0) return abandon(errno, QStringLiteral("copy failed"));
-
-    int error = 0;
-    switch (PublishNoReplace(tempPath, targetPath, error)) {
-    case Publish::Done:
-        break;
-    case Publish::Exists:
-        ::unlink(tempPath.constData());
-        return Exists();
-    case Publish::Failed:
-        ::unlink(tempPath.constData());
-        return Fail(error, QStringLiteral("cannot name the target"));
-    }
-    if (durable && ::fsync(folder.Get()) != 0) {
-        const int syncError = errno;
-        ::unlink(targetPath.constData());
-        return Fail(syncError, QStringLiteral("flush failed"));
-    }
-
-    TransferResult result;
-    result.status = TransferStatus::Done;
-    result.copied = true;
-    result.targetDevice = folderStat.st_dev;
-    result.kind = TransferKind::Copied;
+    if (result.status == TransferStatus::Done) result.targetDevice = folderStat.st_dev;
     return result;
 }
 
@@ -249,6 +349,11 @@ TransferResult MoveByCopy(const QString& source, const QString& target)
 }
 
 }  // namespace
+
+void SetUnnamedOpenForTesting(std::function<int(int folder)> open)
+{
+    UnnamedOpenOverride() = std::move(open);
+}
 
 TransferResult CopyNoReplace(const QString& source, const QString& target)
 {

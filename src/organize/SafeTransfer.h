@@ -1,9 +1,12 @@
 #pragma once
 // File transfer that never leaves a partial file under the target name and never replaces one.
-// The data goes to a hidden temporary file in the target folder and is published under the
-// target name with a no-replace rename (or link + unlink where the file system lacks it).
+// The data goes to an unnamed temporary file in the target folder (O_TMPFILE), which is given
+// the target name with linkat, so that a crash at any moment leaves nothing behind. Where the
+// file system has no unnamed files, a hidden temporary file takes its place and is published with
+// a no-replace rename (or link + unlink where the file system lacks that).
 
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 enum class TransferStatus {
@@ -42,3 +45,8 @@ TransferResult MoveNoReplace(const QString& source, const QString& target);
 
 // Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
 int FlushFileSystem(const QString& folder);
+
+// Tests stand in for the opening of an unnamed temporary file: the function gets the target
+// folder's descriptor and returns a descriptor, or -1 with errno set (EOPNOTSUPP: the file system
+// has none). An empty function restores the real one.
+void SetUnnamedOpenForTesting(std::function<int(int folder)> open);

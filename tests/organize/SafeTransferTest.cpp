@@ -246,3 +246,47 @@ TEST_F(SafeTransfer, AMoveWhoseSourceCannotBeRemovedKeepsTheBookOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Where the file system has no unnamed temporary files, a hidden named one serves, and it goes
+// again whatever happens.
+TEST_F(SafeTransfer, ACopyWorksWhereUnnamedTemporaryFilesAreRefused)
+{
+    const QByteArray book = Noise(300 * 1024, 7);
+    const struct {
+        const char* what;
+        int error;
+        TransferStatus status;
+    } cases[] = {
+        {"the file system has none", EOPNOTSUPP, TransferStatus::Done},
+        {"an old kernel opens the folder instead", EISDIR, TransferStatus::Done},
+        {"no file can be made in the folder", EACCES, TransferStatus::Failed},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUnnamedOpenForTesting([&, error = c.error](int) {
+            ++calls;
+            errno = error;
+            return -1;
+        });
+        const QString source = Source(QStringLiteral("book.epub"), book);
+        const QString target = m_out + QStringLiteral("/book.epub");
+        const TransferResult result = CopyNoReplace(source, target);
+        SetUnnamedOpenForTesting({});
+        EXPECT_EQ(result.status, c.status) << result.message.toStdString();
+        if (c.status == TransferStatus::Done) {
+            EXPECT_EQ(ReadFile(target), book);
+            EXPECT_EQ(TreeOf(m_out), QStringList{QStringLiteral("book.epub")}) << "no temporary file is left";
+        } else {
+            EXPECT_EQ(result.error, c.error);
+            EXPECT_TRUE(TreeOf(m_out).isEmpty());
+        }
+        EXPECT_EQ(ReadFile(source), book);
+        QFile::remove(target);
+    }
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
