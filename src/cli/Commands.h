@@ -9,3 +9,4 @@ std::unique_ptr<Command> MakeCleanEmptyCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeOrganizeCommand();
 std::unique_ptr<Command> MakeSendCommand();
+std::unique_ptr<Command> MakeUndoCommand();

@@ -163,7 +163,8 @@ protected:
         const QStringList rows = CollectBooks(paths, outputFolder, intakeOk);
         if (rows.isEmpty()) return kFailure;  // nothing to file: the output folder is not made either
 
-        const QString problem = OutputFolderProblem(outputFolder, dryRun);
+        QStringList madeFolders;
+        const QString problem = OutputFolderProblem(outputFolder, dryRun, madeFolders);
         if (!problem.isEmpty()) {
             Complain(Tr("a kimeneti mappa nem használható: %1: %2", "cannot use the output folder %1: %2")
                          .arg(outputFolder, problem));
@@ -172,6 +173,7 @@ protected:
 
         OrganizePass pass(outputDir, EnglishMessages());
         pass.SetDryRun(dryRun);
+        pass.Journal().AddFolders(madeFolders);  // undo removes them again when they are empty
         OrganizeReport report(rows, options, json, dryRun);
         bool flushed = true;
         {
@@ -182,6 +184,8 @@ protected:
         if (g_organizeInterrupted)
             Complain(Tr("leállítva; a hátralévő könyvek kimaradtak", "stopped; the remaining books were passed over"));
         if (!flushed) Complain(Tr("a másolatok lemezre írása sikertelen", "writing the copies to disk failed"));
+        if (pass.Journal().Failed())
+            Complain(Tr("ez a művelet nem vonható vissza: %1", "this pass cannot be undone: %1").arg(pass.Journal().Error()));
         return intakeOk && flushed && report.AllDone() ? kSuccess : kFailure;
     }
 
@@ -220,14 +224,15 @@ private:
     }
 
     // Why the output folder cannot take books: it must exist or be makeable, be a folder and be
-    // writable by this user. A dry run makes nothing, so it asks of the nearest existing folder
+    // writable by this user. made receives the folders made for it. A dry run makes nothing, so it asks of the nearest existing folder
     // what making the rest would need. Empty when the folder is fine.
-    static QString OutputFolderProblem(const QString& folder, bool dryRun)
+    static QString OutputFolderProblem(const QString& folder, bool dryRun, QStringList& made)
     {
         QString existing = folder;
         if (!dryRun) {
-            const FolderCreation made = CreateFolderPath(folder);
-            if (!made.ok) return SystemReason(made.error);
+            const FolderCreation creation = CreateFolderPath(folder);
+            made = creation.created;
+            if (!creation.ok) return SystemReason(creation.error);
         } else {
             struct stat st;
             while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {

@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<Command>> AllCommands()
     commands.push_back(MakeInfoCommand());
     commands.push_back(MakeOrganizeCommand());
     commands.push_back(MakeSendCommand());
+    commands.push_back(MakeUndoCommand());
     return commands;
 }
 

@@ -169,12 +169,14 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
         return finish(Outcome::Done);
     }
 
+    m_journal->SetPass(m_outputDir, options);
     for (const QString& folder : placement.missing) {
         const QByteArray native = Native(folder);
         struct stat st;
         if (::mkdir(native.constData(), 0777) != 0
             && !(errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))) {
             const int error = errno;
+            m_journal->AddFolders(result.createdFolders);  // those made before this one
             result.displaySet = false;
             result.display.clear();
             return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder %1: %2")
@@ -184,9 +186,26 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
         m_folders.AddedFolder(folder);
     }
 
-    const TransferResult transfer = options.Move ? MoveNoReplace(source, target) : CopyNoReplace(source, target);
+    m_journal->AddFolders(result.createdFolders);
+
+    // The journal line follows the transfer; across file systems a move writes it, on disk,
+    // before the source goes.
+    JournalBook entry{options.Move, SourceKey(source), target};
+    PassJournal::StatSource(source, entry);
+    bool recorded = false;
+    auto record = [&] {
+        m_journal->AddBook(entry);
+        recorded = true;
+    };
+    const TransferResult transfer = options.Move ? MoveNoReplace(source, target, [&] {
+                                                       record();
+                                                       m_journal->Sync();
+                                                   })
+                                                 : CopyNoReplace(source, target);
+    if (transfer.status != TransferStatus::Done && recorded) m_journal->Withdraw(target);
     switch (transfer.status) {
     case TransferStatus::Done:
+        if (!recorded) record();
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) m_folders.Removed(SourceKey(source));
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
@@ -258,6 +277,8 @@ void OrganizePass::SetFlushForTesting(std::function<int(const QString& folder)> 
 bool OrganizePass::Flush()
 {
     m_flushError = 0;
+    // The journal reaches the disk no later than the books it records.
+    m_journal->Sync();
     for (const auto& [device, folder] : m_pendingFlush) {
         const int error = FlushOverride() ? FlushOverride()(folder) : FlushFileSystem(folder);
         if (error == 0) continue;

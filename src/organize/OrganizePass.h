@@ -4,12 +4,14 @@
 
 #include "organize/SafeTransfer.h"
 #include "organize/TargetFolders.h"
+#include "organize/PassJournal.h"
 #include "organize/TargetPath.h"
 
 #include <QString>
 #include <functional>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/types.h>
@@ -79,6 +81,12 @@ public:
     bool Flush();
     int FlushError() const { return m_flushError; }
 
+    // The record of this pass, for undo: it begins with the first book filed (a dry run files
+    // none). When it cannot be written the pass goes on but cannot be undone: Journal().Failed().
+    PassJournal& Journal() { return *m_journal; }
+    // Where the journal goes; before the first book only. Default: JournalFolder().
+    void SetJournalFolder(const QString& folder) { m_journal = std::make_unique<PassJournal>(folder); }
+
     // Tests stand in for the file-system flush: the function gets a folder on the file system
     // and returns 0 or an errno value. An empty function restores the real flush.
     static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
@@ -97,4 +105,5 @@ private:
     int m_flushError = 0;
     TargetFolders m_folders;          // what this pass knows of its target folders
     std::set<QString> m_movedSources;  // dry run: sources an earlier row moved away
+    std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
 };

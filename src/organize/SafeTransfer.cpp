@@ -332,10 +332,11 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
 
 // The move across file systems: a durable copy, then the source goes. If the source will not
 // go, the copy is withdrawn, so the book stays exactly once.
-TransferResult MoveByCopy(const QString& source, const QString& target)
+TransferResult MoveByCopy(const QString& source, const QString& target, const std::function<void()>& beforeSourceRemoved)
 {
     TransferResult result = CopyAndPublish(source, target, true);
     if (result.status != TransferStatus::Done) return result;
+    if (beforeSourceRemoved) beforeSourceRemoved();
     const QByteArray sourcePath = Native(source);
     if (::unlink(sourcePath.constData()) != 0) {
         const int error = errno;
@@ -360,7 +361,7 @@ TransferResult CopyNoReplace(const QString& source, const QString& target)
     return CopyAndPublish(source, target, false);
 }
 
-TransferResult MoveNoReplace(const QString& source, const QString& target)
+TransferResult MoveNoReplace(const QString& source, const QString& target, const std::function<void()>& beforeSourceRemoved)
 {
     const QByteArray sourcePath = Native(source);
     const QByteArray targetPath = Native(target);
@@ -369,7 +370,7 @@ TransferResult MoveNoReplace(const QString& source, const QString& target)
     if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, QStringLiteral("the source is a folder"));
     // A listed link stands for the book it leads to: the collection gets the book itself (a
     // renamed link would lead nowhere from its new folder), and the link is what goes.
-    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target);
+    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved);
 
     TransferResult done;
     done.status = TransferStatus::Done;
@@ -378,14 +379,14 @@ TransferResult MoveNoReplace(const QString& source, const QString& target)
         return done;
     int error = errno;
     if (error == EEXIST) return Exists();
-    if (error == EXDEV) return MoveByCopy(source, target);
+    if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, QStringLiteral("cannot move"));
 
     // No no-replace rename on this file system: link the new name, then drop the old one.
     if (::link(sourcePath.constData(), targetPath.constData()) != 0) {
         error = errno;
         if (error == EEXIST) return Exists();
-        if (error == EXDEV) return MoveByCopy(source, target);
+        if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
         return Fail(error, QStringLiteral("cannot move"));
     }
     if (::unlink(sourcePath.constData()) != 0) {

@@ -41,7 +41,10 @@ TransferResult CopyNoReplace(const QString& source, const QString& target);
 // then the link is removed and the file it led to stays. Across file systems the data
 // is copied, flushed and published before the source is removed; if the source cannot be removed,
 // the published copy is withdrawn again, so the book is never lost and never doubled.
-TransferResult MoveNoReplace(const QString& source, const QString& target);
+// beforeSourceRemoved, when given, runs across file systems once the copy is on disk and published
+// and before the source goes (a journal records the book there).
+TransferResult MoveNoReplace(const QString& source, const QString& target,
+                             const std::function<void()>& beforeSourceRemoved = {});
 
 // Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
 int FlushFileSystem(const QString& folder);

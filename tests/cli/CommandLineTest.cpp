@@ -17,7 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-const QStringList kCommands = {"clean-empty", "info", "organize", "send"};
+const QStringList kCommands = {"clean-empty", "info", "organize", "send", "undo"};
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -52,6 +52,7 @@ TEST_F(CommandLineTest, AUsageErrorSaysWhatIsWrongInThreeLinesAndExitsTwo)
         {{"clean-empty", "a", "b"}, "name exactly one folder"},
         {{"clean-empty", "--yes=no", "a"}, "--yes takes no value"},
         {{"send"}, "expects exactly one PATH"},
+        {{"undo", "--list", "--dry-run"}, "--list takes only --json beside it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -122,7 +123,7 @@ TEST_F(CommandLineTest, EveryMessageIsInOneLanguage)
     // English when the language file lies beside the program: nothing Hungarian is left, so
     // every byte is ASCII apart from the paths, which are ASCII here too.
     const QStringList runs[] = {
-        {"help"}, {"help", "organize"}, {"help", "info"}, {"help", "clean-empty"}, {"help", "send"},
+        {"help"}, {"help", "organize"}, {"help", "info"}, {"help", "clean-empty"}, {"help", "send"}, {"help", "undo"},
         {"organize", "--fast"}, {"organize", "--output", "out", "nothing-here"}, {"clean-empty", "missing"},
         {"info", "."}, {"nosuch"},
     };

@@ -1,0 +1,180 @@
+#include "organize/PassJournal.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString Now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject OptionsObject(const OrganizeOptions& options)
+{
+    static const char* const kRename[] = {"none", "author-title", "title-author"};
+    const int rename = static_cast<int>(options.Rename);
+    QJsonArray levels;
+    if (options.LanguageLevel) levels.append(QStringLiteral("language"));
+    if (options.AuthorLevel) levels.append(QStringLiteral("author"));
+    if (options.SeriesLevel) levels.append(QStringLiteral("series"));
+    if (options.TitleLevel) levels.append(QStringLiteral("title"));
+    return QJsonObject{
+        {QStringLiteral("rename"), QLatin1String(rename >= 0 && rename < 3 ? kRename[rename] : "?")},
+        {QStringLiteral("levels"), levels},
+        {QStringLiteral("noFolders"), options.NoFolders},
+    };
+}
+
+}  // namespace
+
+QString JournalFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state + QStringLiteral("/Varnok/journal"));
+}
+
+PassJournal::PassJournal(QString folder) : m_folder(std::move(folder)) {}
+
+PassJournal::~PassJournal()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void PassJournal::SetPass(const QString& outputDir, const OrganizeOptions& options)
+{
+    if (Started()) return;
+    m_outputDir = outputDir;
+    m_options = options;
+}
+
+void PassJournal::AddFolders(const QStringList& created)
+{
+    m_pendingFolders << created;
+}
+
+bool PassJournal::StatSource(const QString& source, JournalBook& book)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0) return false;
+    book.size = st.st_size;
+    book.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
+void PassJournal::Fail(const QString& what, int error)
+{
+    if (m_error.isEmpty()) m_error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool PassJournal::Open()
+{
+    if (m_fd >= 0) return true;
+    if (Failed()) return false;
+    errno = 0;
+    if (!QDir().mkpath(m_folder)) {
+        Fail(QStringLiteral("cannot create the journal folder %1").arg(m_folder), errno ? errno : EACCES);
+        return false;
+    }
+    // Names sort by time, so the newest pass is the last name; the process id keeps two passes
+    // of the same millisecond apart.
+    const QString stem = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                         + QStringLiteral("-%1").arg(::getpid());
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_path = m_folder + QLatin1Char('/') + stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
+                 + QStringLiteral(".jsonl");
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (m_fd < 0 && errno != EEXIST) break;
+    }
+    if (m_fd < 0) {
+        Fail(QStringLiteral("cannot create a journal in %1").arg(m_folder), errno);
+        m_path.clear();
+        return false;
+    }
+    const QJsonObject header{
+        {QStringLiteral("type"), QStringLiteral("pass")},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), Now()},
+        {QStringLiteral("mode"), m_options.Move ? QStringLiteral("move") : QStringLiteral("copy")},
+        {QStringLiteral("output"), m_outputDir},
+        {QStringLiteral("options"), OptionsObject(m_options)},
+    };
+    return WriteLines(Line(header));
+}
+
+bool PassJournal::WriteLines(const QByteArray& lines)
+{
+    // One write per event: the file never holds half of a line unless the system stops midway.
+    qsizetype done = 0;
+    while (done < lines.size()) {
+        const ssize_t written = ::write(m_fd, lines.constData() + done, static_cast<size_t>(lines.size() - done));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            Fail(QStringLiteral("cannot write the journal %1").arg(m_path), errno);
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool PassJournal::AddBook(const JournalBook& book)
+{
+    if (!Open()) return false;
+    QByteArray lines;
+    for (const QString& folder : std::as_const(m_pendingFolders))
+        lines += Line(QJsonObject{{QStringLiteral("type"), QStringLiteral("folder")}, {QStringLiteral("path"), folder}});
+    m_pendingFolders.clear();
+    lines += Line(QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("book")},
+        {QStringLiteral("move"), book.move},
+        {QStringLiteral("source"), book.source},
+        {QStringLiteral("target"), book.target},
+        {QStringLiteral("size"), book.size},
+        {QStringLiteral("mtime"), QDateTime::fromMSecsSinceEpoch(book.mtimeMs, Qt::UTC).toString(Qt::ISODateWithMs)},
+    });
+    if (!WriteLines(lines)) return false;
+    ++m_books;
+    return true;
+}
+
+void PassJournal::Withdraw(const QString& target)
+{
+    if (m_fd < 0 || Failed()) return;
+    WriteLines(Line(QJsonObject{{QStringLiteral("type"), QStringLiteral("withdrawn")}, {QStringLiteral("target"), target}}));
+}
+
+bool PassJournal::Sync()
+{
+    if (m_fd < 0) return !Failed();
+    if (::fdatasync(m_fd) != 0) {
+        Fail(QStringLiteral("cannot write the journal %1 to disk").arg(m_path), errno);
+        return false;
+    }
+    if (!m_folderSynced) {
+        // The new file's name must reach the disk too.
+        const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        m_folderSynced = true;
+    }
+    return !Failed();
+}
