@@ -361,6 +361,11 @@ TransferResult CopyNoReplace(const QString& source, const QString& target)
     return CopyAndPublish(source, target, false);
 }
 
+TransferResult MoveNoReplace(const QString& source, const QString& target)
+{
+    return MoveNoReplace(source, target, {});
+}
+
 TransferResult MoveNoReplace(const QString& source, const QString& target, const std::function<void()>& beforeSourceRemoved)
 {
     const QByteArray sourcePath = Native(source);

@@ -43,8 +43,9 @@ TransferResult CopyNoReplace(const QString& source, const QString& target);
 // the published copy is withdrawn again, so the book is never lost and never doubled.
 // beforeSourceRemoved, when given, runs across file systems once the copy is on disk and published
 // and before the source goes (a journal records the book there).
+TransferResult MoveNoReplace(const QString& source, const QString& target);
 TransferResult MoveNoReplace(const QString& source, const QString& target,
-                             const std::function<void()>& beforeSourceRemoved = {});
+                             const std::function<void()>& beforeSourceRemoved);
 
 // Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
 int FlushFileSystem(const QString& folder);
