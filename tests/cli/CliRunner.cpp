@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,29 +14,22 @@
 
 namespace clitest {
 
-QString CliPath(Language language)
-{
-    if (language == Language::Hungarian) return QStringLiteral(VARNOK_CLI_PATH);
-    // The language file beside the program switches its messages to English; its content does
-    // not matter to the command line.
-    static QTemporaryDir folder;
-    static const QString copy = [] {
-        const QString path = folder.filePath(QStringLiteral("varnok-cli"));
-        QFile::copy(QStringLiteral(VARNOK_CLI_PATH), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile language(folder.filePath(QStringLiteral("eng.lng")));
-        if (language.open(QIODevice::WriteOnly)) language.write("[TForm1]\n");
-        return path;
-    }();
-    return copy;
-}
-
 CliRunner::CliRunner(QString home, Language language) : m_home(std::move(home)), m_language(language) {}
 
 void CliRunner::Prepare(QProcess& process, int terminalFd) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+    // A language file in the user's data folder switches the messages to English; its content
+    // does not matter to the command line. Each language has a configuration folder of its own,
+    // so that runners of both languages can share a home.
+    const bool english = m_language == Language::English;
+    const QString config = m_home + (english ? QStringLiteral("/config-english") : QStringLiteral("/config"));
+    if (english) {
+        QDir().mkpath(config + QStringLiteral("/Varnok"));
+        QFile file(config + QStringLiteral("/Varnok/eng.lng"));
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write("[TForm1]\n");
+    }
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("XDG_STATE_HOME"), StateHome());
     for (auto it = m_env.cbegin(); it != m_env.cend(); ++it) {
         if (it.value().isEmpty())
@@ -62,7 +54,7 @@ std::unique_ptr<QProcess> CliRunner::Start(const QStringList& args) const
 {
     auto process = std::make_unique<QProcess>();
     Prepare(*process, -1);
-    process->start(CliPath(m_language), args);
+    process->start(QStringLiteral(VARNOK_CLI_PATH), args);
     return process;
 }
 
@@ -96,7 +88,7 @@ CliRun CliRunner::RunOnTerminal(const QStringList& args) const
     }
     QProcess process;
     Prepare(process, slave);
-    process.start(CliPath(m_language), args);
+    process.start(QStringLiteral(VARNOK_CLI_PATH), args);
     process.waitForStarted();
     ::close(slave);
     process.closeWriteChannel();

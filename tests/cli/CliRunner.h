@@ -54,8 +54,4 @@ private:
     QHash<QString, QString> m_env;
 };
 
-// The program's path for a language: the built program, or for English a copy of it with a
-// language file beside it, made once per test process.
-QString CliPath(Language language);
-
 }  // namespace clitest
