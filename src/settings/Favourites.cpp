@@ -1,10 +1,8 @@
 #include "settings/Favourites.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "settings/TextFile.h"
 
-#include <stdexcept>
+#include <QFileInfo>
 
 namespace {
 
@@ -14,22 +12,6 @@ bool HasFolder(const QString& filePath)
 {
     const qsizetype slash = filePath.lastIndexOf(u'/');
     return slash >= 0 && slash + 1 < filePath.size();
-}
-
-[[noreturn]] void Fail(const char* what, const QString& path, const QString& reason)
-{
-    throw std::runtime_error((what + path + ": " + reason).toStdString());
-}
-
-QByteArray ReadExisting(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Fail("Cannot read ", path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail("Cannot read ", path, file.errorString());
-    return bytes;
 }
 
 DecodedText DecodeFavourites(QByteArray bytes)
@@ -48,27 +30,15 @@ DecodedText DecodeFavourites(QByteArray bytes)
 
 QString FavouritesFilePath(const QString& dataDir)
 {
-    if (dataDir.isEmpty())
-        return {};
-    return (dataDir.endsWith(u'/') ? dataDir : dataDir + u'/') + QStringLiteral("directory.txt");
+    return DataFilePath(dataDir, QStringLiteral("directory.txt"));
 }
 
 QStringList SplitFavouriteLines(const QString& text)
 {
+    const qsizetype nul = text.indexOf(QChar(0));
     QStringList lines;
-    qsizetype start = 0;
-    qsizetype n = text.indexOf(QChar(0));
-    if (n < 0)
-        n = text.size();
-    while (start < n) {
-        qsizetype i = start;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        lines.append(text.mid(start, i - start));
-        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
+    for (const TextLine& line : SplitTextLines(QStringView(text).left(nul < 0 ? text.size() : nul)))
+        lines.append(line.text);
     return lines;
 }
 
@@ -89,7 +59,7 @@ void FavouritesStore::Load(const QString& filePath)
     // Only a file (or a link to one) is read: a folder of that name counts as no file, and a
     // pipe would never end.
     if (QFileInfo(filePath).isFile()) {
-        const DecodedText decoded = DecodeFavourites(ReadExisting(filePath));
+        const DecodedText decoded = DecodeFavourites(ReadTextFile(filePath));
         loaded = SplitFavouriteLines(decoded.text);
         encoding = decoded.encoding;
     }
@@ -122,18 +92,12 @@ void FavouritesStore::Save(const QString& filePath)
     if (!CanEncode(all, encoding))
         encoding = TextEncoding::Utf8;  // keeps every item; the old code page could not
 
-    const QByteArray bytes = JoinFavouriteLines(toWrite, encoding);
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail("Cannot write ", filePath, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        Fail("Cannot write ", filePath, file.errorString());
+    ReplaceTextFile(filePath, JoinFavouriteLines(toWrite, encoding));
 }
 
 bool FavouritesStore::Add(const QString& text)
 {
-    for (const QChar c : text)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) return false;
+    if (HoldsLineBreak(text)) return false;
     for (const QString& item : items)
         if (item.compare(text, Qt::CaseInsensitive) == 0)
             return false;

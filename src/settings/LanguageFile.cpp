@@ -1,9 +1,9 @@
 #include "settings/LanguageFile.h"
 
+#include "settings/TextFile.h"
 #include "settings/appdata.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -74,13 +74,8 @@ LanguageFile LanguageFile::Parse(const QByteArray& content)
 
     LanguageFile file;
     QHash<QString, QString>* current = nullptr;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QString line = TrimControls(QStringView(text).mid(start, end - start));
-        start = end + 1;
+    for (const TextLine& textLine : SplitTextLines(text)) {
+        const QString line = TrimControls(textLine.text);
 
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
@@ -101,13 +96,7 @@ LanguageFile LanguageFile::Parse(const QByteArray& content)
 
 LanguageFile LanguageFile::Load(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("Cannot read " + path + ": " + f.errorString()).toStdString());
-    const QByteArray content = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(("Cannot read " + path + ": " + f.errorString()).toStdString());
-    return Parse(content);
+    return Parse(ReadTextFile(path));
 }
 
 QString LanguageFile::Value(const QString& section, const QString& key) const

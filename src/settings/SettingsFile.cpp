@@ -1,10 +1,9 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/TextEncoding.h"
+#include "settings/TextFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 #include <stdexcept>
@@ -14,33 +13,6 @@ namespace {
 
 const QString kSection = QStringLiteral("kimeneti_mappa");
 const QString kKey = QStringLiteral("Directory");
-
-// One line of the file with its own line end ("" for a last line without one).
-struct Line {
-    QString text;
-    QString end;
-};
-
-std::vector<Line> SplitLines(const QString& content)
-{
-    std::vector<Line> lines;
-    qsizetype start = 0;
-    const qsizetype n = content.size();
-    while (start < n) {
-        qsizetype i = start;
-        while (i < n && content[i] != u'\r' && content[i] != u'\n')
-            ++i;
-        Line line{content.mid(start, i - start), {}};
-        if (i < n) {
-            const qsizetype endLen = (content[i] == u'\r' && i + 1 < n && content[i + 1] == u'\n') ? 2 : 1;
-            line.end = content.mid(i, endLen);
-            i += endLen;
-        }
-        lines.push_back(line);
-        start = i;
-    }
-    return lines;
-}
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -109,7 +81,7 @@ struct Location {
     qsizetype lastContent = -1;  // last non-blank line of the section (the header at least)
 };
 
-Location Find(const std::vector<Line>& lines)
+Location Find(const std::vector<TextLine>& lines)
 {
     Location loc;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
@@ -131,6 +103,7 @@ Location Find(const std::vector<Line>& lines)
     return loc;
 }
 
+// The file's bytes: empty when there is no file, nullopt when it cannot be read.
 std::optional<QByteArray> ReadFile(const QString& path, bool* exists)
 {
     const QFileInfo info(path);
@@ -139,27 +112,18 @@ std::optional<QByteArray> ReadFile(const QString& path, bool* exists)
         return QByteArray();
     if (!info.isFile())
         return std::nullopt;  // a folder or a pipe in its place
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return ReadTextFile(path);
+    } catch (const std::runtime_error&) {
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-[[noreturn]] void Fail(const QString& path, const QString& reason)
-{
-    throw std::runtime_error(("Cannot write " + path + ": " + reason).toStdString());
+    }
 }
 
 }  // namespace
 
 QString SettingsFilePath(const QString& dataDir)
 {
-    if (dataDir.isEmpty())
-        return {};
-    return (dataDir.endsWith(u'/') ? dataDir : dataDir + u'/') + QStringLiteral("varnok.ini");
+    return DataFilePath(dataDir, QStringLiteral("varnok.ini"));
 }
 
 QString LoadSettings(const QString& dataDir)
@@ -171,7 +135,7 @@ QString LoadSettings(const QString& dataDir)
     const auto bytes = ReadFile(path, &exists);
     if (!bytes)
         return {};
-    const std::vector<Line> lines = SplitLines(DecodeText(*bytes).text);
+    const std::vector<TextLine> lines = SplitTextLines(DecodeText(*bytes).text);
     const Location loc = Find(lines);
     if (loc.key < 0)
         return {};
@@ -185,19 +149,18 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
     const QString path = SettingsFilePath(dataDir);
     if (path.isEmpty())
         return;
-    for (const QChar c : outputDir)
-        if (c == u'\r' || c == u'\n' || c.unicode() == 0)
-            Fail(path, QStringLiteral("the folder name holds a line break"));
+    if (HoldsLineBreak(outputDir))
+        ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
 
     bool exists = false;
     const auto bytes = ReadFile(path, &exists);
     if (!bytes)
-        Fail(path, QStringLiteral("the file cannot be read"));  // never replace what we cannot keep
+        ThrowCannotWrite(path, QStringLiteral("the file cannot be read"));  // never replace what we cannot keep
     DecodedText decoded = exists ? DecodeText(*bytes) : DecodedText{{}, TextEncoding::Utf8};
-    std::vector<Line> lines = SplitLines(decoded.text);
+    std::vector<TextLine> lines = SplitTextLines(decoded.text);
 
     QString eol = QStringLiteral("\r\n");
-    for (const Line& line : lines)
+    for (const TextLine& line : lines)
         if (!line.end.isEmpty()) {
             eol = line.end;
             break;
@@ -210,7 +173,7 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         const auto k = ParseKeyLine(text);
         text.replace(k->valueStart, k->valueEnd - k->valueStart, value);
     } else {
-        const Line keyLine{kKey + u'=' + value, eol};
+        const TextLine keyLine{kKey + u'=' + value, eol};
         if (loc.section >= 0) {
             if (lines[loc.lastContent].end.isEmpty())
                 lines[loc.lastContent].end = eol;
@@ -224,19 +187,12 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
     }
 
     QString content;
-    for (const Line& line : lines)
+    for (const TextLine& line : lines)
         content += line.text + line.end;
     // A folder name the file's code page cannot hold would be stored wrongly; UTF-8 keeps every
     // line's text, only the bytes of non-ASCII letters change.
     if (!CanEncode(content, decoded.encoding))
         decoded.encoding = TextEncoding::Utf8;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail(path, file.errorString());
-    const QByteArray out = EncodeText(content, decoded.encoding);
-    if (file.write(out) != out.size())
-        Fail(path, file.errorString());
-    if (!file.commit())
-        Fail(path, file.errorString());
+    ReplaceTextFile(path, EncodeText(content, decoded.encoding));
 }
