@@ -31,7 +31,7 @@ void FileIntake::ShowFileName(const QString& name)
 
 void FileIntake::ShowCount()
 {
-    m_form.RzStatusPane1->setText(m_form.Text(Msg::Count) + QString::number(m_form.RzListView1->topLevelItemCount()));
+    m_form.RzStatusPane1->setText(m_form.Text(Msg::DbCountCaption) + QString::number(m_form.RzListView1->topLevelItemCount()));
 }
 
 void FileIntake::AddFile(const QString& path)

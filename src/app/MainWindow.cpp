@@ -14,7 +14,7 @@
 #include "epub/MetadataErrorHook.h"
 #include "organize/TargetPath.h"
 #include "settings/LanguageFile.h"
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 #include "shell/ShellMenus.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "settings/LanguageFile.h"
 #include "settings/OutputFolder.h"
 #include "settings/SettingsFile.h"
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

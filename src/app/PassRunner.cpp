@@ -57,7 +57,7 @@ void PassRunner::Start()
     const std::optional<QString> shown = OutputDirForPass(typed);
     if (!shown) {
         Dialogs::Message(&m_form, typed.isEmpty() ? m_form.Text(Msg::OutputDirNotSelected)
-                                                  : m_form.Text(Msg::OutputDirMissing).replace(QStringLiteral("%s"), typed));
+                                                  : Message(Msg::OutputDirMissing, m_form.IsEnglish(), typed));
         return;
     }
     if (*shown != m_form.OutputDir()) m_form.SetOutputDir(*shown);

@@ -11,7 +11,7 @@ void CleanUpEmptyFolders(QWidget* parent, const QString& folder, bool english)
 {
     Dialogs::Request request;
     request.instruction = Message(Msg::DeleteAccepted, english);
-    request.text = Message(Msg::DeleteEmptyDirsFrom, english).replace(QStringLiteral("%s"), folder);
+    request.text = Message(Msg::DeleteEmptyDirsFrom, english, folder);
     request.icon = Dialogs::Icon::Information;
     request.buttons = {{Message(Msg::DeleteButton, english), Dialogs::kYes},
                        {Message(Msg::CancelButton, english), Dialogs::kNo}};

@@ -8,6 +8,7 @@
 #include "organize/FolderCreation.h"
 #include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
+#include "settings/AppData.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,7 @@ bool LiesInside(const QString& inner, const QString& outer)
     const QString a = QFileInfo(inner).canonicalFilePath();
     const QString b = QFileInfo(outer).canonicalFilePath();
     if (a.isEmpty() || b.isEmpty()) return false;
-    return a.startsWith(b == QLatin1String("/") ? b : b + QLatin1Char('/')) && a != b;
+    return a.startsWith(PathWithDelimiter(b)) && a != b;
 }
 
 class Organize : public Command {
@@ -157,7 +158,7 @@ protected:
         if (paths.isEmpty()) return UsageError(Tr("nincs megadva könyv vagy mappa", "no book or folder given"));
 
         const QString outputFolder = QDir::cleanPath(QFileInfo(output).absoluteFilePath());
-        const QString outputDir = outputFolder == QLatin1String("/") ? outputFolder : outputFolder + QLatin1Char('/');
+        const QString outputDir = PathWithDelimiter(outputFolder);
 
         bool intakeOk = true;
         const QStringList rows = CollectBooks(paths, outputFolder, intakeOk);

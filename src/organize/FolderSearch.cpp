@@ -2,6 +2,7 @@
 
 #include "organize/NativePath.h"
 #include "organize/TargetPath.h"
+#include "settings/AppData.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -108,10 +109,8 @@ bool FolderSearch::Search(const QString& root, const FoundCallback& found, const
         ~Reset() { flag = false; }
     } reset{m_running};
 
-    QString folder = root;
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     Walker walker(found, mask, m_skipped);
-    return walker.Walk(folder);
+    return walker.Walk(PathWithDelimiter(root));
 }
 
 void FolderSearch::SkipFolder(const QString& folder)

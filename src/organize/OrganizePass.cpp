@@ -4,6 +4,7 @@
 #include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
 #include "settings/Messages.h"
+#include "settings/AppData.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,8 +73,7 @@ OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english)
 
 void OrganizePass::SetOutputDir(const QString& outputDir)
 {
-    m_outputDir = outputDir;
-    if (!m_outputDir.isEmpty() && !m_outputDir.endsWith(QLatin1Char('/'))) m_outputDir += QLatin1Char('/');
+    m_outputDir = PathWithDelimiter(outputDir);
 }
 
 QString OrganizePass::Status(Outcome outcome) const

@@ -1,7 +1,7 @@
 #include "settings/LanguageFile.h"
 
 #include "settings/TextFile.h"
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

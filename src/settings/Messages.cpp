@@ -37,3 +37,8 @@ QString Message(Msg msg, bool english)
     const Pair& pair = kPairs[static_cast<size_t>(msg)];
     return QString::fromUtf16(english ? pair.english : pair.hungarian);
 }
+
+QString Message(Msg msg, bool english, const QString& argument)
+{
+    return Message(msg, english).replace(QStringLiteral("%s"), argument);
+}

@@ -9,7 +9,7 @@ enum class Msg {
     SelectDirectory,            // its main instruction
     NoOutputDirectorySelected,  // its text
     ScanningComplete,
-    Count,                      // followed directly by the number of rows
+    DbCountCaption,             // "Db:", followed directly by the number of rows
     FileNotCopiedYet,
     ErrorWithFile,              // status of a row whose transfer failed (ends in a space)
     FileNameExists,             // status of a row whose target exists
@@ -25,6 +25,9 @@ enum class Msg {
 
 // The text of a message in the language chosen by english.
 QString Message(Msg msg, bool english);
+// The same with its "%s" replaced by argument (the folder of DeleteEmptyDirsFrom and
+// OutputDirMissing).
+QString Message(Msg msg, bool english, const QString& argument);
 
 // The status text of a row of an organize run is "Ok" in both languages.
 inline QString OkStatusText() { return QStringLiteral("Ok"); }

@@ -1,6 +1,6 @@
 #include "settings/OutputFolder.h"
 
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "settings/TextFile.h"
 
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -45,16 +45,16 @@ bool ShellRegistry::DataPrefixIsOverridden()
     return !value.isEmpty() && QDir::isAbsolutePath(value);
 }
 
-ShellRegistry::ShellRegistry(QString prefix) : prefix_(QDir::cleanPath(prefix)) {}
+ShellRegistry::ShellRegistry(QString prefix) : m_prefix(QDir::cleanPath(prefix)) {}
 
 ShellRegistry::~ShellRegistry() = default;
 
 bool ShellRegistry::OpenKey(const QString& key, bool canCreate)
 {
-    const QString path = ResolveKeyPath(current_, key);
+    const QString path = ResolveKeyPath(m_current, key);
     const RegistryKey ref = ParseKeyPath(path);
     if (ref.kind == KeyKind::Invalid) return false;
-    if (!Exists(prefix_, ref)) {
+    if (!Exists(m_prefix, ref)) {
         if (!canCreate) return false;
         try {
             CreateKey(QLatin1Char('\\') + path);
@@ -62,30 +62,30 @@ bool ShellRegistry::OpenKey(const QString& key, bool canCreate)
             return false;
         }
     }
-    current_ = ref.path;
+    m_current = ref.path;
     return true;
 }
 
-void ShellRegistry::CloseKey() { current_.clear(); }
+void ShellRegistry::CloseKey() { m_current.clear(); }
 
 bool ShellRegistry::KeyExists(const QString& key) const
 {
-    return Exists(prefix_, ParseKeyPath(ResolveKeyPath(QString(), key)));
+    return Exists(m_prefix, ParseKeyPath(ResolveKeyPath(QString(), key)));
 }
 
 bool ShellRegistry::HasSubKey(const QString& name) const
 {
-    if (current_.isEmpty()) return false;
-    return Exists(prefix_, ParseKeyPath(ResolveKeyPath(current_, name)));
+    if (m_current.isEmpty()) return false;
+    return Exists(m_prefix, ParseKeyPath(ResolveKeyPath(m_current, name)));
 }
 
 void ShellRegistry::CreateKey(const QString& key)
 {
-    const RegistryKey ref = ParseKeyPath(ResolveKeyPath(current_, key));
+    const RegistryKey ref = ParseKeyPath(ResolveKeyPath(m_current, key));
     const auto fail = [&key]() { throw RegistryError(QStringLiteral("Failed to create key %1").arg(key).toStdString()); };
     if (ref.kind == KeyKind::Invalid) fail();
     if (!ref.IsStored()) return;
-    std::optional<VerbRecord> record = LoadVerbRecord(prefix_, ref);
+    std::optional<VerbRecord> record = LoadVerbRecord(m_prefix, ref);
     const bool existed = record.has_value();
     if (!record) record = VerbRecord{};
     if (ref.kind == KeyKind::Command) {
@@ -94,32 +94,32 @@ void ShellRegistry::CreateKey(const QString& key)
     } else if (existed) {
         return;
     }
-    if (!SaveVerbRecord(prefix_, ref, *record)) fail();
+    if (!SaveVerbRecord(m_prefix, ref, *record)) fail();
 }
 
 bool ShellRegistry::DeleteKey(const QString& key)
 {
-    const RegistryKey ref = ParseKeyPath(ResolveKeyPath(current_, key));
+    const RegistryKey ref = ParseKeyPath(ResolveKeyPath(m_current, key));
     if (!ref.IsStored()) return false;
-    std::optional<VerbRecord> record = LoadVerbRecord(prefix_, ref);
+    std::optional<VerbRecord> record = LoadVerbRecord(m_prefix, ref);
     if (!record) return false;
     if (ref.kind == KeyKind::Command) {
         if (!record->hasCommandKey) return false;
         record->hasCommandKey = false;
         record->command.reset();
-        return SaveVerbRecord(prefix_, ref, *record);
+        return SaveVerbRecord(m_prefix, ref, *record);
     }
-    return DeleteVerbFiles(prefix_, ref);
+    return DeleteVerbFiles(m_prefix, ref);
 }
 
 void ShellRegistry::WriteString(const QString& name, const QString& value)
 {
-    const RegistryKey ref = ParseKeyPath(current_);
+    const RegistryKey ref = ParseKeyPath(m_current);
     const auto fail = [&name]() {
         throw RegistryError(QStringLiteral("Failed to set data for '%1'").arg(name).toStdString());
     };
     if (!ref.IsStored()) fail();
-    std::optional<VerbRecord> record = LoadVerbRecord(prefix_, ref);
+    std::optional<VerbRecord> record = LoadVerbRecord(m_prefix, ref);
     if (!record || (ref.kind == KeyKind::Command && !record->hasCommandKey)) fail();
     if (ref.kind == KeyKind::Command) {
         if (!name.isEmpty()) fail();
@@ -137,14 +137,14 @@ void ShellRegistry::WriteString(const QString& name, const QString& value)
         });
         others.emplace_back(name, value);
     }
-    if (!SaveVerbRecord(prefix_, ref, *record)) fail();
+    if (!SaveVerbRecord(m_prefix, ref, *record)) fail();
 }
 
 QString ShellRegistry::ReadString(const QString& name) const
 {
-    const RegistryKey ref = ParseKeyPath(current_);
+    const RegistryKey ref = ParseKeyPath(m_current);
     if (!ref.IsStored()) return QString();
-    const std::optional<VerbRecord> record = LoadVerbRecord(prefix_, ref);
+    const std::optional<VerbRecord> record = LoadVerbRecord(m_prefix, ref);
     if (!record) return QString();
     if (ref.kind == KeyKind::Command) return name.isEmpty() ? record->command.value_or(QString()) : QString();
     if (name.isEmpty()) return record->caption.value_or(QString());
@@ -158,7 +158,7 @@ void ShellRegistry::NotifyShell() const
 {
     // KDE's service cache covers only the data folders it searches; for a prefix outside them a
     // rebuild would only touch the cache of whoever runs this.
-    if (!QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).contains(prefix_)) return;
+    if (!QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).contains(m_prefix)) return;
     for (const char* name : {"kbuildsycoca6", "kbuildsycoca5"}) {
         const QString tool = FindDesktopTool(QLatin1String(name));
         if (!tool.isEmpty()) {
@@ -172,5 +172,5 @@ QStringList ShellRegistry::FilesOfKey(const QString& key) const
 {
     const RegistryKey ref = ParseKeyPath(ResolveKeyPath(QString(), key));
     if (ref.kind != KeyKind::Verb) return QStringList();
-    return ExistingVerbFiles(prefix_, ref);
+    return ExistingVerbFiles(m_prefix, ref);
 }

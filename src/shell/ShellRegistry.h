@@ -39,14 +39,14 @@ public:
     ShellRegistry(const ShellRegistry&) = delete;
     ShellRegistry& operator=(const ShellRegistry&) = delete;
 
-    QString Prefix() const { return prefix_; }
+    QString Prefix() const { return m_prefix; }
 
     // A key starting with "\" is absolute; otherwise it is relative to the open key (or the root).
     // Returns false when the key cannot be opened (unknown shape or class, or missing and
     // canCreate false); the previously open key stays open then.
     bool OpenKey(const QString& key, bool canCreate);
     void CloseKey();
-    QString CurrentPath() const { return current_; }
+    QString CurrentPath() const { return m_current; }
 
     bool KeyExists(const QString& key) const;
     bool HasSubKey(const QString& name) const;  // relative to the open key
@@ -70,6 +70,6 @@ public:
     QStringList FilesOfKey(const QString& key) const;
 
 private:
-    QString prefix_;
-    QString current_;  // normalised absolute path of the open key, empty when none
+    QString m_prefix;
+    QString m_current;  // normalised absolute path of the open key, empty when none
 };

@@ -1,4 +1,4 @@
-#include "settings/appdata.h"
+#include "settings/AppData.h"
 
 #include "TestFiles.h"
 

@@ -16,7 +16,7 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::SelectDirectory, "Select Directory", "Könyvtár kiválasztása"},
         {Msg::NoOutputDirectorySelected, "No output directory is selected", "Nincs kiválasztva a kimeneti könyvtár"},
         {Msg::ScanningComplete, "Scanning is complete", "Beolvasás kész"},
-        {Msg::Count, "Count:", "Db:"},
+        {Msg::DbCountCaption, "Count:", "Db:"},
         {Msg::FileNotCopiedYet, "The file has not been copied yet", "A file még nem került másolásra"},
         {Msg::ErrorWithFile, "Error with file ", "Hiba a következö fájlnál "},
         {Msg::FileNameExists, "The file name already exists", "A fajlnev már létezik"},

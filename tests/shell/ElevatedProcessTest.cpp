@@ -64,13 +64,13 @@ class ElevatedProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(m_dir.isValid());
         // Unprivileged copies must reach the stand-in launcher in here.
-        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                                QFile::ExeOther);
     }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
     QStringList EntriesBelow(const QString& prefix) const
     {
         QStringList files = Snapshot(prefix).keys();
@@ -84,7 +84,7 @@ protected:
                !registry.FilesOfKey(QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption).isEmpty();
     }
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(ElevatedProcess, RootCopyWithTheMarkerRunsTheActionAndEndsWithItsCode)
@@ -208,7 +208,7 @@ TEST_F(ElevatedProcess, NoProgramPathCanInjectAnArgumentIntoTheEntries)
             EXPECT_EQ(args[0], program);
             EXPECT_TRUE(args[1] == QLatin1String("%f") || args[1] == QLatin1String("%F"));
             if (HaveDesktopFileValidate()) {
-                EXPECT_EQ(ExecValidatorErrors(exec, dir_.path()), QStringList()) << exec.toStdString();
+                EXPECT_EQ(ExecValidatorErrors(exec, m_dir.path()), QStringList()) << exec.toStdString();
             }
         }
     }
@@ -261,8 +261,8 @@ protected:
     {
         ElevatedProcess::SetUp();
         if (RunningAsRoot() && !NobodyCanRun(kHost)) GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
-        launcher_ = Path(QStringLiteral("pkexec-stand-in"));
-        WriteTextFile(launcher_,
+        m_launcher = Path(QStringLiteral("pkexec-stand-in"));
+        WriteTextFile(m_launcher,
                       "#!/bin/sh\n"
                       "if [ -n \"$VARNOK_TEST_PKEXEC_LOG\" ]; then printf '%s\\n' \"$@\" > \"$VARNOK_TEST_PKEXEC_LOG\"; fi\n"
                       "if [ -n \"$VARNOK_TEST_PKEXEC_DELAY\" ]; then sleep \"$VARNOK_TEST_PKEXEC_DELAY\"; fi\n"
@@ -290,7 +290,7 @@ protected:
                       const QString& launcher = QString(), const QString& delay = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kPkexecEnvVar), launcher.isEmpty() ? launcher_ : launcher);
+        env.insert(QLatin1String(kPkexecEnvVar), launcher.isEmpty() ? m_launcher : launcher);
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_MODE"), mode);
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_LOG"), Path(QStringLiteral("pkexec.log")));
         env.insert(QLatin1String(kShellPrefixEnvVar), prefix);
@@ -321,7 +321,7 @@ protected:
         return outcome;
     }
 
-    QString launcher_;
+    QString m_launcher;
 };
 
 TEST_F(Launcher, SecondCopyAsRootRunsTheActionAndHandsBackItsCode)
@@ -399,7 +399,7 @@ TEST_F(Launcher, AForeignPrefixFromTheEnvironmentIsRefusedBeforeAnythingStarts)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QLatin1String(kShellPrefixEnvVar));
         if (prefix) env.insert(QLatin1String(kShellPrefixEnvVar), *prefix);
-        env.insert(QLatin1String(kPkexecEnvVar), launcher_);
+        env.insert(QLatin1String(kPkexecEnvVar), m_launcher);
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_MODE"), QStringLiteral("dismiss"));
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_LOG"), log);
         const QStringList hostArgs{kHost, QStringLiteral("--run-shell-action"), kRegister};

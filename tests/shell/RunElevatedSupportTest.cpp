@@ -18,11 +18,11 @@ const QString kProgram = QStringLiteral("/opt/varnok/varnok");
 // Keeps the process-wide handler slot as each test found it.
 class HandlerSlot : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = OnElevateProc; }
-    void TearDown() override { OnElevateProc = saved_; }
+    void SetUp() override { m_saved = OnElevateProc; }
+    void TearDown() override { OnElevateProc = m_saved; }
 
 private:
-    ElevatedTaskProc saved_ = nullptr;
+    ElevatedTaskProc m_saved = nullptr;
 };
 
 TEST(ElevationMarker, IsThirtyTwoUpperCaseHexDigits)

@@ -30,38 +30,38 @@ class ShellMenus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        prefix_ = dir_.filePath(QStringLiteral("share"));
-        env_.emplace(kShellPrefixEnvVar, prefix_);
+        ASSERT_TRUE(m_dir.isValid());
+        m_prefix = m_dir.filePath(QStringLiteral("share"));
+        m_env.emplace(kShellPrefixEnvVar, m_prefix);
     }
-    QString Prefix() const { return prefix_; }
+    QString Prefix() const { return m_prefix; }
 
     // Entries of other programs that share the folders.
     void AddForeignEntries()
     {
-        WriteTextFile(prefix_ + QStringLiteral("/kio/servicemenus/other.desktop"),
+        WriteTextFile(m_prefix + QStringLiteral("/kio/servicemenus/other.desktop"),
                       "[Desktop Entry]\nType=Service\nName=Other\nMimeType=inode/directory;\nActions=x;\n\n"
                       "[Desktop Action x]\nName=X\nExec=other %f\n");
-        WriteTextFile(prefix_ + QStringLiteral("/nemo/actions/other.nemo_action"),
+        WriteTextFile(m_prefix + QStringLiteral("/nemo/actions/other.nemo_action"),
                       "[Nemo Action]\nName=Other\nExec=other %F\nSelection=s\nExtensions=dir;\n");
-        WriteTextFile(prefix_ + QStringLiteral("/file-manager/actions/other.desktop"),
+        WriteTextFile(m_prefix + QStringLiteral("/file-manager/actions/other.desktop"),
                       "[Desktop Entry]\nType=Action\nName=Other\nProfiles=p;\n\n[X-Action-Profile p]\nExec=other %f\n");
-        WriteTextFile(prefix_ + QStringLiteral("/applications/other.desktop"),
+        WriteTextFile(m_prefix + QStringLiteral("/applications/other.desktop"),
                       "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=application/epub+zip;\n");
     }
 
     // The desktop's own cache, rebuilt from whatever entries are present; not one of ours.
     QMap<QString, QByteArray> Entries() const
     {
-        QMap<QString, QByteArray> files = Snapshot(prefix_);
+        QMap<QString, QByteArray> files = Snapshot(m_prefix);
         files.remove(QStringLiteral("applications/mimeinfo.cache"));
         return files;
     }
 
 private:
-    QTemporaryDir dir_;
-    QString prefix_;
-    std::optional<ScopedEnv> env_;
+    QTemporaryDir m_dir;
+    QString m_prefix;
+    std::optional<ScopedEnv> m_env;
 };
 
 TEST(ShellMenuCaption, IsTheFixedHungarianText)
@@ -348,23 +348,23 @@ protected:
     void SetUp() override
     {
         ShellMenus::SetUp();
-        updater_ = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-        if (updater_.isEmpty()) GTEST_SKIP() << "update-desktop-database is not installed";
+        m_updater = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+        if (m_updater.isEmpty()) GTEST_SKIP() << "update-desktop-database is not installed";
         for (const char* tool : {"xdg-mime", "gio"}) {
             const QString path = QStandardPaths::findExecutable(QLatin1String(tool));
-            if (!path.isEmpty()) tools_.insert(QLatin1String(tool), path);
+            if (!path.isEmpty()) m_tools.insert(QLatin1String(tool), path);
         }
-        if (tools_.isEmpty()) GTEST_SKIP() << "neither xdg-mime nor gio is installed";
-        ASSERT_TRUE(home_.isValid());
-        WriteTextFile(home_.filePath(QStringLiteral("system/applications/reader.desktop")),
+        if (m_tools.isEmpty()) GTEST_SKIP() << "neither xdg-mime nor gio is installed";
+        ASSERT_TRUE(m_home.isValid());
+        WriteTextFile(m_home.filePath(QStringLiteral("system/applications/reader.desktop")),
                       "[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/true %f\n"
                       "MimeType=application/epub+zip;\n");
-        Refresh(home_.filePath(QStringLiteral("system/applications")));
+        Refresh(m_home.filePath(QStringLiteral("system/applications")));
     }
 
     void Refresh(const QString& folder) const
     {
-        ASSERT_EQ(RunProcess(updater_, {folder}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
+        ASSERT_EQ(RunProcess(m_updater, {folder}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
     }
 
     // Each tool's whole answer for the book type.
@@ -372,14 +372,14 @@ protected:
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home_.filePath(QStringLiteral("etc")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), Prefix() + QLatin1Char(':') + home_.filePath(QStringLiteral("system")));
+        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral("etc")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), Prefix() + QLatin1Char(':') + m_home.filePath(QStringLiteral("system")));
         env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         QMap<QString, QString> answers;
-        for (auto it = tools_.begin(); it != tools_.end(); ++it) {
+        for (auto it = m_tools.begin(); it != m_tools.end(); ++it) {
             const QStringList args = it.key() == QLatin1String("gio")
                                          ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
                                          : QStringList{QStringLiteral("query"), QStringLiteral("default"),
@@ -389,9 +389,9 @@ protected:
         return answers;
     }
 
-    QString updater_;
-    QMap<QString, QString> tools_;
-    QTemporaryDir home_;
+    QString m_updater;
+    QMap<QString, QString> m_tools;
+    QTemporaryDir m_home;
 };
 
 TEST_F(DefaultOpener, RegisteringLeavesTheOpenerOfBooksAsItWas)

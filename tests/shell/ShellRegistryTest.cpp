@@ -16,8 +16,8 @@ namespace {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString Prefix() const { return dir_.path(); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString Prefix() const { return m_dir.path(); }
 
     // A complete verb: caption, icon and command.
     void WriteVerb(ShellRegistry& registry, const QString& verbKey, const QString& caption)
@@ -30,7 +30,7 @@ protected:
         registry.CloseKey();
     }
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(Registry, OpensOnlyTheKeyShapesItKnows)
