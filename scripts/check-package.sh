@@ -46,6 +46,20 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.varnok.Varnok
 desktop-file-validate "$root/usr/share/applications/varnok.desktop" || fail "the desktop entry does not validate"
 ! grep -q '^MimeType=' "$root/usr/share/applications/varnok.desktop" || fail "the desktop entry claims a MIME type"
 
+# -- every command and option of varnok-cli is in its man page and its completion
+man_text=$(zcat "$root/usr/share/man/man1/varnok-cli.1.gz" | sed 's/\\-/-/g')
+completion="$root/usr/share/bash-completion/completions/varnok-cli"
+commands=$("$root/usr/bin/varnok-cli" --help | awk '/^  [a-z]/ && $1 != "help" {print $1}')
+[ -n "$commands" ] || fail "varnok-cli --help lists no command"
+for command in $commands; do
+  grep -q "^\.SS $command\$" <<<"$man_text" || fail "the man page has no section for $command"
+  grep -qw -- "$command" "$completion" || fail "the completion does not know $command"
+  for option in $("$root/usr/bin/varnok-cli" help "$command" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$man_text" || fail "the man page does not mention $command $option"
+    grep -q -- "$option" "$completion" || fail "the completion does not offer $command $option"
+  done
+done
+
 # -- bash completion: the commands, the options of organize, the rename modes
 complete_line() {
   bash -c 'source /usr/share/bash-completion/bash_completion
