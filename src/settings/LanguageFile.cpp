@@ -153,15 +153,26 @@ const QList<CaptionKey>& CaptionKeys()
     return keys;
 }
 
+namespace {
+
+// A change of the key's component that sets nothing yet.
+CaptionChange ChangeOf(const CaptionKey& key)
+{
+    CaptionChange change;
+    change.section = key.section;
+    change.componentPath = key.componentPath;
+    change.isItems = key.isItems;
+    change.isHint = key.isHint;
+    return change;
+}
+
+}  // namespace
+
 QList<CaptionChange> CaptionChanges(const LanguageFile& file)
 {
     QList<CaptionChange> changes;
     for (const CaptionKey& key : CaptionKeys()) {
-        CaptionChange change;
-        change.section = key.section;
-        change.componentPath = key.componentPath;
-        change.isItems = key.isItems;
-        change.isHint = key.isHint;
+        CaptionChange change = ChangeOf(key);
         const QString value = file.Value(key.section, key.key);
         if (key.isHint) {
             change.caption = file.Contains(key.section, key.key) ? value : key.builtInCaption;
@@ -183,11 +194,7 @@ QList<CaptionChange> BuiltInCaptionChanges()
 {
     QList<CaptionChange> changes;
     for (const CaptionKey& key : CaptionKeys()) {
-        CaptionChange change;
-        change.section = key.section;
-        change.componentPath = key.componentPath;
-        change.isItems = key.isItems;
-        change.isHint = key.isHint;
+        CaptionChange change = ChangeOf(key);
         change.caption = key.builtInCaption;
         change.items = key.builtInItems;
         changes.append(change);
