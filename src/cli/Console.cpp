@@ -7,9 +7,8 @@ namespace {
 
 bool g_english = false;
 
-void Write(FILE* stream, const QString& text)
+void Write(FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -38,12 +37,17 @@ QString SystemReason(int error)
 
 void PrintOut(const QString& text)
 {
-    Write(stdout, text);
+    Write(stdout, text.toUtf8());
 }
 
 void PrintErr(const QString& text)
 {
-    Write(stderr, text);
+    Write(stderr, text.toUtf8());
+}
+
+void PrintOutUtf8(const QByteArray& text)
+{
+    Write(stdout, text);
 }
 
 void Complain(const QString& command, const QString& message)

@@ -16,6 +16,8 @@ QString SystemReason(int error);
 // UTF-8 to stdout / stderr, flushed.
 void PrintOut(const QString& text);
 void PrintErr(const QString& text);
+// Bytes already in UTF-8 to stdout, flushed.
+void PrintOutUtf8(const QByteArray& text);
 
 // One line of stderr, prefixed "varnok-cli COMMAND: " (or "varnok-cli: " when command is empty).
 void Complain(const QString& command, const QString& message);

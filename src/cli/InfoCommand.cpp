@@ -2,14 +2,12 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "JsonLine.h"
 
 #include "epub/TEpuB.h"
 #include "organize/FolderSearch.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -40,23 +38,37 @@ QStringList BooksOf(const QString& path)
     return books;
 }
 
-QJsonObject JsonFor(const QString& file, const TEpuB& book)
+QByteArray JsonFor(const QString& file, const TEpuB& book)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("File"), file);
-    for (const TextProperty& property : kTextProperties)
-        object.insert(QLatin1String(property.name), (book.*(property.get))());
-    object.insert(QStringLiteral("Titles"), QJsonArray::fromStringList(book.Titles()));
-    object.insert(QStringLiteral("Creators"), QJsonArray::fromStringList(book.Creators()));
-    object.insert(QStringLiteral("Subjects"), QJsonArray::fromStringList(book.Subjects()));
-    object.insert(QStringLiteral("SpineCount"), book.Spine().size());
-    object.insert(QStringLiteral("ReadingOrderCount"), book.Manifest().size());
-    object.insert(QStringLiteral("ManifestItems"), book.ManifestItemCount());
-    QJsonArray toc;
-    for (const TToc& entry : book.Toc())
-        toc.append(QJsonObject{{QStringLiteral("Text"), entry.Text}, {QStringLiteral("Src"), entry.Src}});
-    object.insert(QStringLiteral("Toc"), toc);
-    return object;
+    JsonLine line;
+    line.AddString("File", file);
+    for (const TextProperty& property : kTextProperties) line.AddString(property.name, (book.*(property.get))());
+    line.AddStringArray("Titles", book.Titles());
+    line.AddStringArray("Creators", book.Creators());
+    line.AddStringArray("Subjects", book.Subjects());
+    line.AddNumber("ManifestItems", book.ManifestItemCount());
+    line.AddNumber("SpineCount", book.Spine().size());
+    line.AddNumber("ReadingOrderCount", book.Manifest().size());
+    QByteArray toc = "[";
+    for (const TToc& entry : book.Toc()) {
+        if (toc.size() > 1) toc += ',';
+        toc += "{\"Src\":";
+        JsonLine::AppendString(toc, entry.Src);
+        toc += ",\"Text\":";
+        JsonLine::AppendString(toc, entry.Text);
+        toc += '}';
+    }
+    toc += ']';
+    line.AddJson("Toc", std::move(toc));
+    return line.Line();
+}
+
+QByteArray JsonForFailure(const QString& file, const QString& failure)
+{
+    JsonLine line;
+    line.AddString("File", file);
+    line.AddString("Error", failure);
+    return line.Line();
 }
 
 // "1 item", "2 items".
@@ -155,17 +167,13 @@ protected:
                 if (!failure.isEmpty()) {
                     allOpened = false;
                     if (json)
-                        PrintOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("File"), file},
-                                                                             {QStringLiteral("Error"), failure}})
-                                                       .toJson(QJsonDocument::Compact)) +
-                                 QLatin1Char('\n'));
+                        PrintOutUtf8(JsonForFailure(file, failure));
                     else
                         Complain(QStringLiteral("%1: %2").arg(file, failure));
                     continue;
                 }
                 if (json)
-                    PrintOut(QString::fromUtf8(QJsonDocument(JsonFor(file, book)).toJson(QJsonDocument::Compact)) +
-                             QLatin1Char('\n'));
+                    PrintOutUtf8(JsonFor(file, book));
                 else
                     PrintOut(TextFor(file, book));
             }

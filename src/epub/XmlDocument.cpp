@@ -25,12 +25,29 @@ bool IsXmlWhiteSpace(const std::string& text)
     return true;
 }
 
+// Equal ignoring letter case, exactly as QString::compare(..., Qt::CaseInsensitive) == 0 says. That
+// folds one UTF-16 unit at a time, so equal texts have equal lengths; plain ASCII is answered here,
+// anything else by Qt (where, say, the Kelvin sign folds to "k").
+bool EqualIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString XmlNode::AttributeByName(const QString& name)
 {
     for (const XmlAttribute& attribute : m_attributes)
-        if (attribute.Name.compare(name, Qt::CaseInsensitive) == 0) return attribute.Value;
+        if (EqualIgnoringCase(attribute.Name, name)) return attribute.Value;
     m_attributes.push_back({name, QString()});
     return QString();
 }
@@ -38,14 +55,14 @@ QString XmlNode::AttributeByName(const QString& name)
 const XmlAttribute* XmlNode::FindAttribute(QStringView name) const
 {
     for (const XmlAttribute& attribute : m_attributes)
-        if (attribute.Name.compare(name, Qt::CaseInsensitive) == 0) return &attribute;
+        if (EqualIgnoringCase(attribute.Name, name)) return &attribute;
     return nullptr;
 }
 
 XmlNode& XmlNode::ChildByName(const QString& name)
 {
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-        if ((*it)->m_name.compare(name, Qt::CaseInsensitive) == 0) return **it;
+        if (EqualIgnoringCase((*it)->m_name, name)) return **it;
     XmlNode* child = m_document->NewNode(Kind::Element);
     child->m_name = name;
     m_children.push_back(child);

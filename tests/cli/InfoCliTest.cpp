@@ -138,6 +138,40 @@ TEST(InfoCommandTest, ShowsContentsAndIsbnOfEpub3StyleBooks)
     EXPECT_EQ(objects[0]["Toc"].toArray().size(), 2);
 }
 
+TEST(InfoCommandTest, JsonLinesAreWhatQtWritesForTheSameValues)
+{
+    // Every line must read back as JSON and be exactly what QJsonDocument writes for it: members in
+    // its order, its escapes, text as UTF-8. Names and metadata with quotes, backslashes, control
+    // characters and characters beyond the Basic Multilingual Plane.
+    TempFolder folder;
+    QDir().mkpath(folder.Path("lib"));
+    epubtest::Package package;
+    package.metadata = "<dc:title>Quote \" back\\slash\ttab&#13;\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8</dc:title>"
+                       "<dc:creator>&lt;&amp;&gt; &#x7F; &#x9F;</dc:creator><dc:subject>a</dc:subject><dc:subject></dc:subject>";
+    const QString odd = folder.Path(QString::fromUtf8("lib/odd\x01\x1f\x7f \"name\\ \xC3\xA1.epub"));
+    fixtures::WriteZip(odd, epubtest::Book(package.Text(), epubtest::Ncx(epubtest::NavPoint("\xF0\x9F\x93\x96 \"1\"", "a\\b.xhtml#x"))));
+    fixtures::WriteZip(folder.Path(QString::fromUtf8("lib/broken\x02.epub")), {{"mimetype", "application/epub+zip"}});
+
+    const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    for (const QString& line : lines) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        ASSERT_TRUE(document.isObject()) << line.toStdString();
+        EXPECT_EQ(line.toUtf8(), document.toJson(QJsonDocument::Compact)) << line.toStdString();
+    }
+    const QJsonObject book = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(book["File"].toString(), odd);
+    EXPECT_EQ(book["Title"].toString(),
+              QString::fromUtf8("Quote \" back\\slash\ttab\r\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8"));
+    EXPECT_EQ(book["Creator"].toString(), QString::fromUtf8("<&> \x7F \xC2\x9F"));
+    EXPECT_EQ(book["Subjects"].toArray(), QJsonArray({"a", ""}));
+    EXPECT_EQ(book["Toc"].toArray()[0].toObject()["Text"].toString(), QString::fromUtf8("\xF0\x9F\x93\x96 \"1\""));
+    EXPECT_EQ(book["Toc"].toArray()[0].toObject()["Src"].toString(), "a\\b.xhtml#x");
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[0].toUtf8()).object().contains("Error")) << lines[0].toStdString();
+}
+
 TEST(InfoCommandTest, TextOutputAndExitStatus)
 {
     TempFolder folder;

@@ -122,6 +122,16 @@ TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)
     EXPECT_EQ(root.AttributeByName("Missing"), "");
     EXPECT_EQ(root.Attributes().size(), 4u) << "a second lookup finds the added attribute";
 
+    // Letter case is Unicode's: the Kelvin sign folds to "k"; "_" and DEL differ only in the bit
+    // that makes ASCII letters upper or lower case, and stay different.
+    XmlDocument folding;
+    folding.Load(QByteArray("<a \xE2\x84\xAA" "ey=\"kelvin\" at_=\"at\" \xC3\x89t\xC3\xA9=\"ete\"/>"));
+    XmlNode& element = folding.Root();
+    EXPECT_EQ(element.AttributeByName("KEY"), "kelvin");
+    EXPECT_EQ(element.AttributeByName(QString::fromUtf8("\xC3\xA9T\xC3\x89")), "ete");
+    EXPECT_EQ(element.AttributeByName("AT\x7F"), "");
+    EXPECT_EQ(element.AttributeByName("AT_"), "at");
+
     // FindAttribute finds as the lookup does, and adds nothing.
     ASSERT_NE(root.FindAttribute(u"Id"), nullptr);
     EXPECT_EQ(root.FindAttribute(u"Id")->Value, "first");
