@@ -7,10 +7,11 @@
 #include <zip.h>
 
 #include <QFile>
-#include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
+#include <optional>
 
 const QString TEpuB::ContainerPath = QStringLiteral("META-INF\\container.xml");
 
@@ -51,6 +52,24 @@ bool CopyEntry(zip_t* archive, zip_uint64_t index, QBuffer& stream)
     return true;
 }
 
+// Whether an entry's stored name, decoded as UTF-8 and with every "/" taken as "\\", is the entry
+// path wanted (in UTF-8).
+bool NameMatches(const char* stored, const QByteArray& wanted)
+{
+    const std::size_t length = std::strlen(stored);
+    const bool ascii = std::all_of(stored, stored + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        if (static_cast<qsizetype>(length) != wanted.size()) return false;
+        for (std::size_t i = 0; i < length; ++i)
+            if ((stored[i] == '/' ? '\\' : stored[i]) != wanted[static_cast<qsizetype>(i)]) return false;
+        return true;
+    }
+    // Compared as the name decodes: bytes that are not UTF-8 become replacement characters.
+    QByteArray name = QString::fromUtf8(stored, static_cast<qsizetype>(length)).toUtf8();
+    name.replace('/', '\\');
+    return name == wanted;
+}
+
 }  // namespace
 
 // One archive, opened on first use and closed with this object. Open reads three entries of the
@@ -70,11 +89,17 @@ public:
     bool Extract(const QString& entryPath, QBuffer& stream)
     {
         try {
-            if (!m_opened) OpenArchive();
+            if (!m_opened) {
+                m_opened = true;
+                int errorCode = 0;
+                m_archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &errorCode);
+            }
             if (!m_archive) return false;
-            const auto it = m_firstIndex.constFind(entryPath);
-            if (it == m_firstIndex.constEnd()) return false;
-            if (!CopyEntry(m_archive, *it, stream)) return false;
+            // A decoded name never holds a lone surrogate, so a path with one names no entry.
+            if (!QStringView(entryPath).isValidUtf16()) return false;
+            const std::optional<zip_uint64_t> index = FirstEntryNamed(entryPath.toUtf8());
+            if (!index) return false;
+            if (!CopyEntry(m_archive, *index, stream)) return false;
             stream.seek(0);
             return true;
         } catch (const std::exception&) {
@@ -84,29 +109,22 @@ public:
     }
 
 private:
-    void OpenArchive()
+    // The first entry whose entry path is wanted. Names flagged UTF-8 or reading as UTF-8 are taken
+    // so; others are decoded as CP437. A book asks for three entries, so a walk over the names costs
+    // less than an index of them.
+    std::optional<zip_uint64_t> FirstEntryNamed(const QByteArray& wanted) const
     {
-        m_opened = true;
-        int errorCode = 0;
-        m_archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &errorCode);
-        if (!m_archive) return;
         const zip_int64_t count = zip_get_num_entries(m_archive, 0);
-        m_firstIndex.reserve(static_cast<qsizetype>(std::min<zip_int64_t>(count, 1 << 16)));
         for (zip_int64_t i = 0; i < count; ++i) {
-            // Names flagged UTF-8 or reading as UTF-8 are taken so; others are decoded as CP437.
             const char* stored = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-            if (!stored) continue;
-            QString name = QString::fromUtf8(stored);
-            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            // The first entry of a name wins.
-            if (!m_firstIndex.contains(name)) m_firstIndex.insert(name, static_cast<zip_uint64_t>(i));
+            if (stored && NameMatches(stored, wanted)) return static_cast<zip_uint64_t>(i);
         }
+        return std::nullopt;
     }
 
     QString m_path;
     bool m_opened = false;
     zip_t* m_archive = nullptr;
-    QHash<QString, zip_uint64_t> m_firstIndex;
 };
 
 namespace {

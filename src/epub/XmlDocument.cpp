@@ -74,6 +74,30 @@ XmlDocument::XmlDocument()
     Clear();
 }
 
+XmlDocument::~XmlDocument()
+{
+    DropParser();
+}
+
+XML_ParserStruct* XmlDocument::Parser()
+{
+    // The document's own encoding declaration is overridden: the bytes are read as UTF-8. A reset
+    // parser is as a new one (handlers and settings cleared), keeping only its memory.
+    if (m_parser) {
+        if (XML_ParserReset(m_parser, "UTF-8")) return m_parser;
+        DropParser();
+    }
+    m_parser = XML_ParserCreate("UTF-8");
+    if (!m_parser) throw std::bad_alloc();
+    return m_parser;
+}
+
+void XmlDocument::DropParser()
+{
+    if (m_parser) XML_ParserFree(m_parser);
+    m_parser = nullptr;
+}
+
 void XmlDocument::Clear()
 {
     // Keep the nodes of an ordinary document for the next one; give back what a huge one took.
@@ -128,12 +152,18 @@ public:
     {
         if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
             throw XmlParseError("XML parse error: the document is too large");
-        // The document's own encoding declaration is overridden: the bytes are read as UTF-8.
-        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> owner(XML_ParserCreate("UTF-8"),
-                                                                                &XML_ParserFree);
-        XML_Parser parser = owner.get();
-        if (!parser) throw std::bad_alloc();
+        XML_Parser parser = m_document.Parser();
         m_parser = parser;
+        // A parser that read a large document keeps buffers of its size: such a one is not kept.
+        constexpr std::size_t kKeptParserInput = 1 << 20;
+        struct DropLarge {
+            XmlDocument& document;
+            bool drop;
+            ~DropLarge()
+            {
+                if (drop) document.DropParser();
+            }
+        } dropLarge{m_document, size > kKeptParserInput};
         // External entities and the external DTD subset are never loaded: no external entity
         // handler is installed and parameter entities are not parsed. Expat's protection against
         // entity amplification stays at its default, which is on.

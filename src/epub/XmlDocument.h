@@ -20,6 +20,7 @@
 
 class QBuffer;
 class XmlDocument;
+struct XML_ParserStruct;
 
 struct XmlAttribute {
     QString Name;
@@ -70,6 +71,7 @@ public:
     static constexpr std::size_t kMaxDepth = 200'000;
 
     XmlDocument();
+    ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
@@ -94,6 +96,12 @@ private:
 
     XmlNode* NewNode(XmlNode::Kind kind);
     const QString& InternName(std::string_view name);
+    // The expat parser, made on first use and reset for each later document: making and freeing
+    // one per document cost as much as parsing a small one.
+    XML_ParserStruct* Parser();
+    void DropParser();
+
+    XML_ParserStruct* m_parser = nullptr;
 
     // Nodes live in a deque: addresses stay stable while nodes are added, and the whole tree is
     // released without recursion however deep it is nested. Nodes of the previous document are

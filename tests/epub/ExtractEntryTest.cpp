@@ -76,6 +76,27 @@ TEST(ExtractEntryTest, FindsEntriesByTheirBackslashPath)
     }
 }
 
+TEST(ExtractEntryTest, NamesThatAreNotUtf8AreReadAsCp437)
+{
+    // Written with a placeholder, whose byte then becomes 0x82 ("\xE9" in CP437) in both the local
+    // header and the central directory; the name carries no UTF-8 flag.
+    TempFolder folder;
+    const QString archive = folder.Write("cp437.zip", {{"dir/cafQ.txt", "cp437", Method::Stored}});
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.count("cafQ.txt"), 2);
+    bytes.replace("cafQ.txt", "caf\x82.txt");
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    EXPECT_EQ(Extract(archive, QString::fromUtf8("dir\\caf\xC3\xA9.txt")).data, "cp437");
+    EXPECT_FALSE(Extract(archive, QString::fromUtf8("dir\\caf\xEF\xBF\xBD.txt")).ok);
+    EXPECT_FALSE(Extract(archive, QStringLiteral("dir\\caf") + QChar(0xD800) + QStringLiteral(".txt")).ok)
+        << "a lone surrogate names nothing";
+}
+
 TEST(ExtractEntryTest, WritesFromTheStreamPosition)
 {
     TempFolder folder;
