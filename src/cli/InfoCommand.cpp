@@ -150,21 +150,23 @@ protected:
         SetMetadataErrorHook([](const QString& text) { PrintErr(text + QLatin1Char('\n')); });
         bool allOpened = true;
         bool anyBook = false;
+        TEpuB book;  // every Open starts from nothing
         for (const QString& path : paths) {
             const QStringList books = BooksOf(path);
             if (books.isEmpty()) Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(path));
             anyBook = anyBook || !books.isEmpty();
             for (const QString& file : books) {
-                TEpuB book;
-                QString failure = OpenFailure(file);
-                if (failure.isEmpty()) {
-                    try {
-                        book.Open(file);
-                    } catch (const std::exception& error) {
-                        failure = QString::fromUtf8(error.what());
-                    }
+                bool opened = true;
+                QString failure;
+                try {
+                    book.Open(file);
+                } catch (const std::exception& error) {
+                    // A file that cannot be opened at all gets the system's reason.
+                    opened = false;
+                    failure = OpenFailure(file);
+                    if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
                 }
-                if (!failure.isEmpty()) {
+                if (!opened) {
                     allOpened = false;
                     if (json)
                         PrintOutUtf8(JsonForFailure(file, failure));

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include "epub/LocalTimeZone.h"
 #include "settings/LanguageFile.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,7 @@ int UnknownCommand(const QString& name)
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();  // a command may open thousands of books
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
     SetEnglishMessages(LanguageFilePresent(LanguageFilePath()));

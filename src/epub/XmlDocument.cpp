@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 
 namespace {
@@ -40,6 +41,21 @@ bool EqualIgnoringCase(QStringView a, QStringView b)
         if (lower != (y | 0x20) || lower < u'a' || lower > u'z') return false;
     }
     return true;
+}
+
+// A random salt for expat's hashes, drawn once; 0 (expat then draws its own) when no random source
+// answers.
+unsigned long HashSalt()
+{
+    static const unsigned long salt = [] {
+        try {
+            std::random_device device;
+            return static_cast<unsigned long>(device()) << 32 ^ device();
+        } catch (const std::exception&) {
+            return 0ul;
+        }
+    }();
+    return salt;
 }
 
 }  // namespace
@@ -168,6 +184,9 @@ public:
         // handler is installed and parameter entities are not parsed. Expat's protection against
         // entity amplification stays at its default, which is on.
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        // Expat keys its name hashes with a random salt against documents made to collide. It asks
+        // the kernel for one per document; one per process serves as well and saves a system call.
+        if (const unsigned long salt = HashSalt()) XML_SetHashSalt(parser, salt);
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &XmlTreeBuilder::OnStart, &XmlTreeBuilder::OnEnd);
         XML_SetCharacterDataHandler(parser, &XmlTreeBuilder::OnText);
