@@ -4,6 +4,9 @@
 #include "AppTestSupport.h"
 
 #include "app/Controls.h"
+#include "app/EventPump.h"
+#include "app/Splash.h"
+#include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
 
 #include <QScopeGuard>
@@ -31,6 +34,7 @@ private slots:
     void passFilesWhereTheOutputBoxSays_data();
     void passFilesWhereTheOutputBoxSays();
     void failedFlushIsShownAndRowsStay();
+    void displayRateKeepsEveryResult();
     void stopTakesEffectBetweenRows();
     void clearingTheListEndsThePass();
     void optionsAreReadForEveryRow();
@@ -291,6 +295,38 @@ void OrganizeRunTest::failedFlushIsShownAndRowsStay()
     form->RzToolButton1->click();
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
     QVERIFY(Dialogs::TakeShown().isEmpty());
+}
+
+// Outside the tests' item-by-item mode, a search and a pass let events in at display rate only;
+// the rows, their order, their texts and the panes at the end are the same.
+void OrganizeRunTest::displayRateKeepsEveryResult()
+{
+    AppTestEnv env;
+    EventPump::SetIntervalForTesting(-1);
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    for (int i = 0; i < 60; ++i)
+        env.MakeBook(QStringLiteral("in/%1/b%2.epub").arg(i % 7).arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    QStringList expected;
+    FolderSearch search;
+    search.Search(env.Root() + QStringLiteral("/in"), [&](const QString& path) { expected.append(path); });
+    QCOMPARE(expected.size(), 60);
+
+    TSplash splash;
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")}, &splash);
+    QCOMPARE(RowPaths(*form), expected);
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Db:60"));
+    QCOMPARE(splash.Label3->text(), QFileInfo(expected.last()).fileName());
+
+    form->RzToolButton1->click();
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+        QCOMPARE(RowImage(*form, row), 8);
+        QCOMPARE(RowOutput(*form, row), out + QStringLiteral("/A/A - T%1.epub").arg(QFileInfo(expected[row]).baseName().mid(1)));
+    }
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzProgressStatus1->value(), 0);
 }
 
 void OrganizeRunTest::stopTakesEffectBetweenRows()

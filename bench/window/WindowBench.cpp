@@ -1,0 +1,123 @@
+// Drives the real main window for bench/window.sh. Run under a display (Xvfb):
+//   varnok_bench_window list-command-line FOLDER   start-up with FOLDER as the argument
+//   varnok_bench_window list-drop FOLDER           FOLDER dropped on the shown window
+//   varnok_bench_window organize FOLDER OUTPUT     FOLDER dropped, then a copy pass into OUTPUT
+//                                                  with the levels language, author and series
+// Prints "seconds=S rows=N rss_mb=M peak_rss_mb=P" for the timed step. The configuration goes
+// to a temporary folder; the user's is never touched.
+
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/MainWindow.h"
+#include "app/Splash.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+// A line of /proc/self/status, in MB.
+double StatusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(key)) continue;
+        return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void Report(double seconds, int rows)
+{
+    std::printf("seconds=%.3f rows=%d rss_mb=%.0f peak_rss_mb=%.0f\n", seconds, rows, StatusMb("VmRSS:"),
+                StatusMb("VmHWM:"));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir work;
+    if (!work.isValid()) return 1;
+    const QString config = work.path() + QStringLiteral("/config");
+    QDir().mkpath(config + QStringLiteral("/Varnok"));
+    QDir().mkpath(work.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(work.path() + QStringLiteral("/runtime")));
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnok"));
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    const QString folder = QDir(args.value(2)).absolutePath();
+    QString output = args.value(3);
+    if (args.size() < 3 || (mode == QLatin1String("organize") && output.isEmpty())) {
+        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop FOLDER\n"
+                             "       varnok_bench_window organize FOLDER OUTPUT\n");
+        return 2;
+    }
+    if (output.isEmpty()) output = work.path() + QStringLiteral("/out");
+    TForm1::SetProgramDirForTesting(work.path());  // no eng.lng: Hungarian
+    // No dialog is expected; should one come, the driver stops instead of waiting for a click.
+    Dialogs::BeginScript();
+    QFile settings(config + QStringLiteral("/Varnok/varnok.ini"));
+    if (!settings.open(QIODevice::WriteOnly)) return 1;
+    settings.write("[kimeneti_mappa]\r\nDirectory=" + QDir(output).absolutePath().toUtf8() + "\r\n");
+    settings.close();
+
+    TSplash splash;
+    TForm1 form(&splash);
+    QElapsedTimer timer;
+    if (mode == QLatin1String("list-command-line")) {
+        splash.ShowNow();
+        timer.start();
+        if (!form.FormCreate({folder})) return 1;
+        splash.hide();
+        form.show();
+        QApplication::processEvents();
+        Report(timer.nsecsElapsed() / 1e9, form.RzListView1->topLevelItemCount());
+        return 0;
+    }
+
+    if (!form.FormCreate({})) return 1;
+    splash.hide();
+    form.show();
+    for (int wait = 0; wait < 500 && !(form.windowHandle() && form.windowHandle()->isExposed()); ++wait) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    timer.start();
+    form.JvDragDrop1Drop({folder});
+    QApplication::processEvents();
+    const double listed = timer.nsecsElapsed() / 1e9;
+    if (mode == QLatin1String("list-drop")) {
+        Report(listed, form.RzListView1->topLevelItemCount());
+        return 0;
+    }
+    if (mode != QLatin1String("organize")) return 2;
+
+    form.chknyelv->setChecked(true);
+    form.chksorozat->setChecked(true);
+    timer.start();
+    form.RzToolButton1->click();
+    QApplication::processEvents();
+    Report(timer.nsecsElapsed() / 1e9, form.RzListView1->topLevelItemCount());
+    int filed = 0;
+    for (int row = 0; row < form.RzListView1->topLevelItemCount(); ++row)
+        if (form.RzListView1->topLevelItem(row)->text(1) == QLatin1String("Ok")) ++filed;
+    std::printf("filed=%d\n", filed);
+    return Dialogs::Shown().isEmpty() ? 0 : 1;
+}
