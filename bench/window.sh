@@ -55,14 +55,16 @@ for round in $(seq "$rounds"); do
     done
   done
 
-  # The two take turns at going first, so that neither always meets the other's write-back.
+  # The two take turns at going first, and each starts on a quiet disk, so that neither meets
+  # the other's write-back.
+  quiet() { sync; sleep 2; }
   run_cli() {
-    sync
+    quiet
     times[cli]+="$( { /usr/bin/time -f '%e' "$cli" organize --output "$work/out-cli" \
       --levels language,author,series "$work/lib-pass" >/dev/null; } 2>&1 | tail -1) "
   }
   run_window() {
-    sync
+    quiet
     out=$(window organize "$work/lib-pass" "$work/out-window")
     times[window]+="$(echo "$out" | field seconds) "
   }

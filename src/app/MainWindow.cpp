@@ -159,7 +159,8 @@ void TForm1::Listatrlse1Click() { ClearList(); }
 
 // ---------------------------------------------------------------- the organize run
 
-void TForm1::RzToolButton1Click() { m_pass->Start(); }
+void TForm1::RzToolButton1Click() { m_pass->Start(PassRunner::Mode::File); }
+void TForm1::RzToolButton9Click() { m_pass->Start(PassRunner::Mode::Preview); }
 void TForm1::RzToolButton2Click() { RequestStop(); }
 
 // ---------------------------------------------------------------- toolbar

@@ -99,6 +99,7 @@ public:
     void RzToolButton6Click();
     void RzToolButton7Click();
     void RzToolButton8Click();
+    void RzToolButton9Click();  // the preview
     void RzRadioGroup3Changing(int newIndex);
     void Button1Click();
     void ComboBox1Change(int index);
@@ -122,6 +123,7 @@ public:
     QToolButton* RzToolButton6;
     QToolButton* RzToolButton7;
     QToolButton* RzToolButton8;
+    QToolButton* RzToolButton9;  // the preview: the pass as a dry run
     QGroupBox* RzGroupBox1;
     DirectoryEdit* JvDirectoryEdit1;
     QPushButton* Button1;

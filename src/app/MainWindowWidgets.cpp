@@ -62,6 +62,7 @@ void TForm1::BuildToolbar()
     };
     RzToolButton1 = button(QStringLiteral("RzToolButton1"), ImageList::kStart, false, 0);
     RzToolButton2 = button(QStringLiteral("RzToolButton2"), ImageList::kStop, false, 0);
+    RzToolButton9 = button(QStringLiteral("RzToolButton9"), ImageList::kPreviewed, true, 0);
     RzToolButton3 = button(QStringLiteral("RzToolButton3"), ImageList::kOpenFolder, false, 0);
     RzRadioGroup3 = new RadioGroup(false, 2, Qt::Horizontal, RzToolbar1);
     RzRadioGroup3->setObjectName(QStringLiteral("RzRadioGroup3"));
@@ -86,6 +87,7 @@ void TForm1::BuildToolbar()
 
     RzToolbar1->addWidget(RzToolButton1);
     RzToolbar1->addWidget(RzToolButton2);
+    RzToolbar1->addWidget(RzToolButton9);
     RzToolbar1->addWidget(Spacer(QStringLiteral("RzSpacer1"), RzToolbar1));
     RzToolbar1->addWidget(RzToolButton3);
     RzToolbar1->addWidget(Spacer(QStringLiteral("RzSpacer2"), RzToolbar1));
@@ -247,6 +249,7 @@ void TForm1::ConnectHandlers()
     auto on = [this](auto handler) { return [this, handler] { Guarded(this, [&] { (this->*handler)(); }); }; };
     connect(RzToolButton1, &QToolButton::clicked, this, on(&TForm1::RzToolButton1Click));
     connect(RzToolButton2, &QToolButton::clicked, this, on(&TForm1::RzToolButton2Click));
+    connect(RzToolButton9, &QToolButton::clicked, this, on(&TForm1::RzToolButton9Click));
     connect(RzToolButton3, &QToolButton::clicked, this, on(&TForm1::RzToolButton3Click));
     connect(RzToolButton4, &QToolButton::clicked, this, on(&TForm1::RzToolButton4Click));
     connect(RzToolButton5, &QToolButton::clicked, this, on(&TForm1::RzToolButton5Click));

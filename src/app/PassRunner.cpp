@@ -42,7 +42,7 @@ private:
 
 PassRunner::PassRunner(TForm1& form) : m_form(form) {}
 
-void PassRunner::Start()
+void PassRunner::Start(Mode mode)
 {
     // A press of the start button during a pass is passed over (see EventPump.h).
     if (m_running) return;
@@ -63,16 +63,18 @@ void PassRunner::Start()
     if (*shown != m_form.OutputDir()) m_form.SetOutputDir(*shown);
 
     m_running = true;
+    m_mode = mode;
     auto done = qScopeGuard([this] { m_running = false; });
     const int count = m_form.RzListView1->topLevelItemCount();
     if (count > 0) m_form.RzProgressStatus1->setMaximum(count);
     ListHost host(*this, m_form.ListGeneration());
     OrganizePass pass(m_form.OutputDir(), m_form.IsEnglish());
+    pass.SetDryRun(mode == Mode::Preview);
     m_pass = &pass;
     auto forget = qScopeGuard([this] { m_pass = nullptr; });
     const bool flushed = pass.Run(host);
     m_form.RzStatusPane1->setText(QString());
-    m_form.RzStatusPane2->setText(m_form.Text(Msg::Ready));
+    m_form.RzStatusPane2->setText(m_form.Text(mode == Mode::Preview ? Msg::PreviewComplete : Msg::Ready));
     m_form.RzProgressStatus1->setValue(0);
     // The rows stay as they are: the files are there, but the system could not confirm that
     // they reached the disk.
@@ -90,7 +92,11 @@ void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generat
     QTreeWidgetItem* item = m_form.RzListView1->topLevelItem(row);
     if (!item) return;
     if (result.displaySet) item->setText(2, result.display);
-    if (result.outcome != Outcome::None) {
+    if (result.outcome != Outcome::None && m_mode == Mode::Preview) {
+        // A previewed row must never be taken for a filed one: its own mark and image.
+        item->setText(1, m_form.Text(Msg::PreviewMark) + result.status);
+        m_form.SetRowImage(item, ImageList::kPreviewed);
+    } else if (result.outcome != Outcome::None) {
         item->setText(1, result.status);
         m_form.SetRowImage(item, result.outcome == Outcome::Done ? ImageList::kDone : ImageList::kFailed);
     }

@@ -13,12 +13,17 @@ struct RowResult;
 
 class PassRunner {
 public:
+    enum class Mode {
+        File,     // the start button: every book is copied or moved
+        Preview,  // the preview button: a dry run; rows show what would happen, the disk stays
+    };
+
     explicit PassRunner(TForm1& form);
 
     bool Running() const { return m_running; }
 
-    // The start button: files every row into the folder the output box shows.
-    void Start();
+    // Files every row into the folder the output box shows, or previews that.
+    void Start(Mode mode);
     // A folder chosen in the folder dialog: the rows still to come of a running pass go there.
     void OutputDirChosen(const QString& outputDir);
 
@@ -29,5 +34,6 @@ private:
 
     TForm1& m_form;
     bool m_running = false;
+    Mode m_mode = Mode::File;
     OrganizePass* m_pass = nullptr;  // while a pass runs
 };

@@ -47,7 +47,16 @@ CaptionKey Hint(const char* key, const char16_t* builtIn)
     k.key = QString::fromLatin1(key);
     k.componentPath = k.key.section(u'.', 0, -2);
     k.isHint = true;
+    k.keptWhenMissing = true;
     k.builtInCaption = QString::fromUtf16(builtIn);
+    return k;
+}
+
+// A caption key added after the first language files were written.
+CaptionKey NewerCaption(const char* key, const char16_t* builtIn)
+{
+    CaptionKey k = Caption("TForm1", key, builtIn);
+    k.keptWhenMissing = true;
     return k;
 }
 
@@ -122,6 +131,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzListView1.Columns.(2).Caption", u"Kimenet"),
         Hint("RzToolbar1.RzToolButton1.Hint", u"Rendezés indítása"),
         Hint("RzToolbar1.RzToolButton2.Hint", u"Leállítás"),
+        NewerCaption("RzToolbar1.RzToolButton9.Caption", u"Előnézet"),
         Hint("RzToolbar1.RzToolButton3.Hint", u"Könyvek keresése egy mappában"),
         Caption("TForm1", "RzToolbar1.RzToolButton4.Caption", u"Ures könyvtárak törlése"),
         Caption("TForm1", "RzToolbar1.RzToolButton5.Caption", u"Regisztráció"),
@@ -174,8 +184,8 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file)
     for (const CaptionKey& key : CaptionKeys()) {
         CaptionChange change = ChangeOf(key);
         const QString value = file.Value(key.section, key.key);
-        if (key.isHint) {
-            change.caption = file.Contains(key.section, key.key) ? value : key.builtInCaption;
+        if (key.keptWhenMissing && !file.Contains(key.section, key.key)) {
+            change.caption = key.builtInCaption;
         } else if (!key.isItems) {
             change.caption = value;
         } else if (!value.isEmpty()) {

@@ -34,6 +34,9 @@ struct CaptionKey {
     QString componentPath;  // the key without its property: "RzToolbar1.RzToolButton4", "" = window
     bool isItems = false;   // "Items.Strings" keys carry the items of a radio group
     bool isHint = false;    // "Hint" and "ButtonHint" keys carry a tooltip
+    // Keys newer than the first language files: a file without the key keeps the built-in text
+    // (every tooltip, and captions of controls added later).
+    bool keptWhenMissing = false;
     QString builtInCaption; // caption and hint keys
     QStringList builtInItems;  // item keys: one text per item of the group
 };
@@ -47,8 +50,8 @@ struct CaptionChange {
     QString componentPath;  // the window's child whose objectName is the last component; "" = window
     bool isItems = false;
     bool isHint = false;    // the caption is the component's tooltip
-    // Caption keys: the new caption, empty when the key is missing. Hint keys: the new tooltip;
-    // a file written before the key existed keeps the built-in tooltip.
+    // The new caption or tooltip; when the key is missing: empty, or the built-in text for a key
+    // that is kept when missing.
     QString caption;
     // Item keys: the new text of item i for each i < items.size(), at most the group's item
     // count; items past the end, and pieces the file leaves empty, keep their built-in text

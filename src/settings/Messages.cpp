@@ -25,9 +25,11 @@ constexpr Pair kPairs[] = {
     {u"Törlés", u"Delete"},
     {u"Mégse", u"Cancel"},
     {u"A kimeneti mappa nem létezik: %s", u"The output folder does not exist: %s"},
+    {u"Előnézet: ", u"Preview: "},
+    {u"Előnézet kész", u"Preview complete"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::OutputDirMissing) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::PreviewComplete) + 1,
               "every message needs its pair");
 
 }  // namespace

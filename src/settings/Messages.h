@@ -21,6 +21,8 @@ enum class Msg {
     DeleteButton,
     CancelButton,
     OutputDirMissing,           // the output box names no existing folder; "%s" stands for it
+    PreviewMark,                // put before the outcome text of a previewed row
+    PreviewComplete,            // end of a preview
 };
 
 // The text of a message in the language chosen by english.

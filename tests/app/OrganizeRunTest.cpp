@@ -9,6 +9,8 @@
 #include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <cerrno>
 
@@ -35,6 +37,8 @@ private slots:
     void passFilesWhereTheOutputBoxSays();
     void failedFlushIsShownAndRowsStay();
     void displayRateKeepsEveryResult();
+    void previewChangesNothingThenStartFiles_data();
+    void previewChangesNothingThenStartFiles();
     void stopTakesEffectBetweenRows();
     void clearingTheListEndsThePass();
     void optionsAreReadForEveryRow();
@@ -327,6 +331,89 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
     QCOMPARE(form->RzStatusPane1->text(), QString());
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 0);
+}
+
+void OrganizeRunTest::previewChangesNothingThenStartFiles_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Hungarian") << false;
+    QTest::newRow("English") << true;
+}
+
+// Every file and folder below root with its size and modification time.
+static QStringList TreeSnapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries.append(QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size())
+                           .arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// The preview shows what a move would do, row by row, and touches nothing; start then files.
+void OrganizeRunTest::previewChangesNothingThenStartFiles()
+{
+    QFETCH(bool, english);
+    AppTestEnv env;
+    if (english) {
+        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+    }
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
+    env.MakeBook(QStringLiteral("in/b.epub"), Book(QStringLiteral("Taken"), QStringLiteral("Nagy Béla")));
+    env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
+    env.MakeFile(QStringLiteral("out/Nagy Béla/Nagy Béla - Taken.epub"), "already here");
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    form->thelyezs2->trigger();  // move: the preview must not move anything either
+    const QStringList rows = RowPaths(*form);
+    QCOMPARE(rows.size(), 3);
+    const QStringList before = TreeSnapshot(env.Root());
+
+    form->RzToolButton9->click();
+
+    QCOMPARE(TreeSnapshot(env.Root()), before);
+    const QString mark = english ? QStringLiteral("Preview: ") : QStringLiteral("Előnézet: ");
+    const QString anna = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
+    const QString bela = out + QStringLiteral("/Nagy Béla/Nagy Béla - Taken.epub");
+    for (int row = 0; row < rows.size(); ++row) {
+        QCOMPARE(RowImage(*form, row), 9);
+        if (rows[row].endsWith(QLatin1String("a.epub"))) {
+            QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
+            QCOMPARE(RowOutput(*form, row), anna);
+        } else if (rows[row].endsWith(QLatin1String("b.epub"))) {
+            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists")
+                                                            : QStringLiteral("A fajlnev már létezik")));
+            QCOMPARE(RowOutput(*form, row), bela);
+        } else {
+            QVERIFY(RowStatus(*form, row).startsWith(mark));
+            QVERIFY(RowStatus(*form, row).size() > mark.size());
+        }
+    }
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    form->RzToolButton1->click();
+
+    for (int row = 0; row < rows.size(); ++row) {
+        QVERIFY(!RowStatus(*form, row).startsWith(mark));
+        if (rows[row].endsWith(QLatin1String("a.epub"))) {
+            QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+            QCOMPARE(RowImage(*form, row), 8);
+            QVERIFY(!QFileInfo::exists(rows[row]));  // moved
+        } else {
+            QCOMPARE(RowImage(*form, row), 7);
+            QVERIFY(QFileInfo::exists(rows[row]));
+        }
+    }
+    QVERIFY(QFileInfo(anna).isFile());
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
 }
 
 void OrganizeRunTest::stopTakesEffectBetweenRows()

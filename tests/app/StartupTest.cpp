@@ -164,6 +164,7 @@ void StartupTest::defaultsOfTheControls()
     // The icon-only buttons and the browse button explain themselves.
     QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
     QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Leállítás"));
+    QCOMPARE(form->RzToolButton9->text(), QStringLiteral("Előnézet"));
     QCOMPARE(form->RzToolButton3->toolTip(), QStringLiteral("Könyvek keresése egy mappában"));
     QCOMPARE(form->JvDirectoryEdit1->BrowseButton()->toolTip(), QStringLiteral("Tallózás"));
     const struct {
@@ -190,7 +191,7 @@ void StartupTest::defaultsOfTheControls()
     std::sort(toolbar.begin(), toolbar.end(), [&](const QString& a, const QString& b) {
         return form->RzToolbar1->findChild<QWidget*>(a)->x() < form->RzToolbar1->findChild<QWidget*>(b)->x();
     });
-    QCOMPARE(toolbar, (QStringList{"RzToolButton1", "RzToolButton2", "RzSpacer1", "RzToolButton3", "RzSpacer2",
+    QCOMPARE(toolbar, (QStringList{"RzToolButton1", "RzToolButton2", "RzToolButton9", "RzSpacer1", "RzToolButton3", "RzSpacer2",
                                    "RzRadioGroup3", "RzSpacer3", "RzToolButton4", "RzSpacer4", "RzToolButton5",
                                    "RzToolButton6", "RzSpacer5", "RzToolButton7", "RzToolButton8"}));
 }
@@ -299,6 +300,7 @@ void StartupTest::englishLanguageFile()
     QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Stop"));
     QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
     QCOMPARE(form->JvDirectoryEdit1->BrowseButton()->toolTip(), QStringLiteral("Tallózás"));
+    QCOMPARE(form->RzToolButton9->text(), QStringLiteral("Előnézet"));  // a caption newer than the file
     QCOMPARE(splash.windowTitle(), QStringLiteral("Loading..."));
     QCOMPARE(splash.Label1->text(), QStringLiteral("Please wait"));
     QCOMPARE(splash.Label2->text(), QStringLiteral("File:"));

@@ -71,8 +71,8 @@ TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItemAndTooltip
         EXPECT_EQ(changes[i].componentPath, keys[i].componentPath);
         EXPECT_EQ(changes[i].isItems, keys[i].isItems);
         EXPECT_EQ(changes[i].isHint, keys[i].isHint);
-        // A language file older than the tooltips keeps the built-in ones.
-        EXPECT_EQ(changes[i].caption, keys[i].isHint ? keys[i].builtInCaption : "") << keys[i].key.toStdString();
+        // A language file older than the tooltips and the later captions keeps their built-in texts.
+        EXPECT_EQ(changes[i].caption, keys[i].keptWhenMissing ? keys[i].builtInCaption : "") << keys[i].key.toStdString();
         EXPECT_TRUE(changes[i].items.isEmpty()) << keys[i].key.toStdString();
     }
 }
@@ -153,6 +153,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzListView1.Columns.(2).Caption", {"Kimenet"}},
         {"TForm1", "RzToolbar1.RzToolButton1.Hint", {"Rendezés indítása"}},
         {"TForm1", "RzToolbar1.RzToolButton2.Hint", {"Leállítás"}},
+        {"TForm1", "RzToolbar1.RzToolButton9.Caption", {"Előnézet"}},
         {"TForm1", "RzToolbar1.RzToolButton3.Hint", {"Könyvek keresése egy mappában"}},
         {"TForm1", "RzToolbar1.RzToolButton4.Caption", {"Ures könyvtárak törlése"}},
         {"TForm1", "RzToolbar1.RzToolButton5.Caption", {"Regisztráció"}},
@@ -189,6 +190,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         EXPECT_EQ(keys[i].key, e.key);
         EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
         EXPECT_EQ(keys[i].isHint, QString(e.key).endsWith("Hint"));
+        EXPECT_EQ(keys[i].keptWhenMissing, keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption");
         if (keys[i].isItems) {
             EXPECT_EQ(keys[i].builtInItems, e.builtIn);
         } else {

@@ -28,6 +28,8 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::DeleteButton, "Delete", "Törlés"},
         {Msg::CancelButton, "Cancel", "Mégse"},
         {Msg::OutputDirMissing, "The output folder does not exist: %s", "A kimeneti mappa nem létezik: %s"},
+        {Msg::PreviewMark, "Preview: ", "Előnézet: "},
+        {Msg::PreviewComplete, "Preview complete", "Előnézet kész"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));
