@@ -2,15 +2,19 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "InOrder.h"
 #include "JsonLine.h"
 
 #include "epub/TEpuB.h"
 #include "organize/FolderSearch.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -147,41 +151,79 @@ protected:
         const QStringList paths = parser.positionalArguments();
         if (paths.isEmpty()) return UsageError(Tr("adj meg legalább egy könyvet vagy mappát", "name at least one book or folder"));
 
-        SetMetadataErrorHook([](const QString& text) { PrintErr(text + QLatin1Char('\n')); });
+        // Books are opened on as many threads as there are cores (at most four) and printed in
+        // their order; what the reader reports about a book's metadata goes to stderr with it.
+        SetMetadataErrorHook([](const QString& text) {
+            if (t_metadataReports)
+                *t_metadataReports += text + QLatin1Char('\n');
+            else
+                PrintErr(text + QLatin1Char('\n'));
+        });
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         bool allOpened = true;
         bool anyBook = false;
-        TEpuB book;  // every Open starts from nothing
         for (const QString& path : paths) {
             const QStringList books = BooksOf(path);
             if (books.isEmpty()) Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(path));
             anyBook = anyBook || !books.isEmpty();
-            for (const QString& file : books) {
-                bool opened = true;
-                QString failure;
-                try {
-                    book.Open(file);
-                } catch (const std::exception& error) {
-                    // A file that cannot be opened at all gets the system's reason.
-                    opened = false;
-                    failure = OpenFailure(file);
-                    if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
-                }
-                if (!opened) {
-                    allOpened = false;
-                    if (json)
-                        PrintOutUtf8(JsonForFailure(file, failure));
-                    else
-                        Complain(QStringLiteral("%1: %2").arg(file, failure));
-                    continue;
-                }
-                if (json)
-                    PrintOutUtf8(JsonFor(file, book));
-                else
-                    PrintOut(TextFor(file, book));
-            }
+            ForEachInOrder(
+                static_cast<std::size_t>(books.size()), threads, 64, [] { return std::make_unique<TEpuB>(); },
+                [&](std::unique_ptr<TEpuB>& book, std::size_t index) {
+                    return Report(*book, books[static_cast<qsizetype>(index)], json);
+                },
+                [&](const BookReport& report) {
+                    if (!report.metadataReports.isEmpty()) PrintErr(report.metadataReports);
+                    if (!report.opened) {
+                        allOpened = false;
+                        if (!json) Complain(report.failure);
+                    }
+                    if (!report.output.isEmpty()) PrintOutUtf8(report.output);
+                });
         }
         SetMetadataErrorHook({});
         return allOpened && anyBook ? kSuccess : kFailure;
+    }
+
+private:
+    // What is printed for one book.
+    struct BookReport {
+        bool opened = false;
+        QString failure;          // "FILE: why", for stderr in the text output
+        QByteArray output;        // stdout: the book's JSON line or text
+        QString metadataReports;  // stderr before it: what reading the metadata reported
+    };
+
+    static inline thread_local QString* t_metadataReports = nullptr;
+
+    // Opens file with book (every Open starts from nothing) and writes its report. Never throws.
+    static BookReport Report(TEpuB& book, const QString& file, bool json)
+    {
+        BookReport report;
+        t_metadataReports = &report.metadataReports;
+        try {
+            QString failure;
+            try {
+                book.Open(file);
+                report.opened = true;
+            } catch (const std::exception& error) {
+                // A file that cannot be opened at all gets the system's reason.
+                failure = OpenFailure(file);
+                if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
+            }
+            if (report.opened)
+                report.output = json ? JsonFor(file, book) : TextFor(file, book).toUtf8();
+            else if (json)
+                report.output = JsonForFailure(file, failure);
+            else
+                report.failure = QStringLiteral("%1: %2").arg(file, failure);
+        } catch (const std::exception& error) {
+            // Out of memory while writing the report: the book counts as not read.
+            report.opened = false;
+            report.output.clear();
+            report.failure = QStringLiteral("%1: %2").arg(file, QString::fromUtf8(error.what()));
+        }
+        t_metadataReports = nullptr;
+        return report;
     }
 };
 

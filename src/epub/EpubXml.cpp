@@ -27,25 +27,25 @@ QString WithBackslashes(QString path)
 
 XmlDocument& XmlDoc()
 {
-    static XmlDocument document;
+    thread_local XmlDocument document;
     return document;
 }
 
 QStringList& SpineList()
 {
-    static QStringList list;
+    thread_local QStringList list;
     return list;
 }
 
 QStringList& ManifestList()
 {
-    static QStringList list;
+    thread_local QStringList list;
     return list;
 }
 
 QList<TToc>& TocList()
 {
-    static QList<TToc> list;
+    thread_local QList<TToc> list;
     return list;
 }
 

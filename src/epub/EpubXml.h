@@ -12,11 +12,13 @@
 #include <QString>
 #include <QStringList>
 
-// The document every lookup reads: one per process, holding one document at a time.
+// The document every lookup reads, holding one document at a time: one per thread, so that books
+// can be opened on several threads at once (a program with one thread has one).
 XmlDocument& XmlDoc();
 
-// Working lists shared by every book; TEpuB::Open empties each before filling it and copies it into
-// the book, then empties them again so that nothing of one book stays behind for the next.
+// Working lists shared by every book opened on the thread; TEpuB::Open empties each before filling
+// it and copies it into the book, then empties them again so that nothing of one book stays behind
+// for the next.
 QStringList& SpineList();
 QStringList& ManifestList();
 QList<TToc>& TocList();

@@ -9,7 +9,8 @@
 using MetadataErrorHook = std::function<void(const QString& text)>;
 
 // Installs hook for the whole process; an empty hook restores the default, which writes the text
-// as one line on stderr.
+// as one line on stderr. Install it before books are opened on other threads: the hook is called
+// on the thread that opens the book.
 void SetMetadataErrorHook(MetadataErrorHook hook);
 
 // Builds the text for message and hands it to the installed hook.

@@ -26,7 +26,8 @@ public:
     TEpuB& operator=(const TEpuB&) = delete;
 
     // Reads the book at path. Fails only by throwing an exception derived from std::exception
-    // (EpubError, XmlParseError, ...); never crashes on any input. Not re-entrant.
+    // (EpubError, XmlParseError, ...); never crashes on any input. Not re-entrant, but books may be
+    // opened on different threads at once: the working document and lists are per thread.
     void Open(const QString& path);
     // Empties every text and list, Loaded false, LastPage and CurrentPage -1.
     void Clear();

@@ -4,6 +4,7 @@
 #include "EpubTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -170,6 +171,67 @@ TEST(InfoCommandTest, JsonLinesAreWhatQtWritesForTheSameValues)
     EXPECT_EQ(book["Toc"].toArray()[0].toObject()["Text"].toString(), QString::fromUtf8("\xF0\x9F\x93\x96 \"1\""));
     EXPECT_EQ(book["Toc"].toArray()[0].toObject()["Src"].toString(), "a\\b.xhtml#x");
     EXPECT_TRUE(QJsonDocument::fromJson(lines[0].toUtf8()).object().contains("Error")) << lines[0].toStdString();
+}
+
+TEST(InfoCommandTest, ManyBooksComeOutInTheOrderTheFolderSearchFindsThem)
+{
+    // More books than are opened ahead of the printing, spread over folders, every seventh broken:
+    // each line follows the search order that organize uses too, with its own book's values.
+    TempFolder folder;
+    constexpr int kBooks = 150;
+    for (int i = 0; i < kBooks; ++i) {
+        const QString sub = folder.Path(QStringLiteral("lib/d%1").arg(i % 4));
+        QDir().mkpath(sub);
+        const QString path = sub + QStringLiteral("/b%1.epub").arg(i);
+        if (i % 7 == 3) {
+            fixtures::WriteZip(path, {{"mimetype", "application/epub+zip"}});
+            continue;
+        }
+        fixtures::BookSpec spec;
+        spec.title = QStringLiteral("Title %1").arg(i);
+        spec.chapters = 1 + i % 5;
+        fixtures::WriteBook(path, spec);
+    }
+
+    const CliRun organize = CliRunner(folder.Path(".")).Run({"organize", "--dry-run", "--json", "--output", folder.Path("out"), folder.Path("lib")});
+    QStringList searchOrder;
+    for (const QString& line : organize.Lines()) searchOrder << QJsonDocument::fromJson(line.toUtf8()).object()["file"].toString();
+    ASSERT_EQ(searchOrder.size(), kBooks) << organize.err.toStdString();
+
+    const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QList<QJsonObject> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), kBooks);
+    for (int i = 0; i < kBooks; ++i) {
+        const QString file = objects[i]["File"].toString();
+        EXPECT_EQ(file, searchOrder[i]) << i;
+        const int number = QFileInfo(file).baseName().mid(1).toInt();
+        if (number % 7 == 3) {
+            EXPECT_TRUE(objects[i].contains("Error")) << file.toStdString();
+        } else {
+            EXPECT_EQ(objects[i]["Title"].toString(), QStringLiteral("Title %1").arg(number)) << file.toStdString();
+            EXPECT_EQ(objects[i]["SpineCount"].toInt(), 1 + number % 5) << file.toStdString();
+        }
+    }
+
+    // The text output keeps the same order, and the complaints about broken books are in order too.
+    const CliRun text = RunInfo(folder, {folder.Path("lib")});
+    QStringList textOrder;
+    for (const QString& line : text.Lines())
+        if (!line.startsWith(QLatin1Char(' '))) textOrder << line;
+    QStringList expectedText;
+    QStringList expectedComplaints;
+    for (const QString& file : searchOrder) {
+        if (QFileInfo(file).baseName().mid(1).toInt() % 7 == 3)
+            expectedComplaints << file;
+        else
+            expectedText << file;
+    }
+    EXPECT_EQ(textOrder, expectedText);
+    QStringList complaints;
+    for (const QString& line : text.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        complaints << line.section(QStringLiteral(": "), 1, 1);
+    EXPECT_EQ(complaints, expectedComplaints) << text.err.toStdString();
 }
 
 TEST(InfoCommandTest, TextOutputAndExitStatus)

@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <unistd.h>
 
@@ -824,6 +827,46 @@ TEST(TEpuBTest, NoBookIsObservableThroughAnother)
     EXPECT_TRUE(a.Toc().isEmpty());
     EXPECT_TRUE(a.Manifest().isEmpty());
     EXPECT_FALSE(a.Loaded());
+}
+
+TEST(TEpuBTest, BooksOpenOnSeveralThreadsAtOnce)
+{
+    // Each thread has its own working document and lists: books opened side by side keep their
+    // own values, and a failing book on one thread leaves the others alone.
+    TempFolder folder;
+    constexpr int kThreads = 4;
+    QStringList paths;
+    for (int t = 0; t < kThreads; ++t) {
+        fixtures::BookSpec spec;
+        spec.title = QStringLiteral("Thread %1").arg(t);
+        spec.chapters = 2 + t;
+        paths << folder.Path(QStringLiteral("t%1.epub").arg(t));
+        fixtures::WriteBook(paths.back(), spec);
+    }
+    const QString broken = folder.Write("broken.epub", Book("<package><metadata><dc:title>B</dc:title></metadata></package>"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            TEpuB book;
+            for (int round = 0; round < 150; ++round) {
+                if (round % 10 == t) {
+                    try {
+                        book.Open(broken);
+                        ++wrong;
+                    } catch (const EpubError&) {
+                    }
+                    continue;
+                }
+                book.Open(paths[t]);
+                if (book.Title() != QStringLiteral("Thread %1").arg(t) || book.Spine().size() != 2 + t ||
+                    book.Toc().size() != 2 + t || book.Manifest().size() != 2 + t)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(MetadataErrorHookTest, HookGetsTheFullTextAndTheDefaultWritesALineToStderr)
