@@ -1,7 +1,9 @@
 // Opening a typical book: 41 entries, a package of about 5 KB and a 50-point NCX.
 // Run: build/bin/bench_epub_open  (items_per_second is books opened per second on one core).
+// bench/epub/info.sh times varnok-cli info --json over a generated library as a whole process.
 
 #include "EpubBuilder.h"
+#include "epub/LocalTimeZone.h"
 #include "epub/TEpuB.h"
 #include "epub/XmlDocument.h"
 
@@ -89,4 +91,13 @@ BENCHMARK(BM_LoadPackageDocument)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// As varnok-cli and the window do at start: libzip's time stamps then do not stat /etc/localtime.
+int main(int argc, char** argv)
+{
+    PinLocalTimeZone();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

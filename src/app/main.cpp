@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "app/TerminationSignals.h"
+#include "epub/LocalTimeZone.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();  // a pass opens many books; before any thread starts
     // A copy started to run an elevated action ends inside this call.
     OnElevateProc = ShellMenuAction;
     CheckElevatedStart(argc, argv);
