@@ -11,6 +11,7 @@
 #include "app/PathServer.h"
 #include "app/ShowFileInFolder.h"
 #include "app/ToolbarActions.h"
+#include "app/UndoLastPass.h"
 #include "epub/MetadataErrorHook.h"
 #include "organize/TargetPath.h"
 #include "settings/LanguageFile.h"
@@ -216,6 +217,8 @@ void TForm1::teszt1Click()
     else
         Dialogs::Message(this, Text(Msg::FileNotCopiedYet));
 }
+
+void TForm1::Visszavons1Click() { UndoLastPass(this, m_isEnglish); }
 
 void TForm1::RzRadioGroup3Changing(int newIndex)
 {

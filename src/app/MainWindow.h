@@ -110,6 +110,7 @@ public:
     void thelyezs2Click();
     void Filemegnyits1Click();
     void teszt1Click();
+    void Visszavons1Click();  // undo the last pass
     void chknoneClick();
 
     // ---- controls ----
@@ -149,6 +150,8 @@ public:
     QAction* N1;
     QAction* Filemegnyits1;
     QAction* teszt1;
+    QAction* N3;
+    QAction* Visszavons1;
     DropTarget* JvDragDrop1;
 
 protected:

@@ -234,6 +234,9 @@ void TForm1::BuildPopupMenu()
     N1->setObjectName(QStringLiteral("N1"));
     Filemegnyits1 = item(QStringLiteral("Filemegnyits1"));
     teszt1 = item(QStringLiteral("teszt1"));
+    N3 = PopupMenu2->addSeparator();
+    N3->setObjectName(QStringLiteral("N3"));
+    Visszavons1 = item(QStringLiteral("Visszavons1"));
     m_transferGroup = new QActionGroup(this);
     m_transferGroup->setExclusive(true);
     for (QAction* action : {Msols2, thelyezs2}) {
@@ -262,6 +265,7 @@ void TForm1::ConnectHandlers()
     connect(thelyezs2, &QAction::triggered, this, on(&TForm1::thelyezs2Click));
     connect(Filemegnyits1, &QAction::triggered, this, on(&TForm1::Filemegnyits1Click));
     connect(teszt1, &QAction::triggered, this, on(&TForm1::teszt1Click));
+    connect(Visszavons1, &QAction::triggered, this, on(&TForm1::Visszavons1Click));
     connect(chknone, &QCheckBox::clicked, this, on(&TForm1::chknoneClick));
     connect(JvDirectoryEdit1, &DirectoryEdit::BeforeDialog, this, on(&TForm1::JvDirectoryEdit1BeforeDialog));
     connect(RzRadioGroup3, &RadioGroup::Changing, this,

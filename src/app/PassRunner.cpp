@@ -79,6 +79,10 @@ void PassRunner::Start(Mode mode)
     // The rows stay as they are: the files are there, but the system could not confirm that
     // they reached the disk.
     if (!flushed) Dialogs::Message(&m_form, qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
+    // The books are filed; only taking them back later is not possible.
+    if (pass.Journal().Failed())
+        Dialogs::Message(&m_form, Message(Msg::PassCannotBeUndone, m_form.IsEnglish(), pass.Journal().Error()),
+                         Dialogs::Icon::Warning);
 }
 
 void PassRunner::OutputDirChosen(const QString& outputDir)

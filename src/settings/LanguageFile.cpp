@@ -157,6 +157,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "PopupMenu2.thelyezs2.Caption", u"Áthelyezés"),
         Caption("TForm1", "PopupMenu2.Filemegnyits1.Caption", u"File megnyitás"),
         Caption("TForm1", "PopupMenu2.teszt1.Caption", u"Átmasolt file megnyitasa"),
+        NewerCaption("PopupMenu2.Visszavons1.Caption", u"Utolsó művelet visszavonása"),
         Caption("TSplash", "Caption", u"Betöltés..."),
         Caption("TSplash", "GroupBox1.Label1.Caption", u"Kis türelmet betöltés folyamatban.."),
     };

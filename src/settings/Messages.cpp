@@ -27,9 +27,17 @@ constexpr Pair kPairs[] = {
     {u"A kimeneti mappa nem létezik: %s", u"The output folder does not exist: %s"},
     {u"Előnézet: ", u"Preview: "},
     {u"Előnézet kész", u"Preview complete"},
+    {u"Ez a művelet nem vonható vissza: %s", u"This pass cannot be undone: %s"},
+    {u"Nincs visszavonható művelet", u"There is no pass to undo"},
+    {u"Utolsó művelet visszavonása", u"Undo last pass"},
+    {u"Visszavonod %s könyv másolását?", u"Take back the copies of %s books?"},
+    {u"Visszavonod %s könyv áthelyezését?", u"Move %s books back?"},
+    {u"Visszavonás", u"Undo"},
+    {u"Visszavonva: %s", u"Taken back: %s"},
+    {u"Maradt: %s", u"Stayed: %s"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::PreviewComplete) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::UndoStayed) + 1,
               "every message needs its pair");
 
 }  // namespace

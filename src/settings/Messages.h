@@ -23,6 +23,14 @@ enum class Msg {
     OutputDirMissing,           // the output box names no existing folder; "%s" stands for it
     PreviewMark,                // put before the outcome text of a previewed row
     PreviewComplete,            // end of a preview
+    PassCannotBeUndone,         // the pass's journal could not be written; "%s" says why
+    NoPassToUndo,
+    UndoLastPass,               // the undo question: title
+    UndoCopiedBooks,            // its text for a copy pass; "%s" stands for the number of books
+    UndoMovedBooks,             // the same for a move pass
+    UndoButton,
+    UndoTakenBack,              // the undo's result: "%s" stands for the number taken back
+    UndoStayed,                 // the number that stayed in the collection
 };
 
 // The text of a message in the language chosen by english.

@@ -25,6 +25,7 @@ AppTestEnv::AppTestEnv()
     QDir().mkpath(ProgramDir());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome()));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeDir()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(StateHome()));
     TForm1::SetProgramDirForTesting(ProgramDir());
     Dialogs::BeginScript();
     // The tests follow searches and passes item by item: events are let in after every one.

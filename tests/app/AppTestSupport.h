@@ -27,6 +27,8 @@ public:
     QString Root() const { return m_root.path(); }
     QString ConfigHome() const { return m_root.path() + QStringLiteral("/config"); }
     QString RuntimeDir() const { return m_root.path() + QStringLiteral("/runtime"); }
+    // Where the pass journals go.
+    QString StateHome() const { return m_root.path() + QStringLiteral("/state"); }
     // Where eng.lng is looked for.
     QString ProgramDir() const { return m_root.path() + QStringLiteral("/program"); }
     // The data folder the window will use.

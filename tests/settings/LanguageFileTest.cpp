@@ -178,6 +178,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "PopupMenu2.thelyezs2.Caption", {"Áthelyezés"}},
         {"TForm1", "PopupMenu2.Filemegnyits1.Caption", {"File megnyitás"}},
         {"TForm1", "PopupMenu2.teszt1.Caption", {"Átmasolt file megnyitasa"}},
+        {"TForm1", "PopupMenu2.Visszavons1.Caption", {"Utolsó művelet visszavonása"}},
         {"TSplash", "Caption", {"Betöltés..."}},
         {"TSplash", "GroupBox1.Label1.Caption", {"Kis türelmet betöltés folyamatban.."}},
     };
@@ -190,7 +191,8 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         EXPECT_EQ(keys[i].key, e.key);
         EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
         EXPECT_EQ(keys[i].isHint, QString(e.key).endsWith("Hint"));
-        EXPECT_EQ(keys[i].keptWhenMissing, keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption");
+        EXPECT_EQ(keys[i].keptWhenMissing, keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption" ||
+                                              QString(e.key) == "PopupMenu2.Visszavons1.Caption");
         if (keys[i].isItems) {
             EXPECT_EQ(keys[i].builtInItems, e.builtIn);
         } else {

@@ -30,6 +30,14 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::OutputDirMissing, "The output folder does not exist: %s", "A kimeneti mappa nem létezik: %s"},
         {Msg::PreviewMark, "Preview: ", "Előnézet: "},
         {Msg::PreviewComplete, "Preview complete", "Előnézet kész"},
+        {Msg::PassCannotBeUndone, "This pass cannot be undone: %s", "Ez a művelet nem vonható vissza: %s"},
+        {Msg::NoPassToUndo, "There is no pass to undo", "Nincs visszavonható művelet"},
+        {Msg::UndoLastPass, "Undo last pass", "Utolsó művelet visszavonása"},
+        {Msg::UndoCopiedBooks, "Take back the copies of %s books?", "Visszavonod %s könyv másolását?"},
+        {Msg::UndoMovedBooks, "Move %s books back?", "Visszavonod %s könyv áthelyezését?"},
+        {Msg::UndoButton, "Undo", "Visszavonás"},
+        {Msg::UndoTakenBack, "Taken back: %s", "Visszavonva: %s"},
+        {Msg::UndoStayed, "Stayed: %s", "Maradt: %s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));
