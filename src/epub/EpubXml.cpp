@@ -25,6 +25,7 @@ QString WithBackslashes(QString path)
 
 }  // namespace
 
+// One document and working lists per thread: books may be read on several threads at once.
 XmlDocument& XmlDoc()
 {
     thread_local XmlDocument document;

@@ -11,6 +11,8 @@ MetadataErrorHook& InstalledHook()
     return hook;
 }
 
+thread_local MetadataErrorCapture* t_capture = nullptr;
+
 void WriteToStderr(const QString& text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
@@ -25,8 +27,27 @@ void SetMetadataErrorHook(MetadataErrorHook hook)
     InstalledHook() = std::move(hook);
 }
 
+MetadataErrorCapture::MetadataErrorCapture() : m_previous(t_capture)
+{
+    t_capture = this;
+}
+
+MetadataErrorCapture::~MetadataErrorCapture()
+{
+    t_capture = m_previous;
+}
+
+QStringList MetadataErrorCapture::Take()
+{
+    return std::exchange(m_messages, {});
+}
+
 void ReportMetadataError(const QString& message)
 {
+    if (t_capture) {
+        t_capture->m_messages << message;
+        return;
+    }
     const QString text = QStringLiteral("Hiba\r\n") + message;
     const MetadataErrorHook& hook = InstalledHook();
     if (hook)

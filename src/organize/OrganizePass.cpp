@@ -1,7 +1,8 @@
 #include "organize/OrganizePass.h"
 
-#include "epub/TEpuB.h"
+#include "epub/MetadataErrorHook.h"
 #include "organize/NativePath.h"
+#include "organize/ReadAhead.h"
 #include "organize/SafeTransfer.h"
 #include "settings/Messages.h"
 #include "settings/AppData.h"
@@ -9,23 +10,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
-
-BookMeta ReadBook(const QString& source)
-{
-    // One book open at a time; the reader is released before the file is transferred.
-    TEpuB book(nullptr);
-    book.Open(source);
-    return BookMeta{book.Title(), book.Creator(), book.Language(), book.Series()};
-}
 
 std::function<int(const QString&)>& FlushOverride()
 {
@@ -90,6 +85,11 @@ QString OrganizePass::Status(Outcome outcome) const
 
 RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options)
 {
+    return OrganizeRow(source, options, nullptr);
+}
+
+RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions& options, ReadAhead* ahead)
+{
     RowResult result;
     result.source = source;
     if (!HasEpubExtension(source)) return result;
@@ -101,16 +101,16 @@ RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOption
         result.detail = QStringLiteral("an earlier row moved this book away");
         return result;
     }
-    BookMeta meta;
-    try {
-        meta = ReadBook(source);
-    } catch (const std::exception& error) {
+    ReadAhead::Book book = ahead ? ahead->Take(source) : ReadAhead::ReadNow(source);
+    // What the reader had to say about the book is said now, at its row's turn.
+    for (const QString& report : book.reports) ReportMetadataError(report);
+    if (!book.ok) {
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
-        result.detail = QString::fromUtf8(error.what());
+        result.detail = book.error;
         return result;
     }
-    return FileBook(std::move(result), meta, options);
+    return FileBook(std::move(result), book.meta, options);
 }
 
 RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options)
@@ -253,12 +253,22 @@ Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, con
 bool OrganizePass::Run(OrganizeHost& host)
 {
     const int rows = host.RowCount();
+    // The next books are read on other threads while this one is filed. Rows are still handled
+    // one by one in order, each with the options and the stop flag of its turn.
+    ReadAhead ahead(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)));
+    int offered = 0;  // rows below this were offered for reading ahead
     try {
         for (int row = 0; row < rows; ++row) {
             if (host.StopRequested()) continue;
             const std::optional<QString> path = host.RowPath(row);
             if (!path) break;
-            const RowResult result = OrganizeFile(*path, host.Options());
+            for (int next = std::max(offered, row + 1); next < rows && next <= row + ahead.Depth(); ++next) {
+                const std::optional<QString> coming = host.RowPath(next);
+                if (!coming) break;
+                if (HasEpubExtension(*coming)) ahead.Want(*coming);
+                offered = next + 1;
+            }
+            const RowResult result = OrganizeRow(*path, host.Options(), &ahead);
             host.RowDone(row, result);
         }
     } catch (...) {

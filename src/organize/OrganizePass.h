@@ -17,6 +17,8 @@
 #include <sys/types.h>
 
 // The outcome of one row. The numbers are the codes the command line prints.
+class ReadAhead;
+
 enum class Outcome {
     None = 0,            // not an .epub path: the row is left as it is
     Done = 1,            // copied or moved
@@ -92,6 +94,7 @@ public:
     static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
 
 private:
+    RowResult OrganizeRow(const QString& source, const OrganizeOptions& options, ReadAhead* ahead);
     RowResult FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options);
     // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& source,

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -327,6 +329,45 @@ TEST_F(OrganizePassTest, AReadOnlyOutputFolder)
     EXPECT_EQ(straightIn.display, m_out + QStringLiteral("C - T.epub"));
     EXPECT_TRUE(TreeOf(m_out).isEmpty());
     EXPECT_TRUE(Exists(book));
+}
+
+}  // namespace
+
+namespace {
+
+// The pass reads the next books while it files the current one; each row still gets the book
+// its path names at its turn.
+TEST_F(OrganizePassTest, ARowGetsTheBookItsPathNamesAtItsTurn)
+{
+    ListHost host;
+    for (int i = 0; i < 6; ++i)
+        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("Old"))));
+    host.rows[2] = host.rows[1];  // listed again: moved away by row 1
+    host.options.Move = true;
+    host.afterRow = [&](int row) {
+        if (row == 0) {
+            // Give the books to come time to be read ahead before they change.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (row == 2) {
+            // Replaced after it was read ahead: row 3 must file the new book.
+            fixtures::WriteBook(host.rows[3], Spec(QStringLiteral("Fresh"), QStringLiteral("New")));
+            // Gone after it was read ahead: row 4 finds nothing.
+            QFile::remove(host.rows[4]);
+        }
+    };
+    OrganizePass pass(m_out, true);
+    EXPECT_TRUE(pass.Run(host));
+
+    ASSERT_EQ(host.done.size(), 6u);
+    const auto outcome = [&](size_t i) { return host.done[i].second.outcome; };
+    EXPECT_EQ(outcome(0), Outcome::Done);
+    EXPECT_EQ(outcome(1), Outcome::Done);
+    EXPECT_EQ(outcome(2), Outcome::Unreadable) << "the book was moved by row 1";
+    EXPECT_EQ(outcome(3), Outcome::Done);
+    EXPECT_EQ(host.done[3].second.target, m_out + QStringLiteral("New/New - Fresh.epub"));
+    EXPECT_EQ(outcome(4), Outcome::Unreadable);
+    EXPECT_EQ(outcome(5), Outcome::Done);
 }
 
 }  // namespace

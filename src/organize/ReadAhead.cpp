@@ -1,0 +1,154 @@
+#include "organize/ReadAhead.h"
+
+#include "epub/MetadataErrorHook.h"
+#include "epub/TEpuB.h"
+#include "organize/NativePath.h"
+
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+namespace {
+
+// Which file a path names: a different file, or the same one changed, reads differently.
+struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+
+    static Identity Of(const QString& path)
+    {
+        Identity identity;
+        struct stat st;
+        if (::stat(Native(path).constData(), &st) != 0) return identity;
+        identity.exists = true;
+        identity.device = st.st_dev;
+        identity.inode = st.st_ino;
+        identity.size = st.st_size;
+        identity.modified = st.st_mtim;
+        return identity;
+    }
+
+    bool operator==(const Identity& other) const
+    {
+        if (exists != other.exists) return false;
+        return !exists || (device == other.device && inode == other.inode && size == other.size
+                           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
+    }
+};
+
+}  // namespace
+
+struct ReadAhead::Job {
+    enum class State { Queued, Running, Done };
+    QString path;
+    State state = State::Queued;
+    Book book;
+    Identity identity;
+    bool identityKnown = false;  // the file did not change while it was read
+};
+
+ReadAhead::ReadAhead(int workers)
+{
+    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+ReadAhead::~ReadAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+}
+
+ReadAhead::Book ReadAhead::ReadNow(const QString& path)
+{
+    Book book;
+    MetadataErrorCapture capture;
+    try {
+        // One book open at a time per thread; the reader is released before the file is filed.
+        TEpuB reader(nullptr);
+        reader.Open(path);
+        book.meta = BookMeta{reader.Title(), reader.Creator(), reader.Language(), reader.Series()};
+        book.ok = true;
+    } catch (const std::exception& error) {
+        book.error = QString::fromUtf8(error.what());
+    }
+    book.reports = capture.Take();
+    return book;
+}
+
+void ReadAhead::Want(const QString& path)
+{
+    if (m_workers.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto job = std::make_shared<Job>();
+        job->path = path;
+        m_queue.push_back(std::move(job));
+    }
+    // All: a row waiting for its book shares the signal with the idle workers.
+    m_changed.notify_all();
+}
+
+ReadAhead::Book ReadAhead::Take(const QString& path)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [&](const auto& job) { return job->path == path; });
+    if (queued == m_queue.end()) {
+        lock.unlock();
+        return ReadNow(path);
+    }
+    // Books queued before this one belong to rows that were passed over or went away.
+    m_queue.erase(m_queue.begin(), queued);
+    const std::shared_ptr<Job> job = m_queue.front();
+    m_queue.pop_front();
+    if (job->state == Job::State::Queued) {
+        // No worker got to it yet: reading it here is quicker than waiting.
+        job->state = Job::State::Done;
+        lock.unlock();
+        return ReadNow(path);
+    }
+    m_changed.wait(lock, [&] { return job->state == Job::State::Done; });
+    lock.unlock();
+    if (!job->identityKnown || !(Identity::Of(path) == job->identity)) return ReadNow(path);
+    return std::move(job->book);
+}
+
+void ReadAhead::Work()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        std::shared_ptr<Job> job;
+        m_changed.wait(lock, [&] {
+            if (m_stopping) return true;
+            for (const auto& queued : m_queue)
+                if (queued->state == Job::State::Queued) return true;
+            return false;
+        });
+        if (m_stopping) return;
+        for (const auto& queued : m_queue)
+            if (queued->state == Job::State::Queued) {
+                job = queued;
+                break;
+            }
+        job->state = Job::State::Running;
+        lock.unlock();
+
+        const Identity before = Identity::Of(job->path);
+        Book book = ReadNow(job->path);
+        const Identity after = Identity::Of(job->path);
+
+        lock.lock();
+        job->book = std::move(book);
+        job->identity = before;
+        job->identityKnown = before == after;
+        job->state = Job::State::Done;
+        m_changed.notify_all();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Reads the books of the rows to come on worker threads while the pass files the current one,
+// so that a book's metadata is ready when its row comes. Reading changes nothing on disk, so a
+// book read ahead and not needed is simply dropped. A row takes a book read ahead only when the
+// file at its path is still the one that was read (an earlier row may have moved it away);
+// otherwise the book is read again at its turn, as it would have been without reading ahead.
+
+#include "organize/TargetPath.h"
+
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ReadAhead {
+public:
+    struct Book {
+        bool ok = false;
+        BookMeta meta;
+        QString error;        // why the book could not be read
+        QStringList reports;  // metadata error reports, for ReportMetadataError at the row's turn
+    };
+
+    // workers: how many threads read ahead; 0 reads every book at its turn.
+    explicit ReadAhead(int workers);
+    ~ReadAhead();  // drops what was not taken and waits for the workers
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // How many rows beyond the current one are worth reading ahead.
+    int Depth() const { return static_cast<int>(m_workers.size()) + 1; }
+
+    // Queues path for reading, after what is queued already.
+    void Want(const QString& path);
+
+    // The book at path, read ahead when it was queued, else read now on this thread. Drops every
+    // book queued before it.
+    Book Take(const QString& path);
+
+    // Reads the book at path on this thread, its reports collected rather than shown.
+    static Book ReadNow(const QString& path);
+
+private:
+    struct Job;
+    void Work();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Job>> m_queue;  // in row order; taken jobs leave it
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
