@@ -43,7 +43,9 @@ find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-cp_times=() org_copy_times=() mv_times=() org_move_times=()
+cp_times=() org_copy_times=() mv_times=() org_move_times=() nojournal_copy_times=() nojournal_move_times=()
+# The passes' journals go to the scratch folder, never to the user's own.
+export XDG_STATE_HOME="$work/state"
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds: copy"
   mkdir "$work/cp"
@@ -60,6 +62,14 @@ for round in $(seq "$rounds"); do
   "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
   t1=$(now)
   org_copy_times+=("$(elapsed "$t0" "$t1")")
+  rm -rf "$work/organized"
+  # The same pass without its journal (the journal folder cannot be made), for the journal's cost.
+  sync
+  t0=$(now)
+  XDG_STATE_HOME=/dev/null "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" \
+    >/dev/null 2>&1 || true
+  t1=$(now)
+  nojournal_copy_times+=("$(elapsed "$t0" "$t1")")
   filed=$(grep -c '^1	' "$work/copy.out" || true)
   rm -rf "$work/organized"
 
@@ -67,6 +77,7 @@ for round in $(seq "$rounds"); do
   # Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
   cp -al "$work/library" "$work/mv-src"
   cp -al "$work/library" "$work/org-src"
+  cp -al "$work/library" "$work/nojournal-src"
   mkdir "$work/mv"
   sync
   t0=$(now)
@@ -79,19 +90,26 @@ for round in $(seq "$rounds"); do
   t1=$(now)
   org_move_times+=("$(elapsed "$t0" "$t1")")
   moved=$(grep -c '^1	' "$work/move.out" || true)
+  t0=$(now)
+  XDG_STATE_HOME=/dev/null "$cli" organize --move --levels "$levels" --output "$work/nojournal-move" \
+    "$work/nojournal-src" >/dev/null 2>&1 || true
+  t1=$(now)
+  nojournal_move_times+=("$(elapsed "$t0" "$t1")")
   if [ "$round" = 1 ] && [ -n "${OUTCOMES:-}" ]; then
     # Outcome, display path and source of every row, the scratch folder written as WORK.
     { sed "s|$work/organized-move/|WORK/out/|; s|$work/org-src/|WORK/library/|" "$work/move.out" | sed 's/^/move\t/'
       sed "s|$work/organized/|WORK/out/|; s|$work/library/|WORK/library/|" "$work/copy.out" | sed 's/^/copy\t/'
     } | sort >"$OUTCOMES"
   fi
-  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move"
+  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move" "$work/nojournal-src" "$work/nojournal-move"
 done
 
 cp_time=$(printf '%s\n' "${cp_times[@]}" | median)
 org_copy_time=$(printf '%s\n' "${org_copy_times[@]}" | median)
 mv_time=$(printf '%s\n' "${mv_times[@]}" | median)
 org_move_time=$(printf '%s\n' "${org_move_times[@]}" | median)
+nojournal_copy_time=$(printf '%s\n' "${nojournal_copy_times[@]}" | median)
+nojournal_move_time=$(printf '%s\n' "${nojournal_move_times[@]}" | median)
 
 echo
 echo "Every round, in seconds (the figures below are medians):"
@@ -99,6 +117,8 @@ printf '  %-32s %s\n' "cp + sync" "${cp_times[*]}"
 printf '  %-32s %s\n' "organize (copy)" "${org_copy_times[*]}"
 printf '  %-32s %s\n' "mv" "${mv_times[*]}"
 printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
+printf '  %-32s %s\n' "organize (copy), no journal" "${nojournal_copy_times[*]}"
+printf '  %-32s %s\n' "organize --move, no journal" "${nojournal_move_times[*]}"
 echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
 printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "varnok-cli organize (copy)" \
@@ -106,4 +126,8 @@ printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "var
 printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
 printf '%-34s %8s s   (%s x mv; goal <= 0.30 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
   "$org_move_time" "$(ratio "$org_move_time" "$mv_time")" "$moved"
+printf '%-34s %8s s   (with the journal: %s x; goal <= 1.03)\n' "organize (copy) without journal" \
+  "$nojournal_copy_time" "$(ratio "$org_copy_time" "$nojournal_copy_time")"
+printf '%-34s %8s s   (with the journal: %s x; goal <= 1.03)\n' "organize --move without journal" \
+  "$nojournal_move_time" "$(ratio "$org_move_time" "$nojournal_move_time")"
 echo "(levels: $levels)"

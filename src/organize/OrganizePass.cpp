@@ -287,8 +287,10 @@ void OrganizePass::SetFlushForTesting(std::function<int(const QString& folder)> 
 bool OrganizePass::Flush()
 {
     m_flushError = 0;
-    // The journal reaches the disk no later than the books it records.
-    m_journal->Sync();
+    // The journal reaches the disk no later than the copies it records. (A move within one file
+    // system is a rename the pass does not flush either; across file systems each move put its
+    // line on the disk before its source went.)
+    if (!m_pendingFlush.empty()) m_journal->Sync();
     for (const auto& [device, folder] : m_pendingFlush) {
         const int error = FlushOverride() ? FlushOverride()(folder) : FlushFileSystem(folder);
         if (error == 0) continue;

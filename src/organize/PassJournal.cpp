@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,49 @@ namespace {
 QByteArray Line(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// A JSON string, quotes included. Written by hand because a line is written per book and the
+// general JSON writer costs more than the rest of the journal.
+void AppendString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+QByteArray BookLine(const JournalBook& book)
+{
+    QByteArray line;
+    line.reserve(160 + 2 * (book.source.size() + book.target.size()));
+    line += "{\"type\":\"book\",\"move\":";
+    line += book.move ? "true" : "false";
+    line += ",\"source\":";
+    AppendString(line, book.source);
+    line += ",\"target\":";
+    AppendString(line, book.target);
+    line += ",\"size\":";
+    line += QByteArray::number(book.size);
+    line += ",\"mtime\":\"";
+    line += QDateTime::fromMSecsSinceEpoch(book.mtimeMs, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
+    line += "\"}\n";
+    return line;
 }
 
 QString Now()
@@ -141,14 +185,7 @@ bool PassJournal::AddBook(const JournalBook& book)
     for (const QString& folder : std::as_const(m_pendingFolders))
         lines += Line(QJsonObject{{QStringLiteral("type"), QStringLiteral("folder")}, {QStringLiteral("path"), folder}});
     m_pendingFolders.clear();
-    lines += Line(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("book")},
-        {QStringLiteral("move"), book.move},
-        {QStringLiteral("source"), book.source},
-        {QStringLiteral("target"), book.target},
-        {QStringLiteral("size"), book.size},
-        {QStringLiteral("mtime"), QDateTime::fromMSecsSinceEpoch(book.mtimeMs, Qt::UTC).toString(Qt::ISODateWithMs)},
-    });
+    lines += BookLine(book);
     if (!WriteLines(lines)) return false;
     ++m_books;
     return true;

@@ -157,6 +157,7 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
     if (m_record.undone) return summary;
     for (const JournalBook& book : std::as_const(m_record.books)) {
         const UndoRow row = TakeBack(book);
+        ++summary.reasons[row.reason];
         switch (row.outcome) {
         case UndoOutcome::TakenBack: ++summary.takenBack; break;
         case UndoOutcome::Kept: ++summary.kept; break;

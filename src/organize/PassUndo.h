@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 
 enum class UndoOutcome {
     TakenBack = 1,  // the book is where it was before the pass (or its copy is gone)
@@ -48,6 +49,7 @@ struct UndoSummary {
     int kept = 0;
     int failed = 0;
     int foldersRemoved = 0;
+    std::map<UndoReason, int> reasons;  // how many rows ended for each reason
     bool AllTakenBack() const { return kept == 0 && failed == 0; }
 };
 

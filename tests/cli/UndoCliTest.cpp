@@ -63,6 +63,8 @@ TEST_F(UndoTest, AMovePassTakenBackLeavesSourcesAndCollectionAsTheyWere)
 {
     for (int i = 0; i < 6; ++i)
         Book(QString("shelf%1/box/b%2.epub").arg(i % 3).arg(i), QString("Title %1").arg(i), QString("Author %1").arg(i % 2));
+    // Names the journal has to escape.
+    Book("shelf1/\"quoted\" back\\slash\ttab\x01.epub", "Odd \"one\"", "Author\t1");
     // The collection already holds a folder and a file of its own.
     QDir().mkpath(m_out + "/Author 0");
     WriteFile(m_out + "/Author 0/mine.txt", "already here");
@@ -77,7 +79,7 @@ TEST_F(UndoTest, AMovePassTakenBackLeavesSourcesAndCollectionAsTheyWere)
 
     const CliRun undo = m_cli.Run({"undo"});
     EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
-    ASSERT_EQ(undo.Lines().size(), 6);
+    ASSERT_EQ(undo.Lines().size(), 7);
     for (const QString& line : undo.Lines()) EXPECT_TRUE(line.startsWith("1\tmoved back\t")) << line.toStdString();
     EXPECT_EQ(Snapshot(m_in), sourcesBefore);
     EXPECT_EQ(Snapshot(m_out), collectionBefore);
