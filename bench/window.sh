@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" "$@"; }
 
 echo "== generating the libraries in $work"
@@ -60,13 +60,17 @@ for round in $(seq "$rounds"); do
   quiet() { sync; sleep 2; }
   run_cli() {
     quiet
-    times[cli]+="$( { /usr/bin/time -f '%e' "$cli" organize --output "$work/out-cli" \
-      --levels language,author,series "$work/lib-pass" >/dev/null; } 2>&1 | tail -1) "
+    local line
+    line=$( { /usr/bin/time -f '%e %U %S' "$cli" organize --output "$work/out-cli" \
+      --levels language,author,series "$work/lib-pass" >/dev/null; } 2>&1 | tail -1)
+    times[cli]+="$(echo "$line" | awk '{ print $1 }') "
+    times[cli-cpu]+="$(echo "$line" | awk '{ printf "%.2f", $2 + $3 }') "
   }
   run_window() {
     quiet
     out=$(window organize "$work/lib-pass" "$work/out-window")
     times[window]+="$(echo "$out" | field seconds) "
+    times[window-cpu]+="$(echo "$out" | field cpu_seconds) "
   }
   if [ $((round % 2)) -eq 1 ]; then run_cli; run_window; else run_window; run_cli; fi
   filed=$(echo "$out" | field filed)
@@ -81,7 +85,8 @@ med() { printf '%s\n' ${times[$1]} | median; }
 mem() { printf '%s\n' ${memory[$1]} | median; }
 echo
 echo "Every round, in seconds (the figures below are medians):"
-for key in lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line cli window; do
+for key in lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line cli window \
+  cli-cpu window-cpu; do
   printf '  %-28s %s\n' "$key" "${times[$key]}"
 done
 echo
@@ -97,3 +102,6 @@ echo "  (varnok-cli: the whole process, its folder search included; window: the 
 printf '%-40s %7s s\n' "varnok-cli organize ($pass_books books)" "$(med cli)"
 printf '%-40s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window pass ($pass_books books)" \
   "$(med window)" "$(ratio "$(med window)" "$(med cli)")" "$filed"
+printf '%-40s %7s s\n' "varnok-cli organize, processor time" "$(med cli-cpu)"
+printf '%-40s %7s s   (%s x varnok-cli)\n' "window pass, processor time" "$(med window-cpu)" \
+  "$(ratio "$(med window-cpu)" "$(med cli-cpu)")"

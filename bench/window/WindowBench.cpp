@@ -3,7 +3,7 @@
 //   varnok_bench_window list-drop FOLDER           FOLDER dropped on the shown window
 //   varnok_bench_window organize FOLDER OUTPUT     FOLDER dropped, then a copy pass into OUTPUT
 //                                                  with the levels language, author and series
-// Prints "seconds=S rows=N rss_mb=M peak_rss_mb=P" for the timed step. The configuration goes
+// Prints "seconds=S cpu_seconds=C rows=N rss_mb=M peak_rss_mb=P" for the timed step. The configuration goes
 // to a temporary folder; the user's is never touched.
 
 #include "app/Controls.h"
@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -37,10 +38,20 @@ double StatusMb(const char* key)
     return -1;
 }
 
+// User and system time of the process so far, in seconds.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double g_cpuAtStart = 0;
+
 void Report(double seconds, int rows)
 {
-    std::printf("seconds=%.3f rows=%d rss_mb=%.0f peak_rss_mb=%.0f\n", seconds, rows, StatusMb("VmRSS:"),
-                StatusMb("VmHWM:"));
+    std::printf("seconds=%.3f cpu_seconds=%.3f rows=%d rss_mb=%.0f peak_rss_mb=%.0f\n", seconds,
+                CpuSeconds() - g_cpuAtStart, rows, StatusMb("VmRSS:"), StatusMb("VmHWM:"));
     std::fflush(stdout);
 }
 
@@ -84,6 +95,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     if (mode == QLatin1String("list-command-line")) {
         splash.ShowNow();
+        g_cpuAtStart = CpuSeconds();
         timer.start();
         if (!form.FormCreate({folder})) return 1;
         splash.hide();
@@ -100,6 +112,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         QThread::msleep(10);
     }
+    g_cpuAtStart = CpuSeconds();
     timer.start();
     form.JvDragDrop1Drop({folder});
     QApplication::processEvents();
@@ -112,6 +125,7 @@ int main(int argc, char** argv)
 
     form.chknyelv->setChecked(true);
     form.chksorozat->setChecked(true);
+    g_cpuAtStart = CpuSeconds();
     timer.start();
     form.RzToolButton1->click();
     QApplication::processEvents();
