@@ -2,36 +2,34 @@
 
 #include "app/Dialogs.h"
 #include "app/EventPump.h"
-#include "app/ImageList.h"
-#include "app/MainWindow.h"
+#include "app/FileList.h"
 #include "app/Splash.h"
 #include "organize/TargetPath.h"
 
 #include <QLabel>
 #include <QScopeGuard>
-#include <QTreeWidget>
 
-FileIntake::FileIntake(TForm1& form, TSplash* startupSplash) : m_form(form), m_splash(startupSplash) {}
+FileIntake::FileIntake(FileList& list, QLabel* statusPane, std::function<QString(Msg)> text, TSplash* startupSplash)
+    : m_list(list), m_statusPane(statusPane), m_text(std::move(text)), m_splash(startupSplash)
+{
+}
 
 FileIntake::~FileIntake() = default;
 
 void FileIntake::AddRow(const QString& path)
 {
-    auto* item = new QTreeWidgetItem(QStringList{path});
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_form.SetRowImage(item, ImageList::kBookWaiting);
-    m_form.RzListView1->addTopLevelItem(item);
+    m_list.AddBook(path);
 }
 
 void FileIntake::ShowFileName(const QString& name)
 {
     if (m_splash) m_splash->SetFileName(name);
-    m_form.RzStatusPane1->setText(name);
+    m_statusPane->setText(name);
 }
 
 void FileIntake::ShowCount()
 {
-    m_form.RzStatusPane1->setText(m_form.Text(Msg::DbCountCaption) + QString::number(m_form.RzListView1->topLevelItemCount()));
+    m_statusPane->setText(m_text(Msg::DbCountCaption) + QString::number(m_list.Count()));
 }
 
 void FileIntake::AddFile(const QString& path)
@@ -82,7 +80,7 @@ TSplash* FileIntake::DropSplash()
 
 void FileIntake::Drop(const QStringList& paths)
 {
-    m_form.ClearList();
+    m_list.Clear();
     for (const QString& path : paths) {
         const BookPathKind kind = KindOfBookPath(path);
         if (kind == BookPathKind::Folder) {
@@ -98,15 +96,15 @@ void FileIntake::Drop(const QStringList& paths)
             AddFile(path);
         }
     }
-    m_form.RzStatusPane1->setText(m_form.Text(Msg::ScanningComplete));
+    m_statusPane->setText(m_text(Msg::ScanningComplete));
 }
 
 void FileIntake::FolderButton()
 {
-    m_form.ClearList();
+    m_list.Clear();
     const QString folder = Dialogs::Folder(nullptr, QString(), QString());
     if (!folder.isEmpty()) SearchFolder(folder);
-    m_form.RzStatusPane1->setText(m_form.Text(Msg::ScanningComplete));
+    m_statusPane->setText(m_text(Msg::ScanningComplete));
 }
 
 void FileIntake::Path(const QString& path)

@@ -5,18 +5,22 @@
 // and shows a current file name in the splash window and the row count in the first pane.
 
 #include "organize/FolderSearch.h"
+#include "settings/Messages.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
-class TForm1;
+class FileList;
+class QLabel;
 class TSplash;
 
 class FileIntake {
 public:
-    // startupSplash is the splash window of the entry sequence (may be null).
-    FileIntake(TForm1& form, TSplash* startupSplash);
+    // statusPane shows the file names and the row count; text gives a message in the window's
+    // language; startupSplash is the splash window of the entry sequence (may be null).
+    FileIntake(FileList& list, QLabel* statusPane, std::function<QString(Msg)> text, TSplash* startupSplash);
     ~FileIntake();
 
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
@@ -44,7 +48,9 @@ private:
     void ShowFound();
     TSplash* DropSplash();
 
-    TForm1& m_form;
+    FileList& m_list;
+    QLabel* m_statusPane;
+    std::function<QString(Msg)> m_text;
     FolderSearch m_search;
     TSplash* m_splash;
     std::unique_ptr<TSplash> m_dropSplash;

@@ -31,9 +31,7 @@
 TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     : QMainWindow(parent),
       m_startupSplash(startupSplash),
-      m_pathServer(new PathServer(this)),
-      m_intake(std::make_unique<FileIntake>(*this, startupSplash)),
-      m_pass(std::make_unique<PassRunner>(*this))
+      m_pathServer(new PathServer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(ImageList::AppIcon());
@@ -57,6 +55,11 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     BuildPopupMenu();
     ConnectHandlers();
     ApplyCaptions(this, BuiltInCaptionChanges(), QStringLiteral("TForm1"));
+    m_list = std::make_unique<FileList>(RzListView1);
+    m_intake = std::make_unique<FileIntake>(*m_list, RzStatusPane1, [this](Msg msg) { return Text(msg); },
+                                            startupSplash);
+    m_pass = std::make_unique<PassRunner>(*this, *m_list,
+                                          PassStatus{RzProgressStatus1, RzStatusPane1, RzStatusPane2});
     m_favourites = std::make_unique<FavouritesBox>(ComboBox1, JvDirectoryEdit1);
 
     resize(881, 452);
@@ -113,19 +116,14 @@ TSplash* TForm1::Splash() const
     return m_intake->Splash();
 }
 
+QString TForm1::ShownOutputFolder() const
+{
+    return JvDirectoryEdit1->Text();
+}
+
 // ---------------------------------------------------------------- the file list
 
-void TForm1::ClearList()
-{
-    ++m_listGeneration;
-    RzListView1->clear();
-}
-
-void TForm1::SetRowImage(QTreeWidgetItem* item, int imageIndex)
-{
-    item->setData(0, kImageIndexRole, imageIndex);
-    item->setIcon(0, ImageList::Icon(imageIndex));
-}
+void TForm1::Listatrlse1Click() { m_list->Clear(); }
 
 OrganizeOptions TForm1::CurrentOptions() const
 {
@@ -155,8 +153,6 @@ void TForm1::WMCopyData(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isAbsolute()) return;
     m_intake->Path(path);
 }
-
-void TForm1::Listatrlse1Click() { ClearList(); }
 
 // ---------------------------------------------------------------- the organize run
 

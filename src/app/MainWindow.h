@@ -5,6 +5,8 @@
 // shuts down, FileIntake fills the list, PassRunner files the books, FavouritesBox, Captions,
 // ToolbarActions); EventPump is the one place that lets events in.
 
+#include "app/FileList.h"
+#include "app/PassRunner.h"
 #include "settings/Messages.h"
 
 #include <QMainWindow>
@@ -16,7 +18,6 @@ class DirectoryEdit;
 class DropTarget;
 class FavouritesBox;
 class FileIntake;
-class PassRunner;
 class PathServer;
 class QAction;
 class QActionGroup;
@@ -36,13 +37,12 @@ class QTreeWidgetItem;
 class RadioGroup;
 class TSplash;
 struct CaptionChange;
-struct OrganizeOptions;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public PassWindow {
     Q_OBJECT
 public:
     // The image index of a row is kept under this role of its first column.
-    static constexpr int kImageIndexRole = Qt::UserRole + 1;
+    static constexpr int kImageIndexRole = FileList::kImageIndexRole;
 
     // startupSplash is the splash window of the entry sequence; its captions follow eng.lng.
     explicit TForm1(TSplash* startupSplash = nullptr, QWidget* parent = nullptr);
@@ -62,26 +62,22 @@ public:
     // ---- state ----
     const QString& DataDir() const { return m_dataDir; }
     // The output folder ends in "/" once one is chosen; empty while none is.
-    const QString& OutputDir() const { return m_outputDir; }
+    const QString& OutputDir() const override { return m_outputDir; }
     bool HasOutputDir() const { return !m_outputDir.isEmpty(); }
     // Adds the final "/"; a running pass files the rows still to come into the new folder.
-    void SetOutputDir(const QString& folder);
-    bool IsEnglish() const { return m_isEnglish; }
+    void SetOutputDir(const QString& folder) override;
+    QString ShownOutputFolder() const override;
+    bool IsEnglish() const override { return m_isEnglish; }
     QString Text(Msg msg) const { return Message(msg, m_isEnglish); }
-    bool StopRequested() const { return m_stopRequested; }
+    bool StopRequested() const override { return m_stopRequested; }
     void RequestStop() { m_stopRequested = true; }
-    void ClearStopRequest() { m_stopRequested = false; }
+    void ClearStopRequest() override { m_stopRequested = false; }
+    OrganizeOptions CurrentOptions() const override;
+    QWidget* DialogParent() override { return this; }
     bool PassRunning() const;
     bool ListeningForPaths() const;
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
     TSplash* Splash() const;
-
-    // ---- the file list ----
-    // Grows whenever the list is emptied, so that a pass can tell that its rows are gone.
-    quint64 ListGeneration() const { return m_listGeneration; }
-    void ClearList();
-    void SetRowImage(QTreeWidgetItem* item, int imageIndex);
-    OrganizeOptions CurrentOptions() const;
 
     // ---- file intake ----
     void AddFileToList(const QString& path);
@@ -177,6 +173,7 @@ private:
 
     TSplash* m_startupSplash;
     PathServer* m_pathServer;
+    std::unique_ptr<FileList> m_list;
     std::unique_ptr<FileIntake> m_intake;
     std::unique_ptr<PassRunner> m_pass;
     std::unique_ptr<FavouritesBox> m_favourites;
@@ -186,7 +183,6 @@ private:
     QString m_outputDir;
     bool m_isEnglish = false;
     bool m_stopRequested = false;
-    quint64 m_listGeneration = 0;
     bool m_destroyed = false;
     // Start-up placed the window; the frame's real size is known only once it is shown.
     bool m_placeAgainWhenShown = false;

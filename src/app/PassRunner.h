@@ -4,12 +4,42 @@
 // other; events are let in at display rate (EventPump), when the progress bar and the panes show
 // the row reached.
 
+#include "organize/TargetPath.h"
+#include "settings/Messages.h"
+
 #include <QString>
 #include <QtGlobal>
 
+class FileList;
 class OrganizePass;
-class TForm1;
+class QLabel;
+class QProgressBar;
+class QWidget;
 struct RowResult;
+
+// What a pass reads from, and sets in, the window around it; the main window provides it.
+class PassWindow {
+public:
+    virtual ~PassWindow() = default;
+    virtual QWidget* DialogParent() = 0;
+    virtual bool IsEnglish() const = 0;
+    // The output box's text, and the output folder the window keeps (ends in "/"; empty: none).
+    virtual QString ShownOutputFolder() const = 0;
+    virtual const QString& OutputDir() const = 0;
+    virtual void SetOutputDir(const QString& folder) = 0;
+    // Read afresh for every row.
+    virtual OrganizeOptions CurrentOptions() const = 0;
+    // The stop button's flag: cleared when a pass starts, read before each row.
+    virtual bool StopRequested() const = 0;
+    virtual void ClearStopRequest() = 0;
+};
+
+// The status bar as a pass fills it.
+struct PassStatus {
+    QProgressBar* progress;
+    QLabel* rowPane;   // "i/n", empty at the end
+    QLabel* namePane;  // the row's file name; "Kész" ("Ready") at the end
+};
 
 class PassRunner {
 public:
@@ -18,7 +48,10 @@ public:
         Preview,  // the preview button: a dry run; rows show what would happen, the disk stays
     };
 
-    explicit PassRunner(TForm1& form);
+    PassRunner(PassWindow& window, FileList& list, PassStatus status)
+        : m_window(window), m_list(list), m_status(status)
+    {
+    }
 
     bool Running() const { return m_running; }
 
@@ -32,7 +65,11 @@ private:
 
     void ShowRowResult(int row, const RowResult& result, quint64 generation);
 
-    TForm1& m_form;
+    QString Text(Msg msg) const;
+
+    PassWindow& m_window;
+    FileList& m_list;
+    PassStatus m_status;
     bool m_running = false;
     Mode m_mode = Mode::File;
     OrganizePass* m_pass = nullptr;  // while a pass runs
