@@ -153,12 +153,7 @@ protected:
 
         // Books are opened on as many threads as there are cores (at most four) and printed in
         // their order; what the reader reports about a book's metadata goes to stderr with it.
-        SetMetadataErrorHook([](const QString& text) {
-            if (t_metadataReports)
-                *t_metadataReports += text + QLatin1Char('\n');
-            else
-                PrintErr(text + QLatin1Char('\n'));
-        });
+        SetMetadataErrorHook([](const QString& text) { PrintErr(text + QLatin1Char('\n')); });
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         bool allOpened = true;
         bool anyBook = false;
@@ -172,7 +167,7 @@ protected:
                     return Report(*book, books[static_cast<qsizetype>(index)], json);
                 },
                 [&](const BookReport& report) {
-                    if (!report.metadataReports.isEmpty()) PrintErr(report.metadataReports);
+                    for (const QString& message : report.metadataReports) ReportMetadataError(message);
                     if (!report.opened) {
                         allOpened = false;
                         if (!json) Complain(report.failure);
@@ -188,18 +183,16 @@ private:
     // What is printed for one book.
     struct BookReport {
         bool opened = false;
-        QString failure;          // "FILE: why", for stderr in the text output
-        QByteArray output;        // stdout: the book's JSON line or text
-        QString metadataReports;  // stderr before it: what reading the metadata reported
+        QString failure;              // "FILE: why", for stderr in the text output
+        QByteArray output;            // stdout: the book's JSON line or text
+        QStringList metadataReports;  // reported before it: what reading the metadata reported
     };
-
-    static inline thread_local QString* t_metadataReports = nullptr;
 
     // Opens file with book (every Open starts from nothing) and writes its report. Never throws.
     static BookReport Report(TEpuB& book, const QString& file, bool json)
     {
         BookReport report;
-        t_metadataReports = &report.metadataReports;
+        MetadataErrorCapture capture;  // reported in the book's turn, on the printing thread
         try {
             QString failure;
             try {
@@ -222,7 +215,7 @@ private:
             report.output.clear();
             report.failure = QStringLiteral("%1: %2").arg(file, QString::fromUtf8(error.what()));
         }
-        t_metadataReports = nullptr;
+        report.metadataReports = capture.Take();
         return report;
     }
 };
