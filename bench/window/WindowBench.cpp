@@ -8,6 +8,7 @@
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
+#include "app/EventPump.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 
@@ -90,6 +91,9 @@ int main(int argc, char** argv)
     settings.write("[kimeneti_mappa]\r\nDirectory=" + QDir(output).absolutePath().toUtf8() + "\r\n");
     settings.close();
 
+    // VARNOK_BENCH_PUMP_MS: how often events are let in, to see what painting costs.
+    if (qEnvironmentVariableIsSet("VARNOK_BENCH_PUMP_MS"))
+        EventPump::SetIntervalForTesting(qEnvironmentVariableIntValue("VARNOK_BENCH_PUMP_MS"));
     TSplash splash;
     TForm1 form(&splash);
     QElapsedTimer timer;
