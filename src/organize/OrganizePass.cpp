@@ -49,7 +49,6 @@ bool Writable(const QString& folder)
 // Whether the system would take a name of this many bytes in folder.
 bool NameFits(const QString& name, const QString& folder)
 {
-    errno = 0;
     const long limit = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
     return limit <= 0 || Native(name).size() <= limit;
 }

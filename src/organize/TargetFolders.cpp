@@ -2,6 +2,8 @@
 
 #include "organize/NativePath.h"
 
+#include <QHash>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -12,30 +14,29 @@
 struct TargetFolders::Listing {
     enum class State { Listed, Missing, NotAFolder };
     State state = State::Missing;
-    bool planned = false;  // made by a dry run: not on disk
-    std::map<QByteArray, Kind> exact;      // native name -> kind
-    std::map<QString, QByteArray> folded;  // folded name -> the native name that has it
+    bool planned = false;     // made by a dry run: not on disk
+    bool unreadable = false;  // there, but its names cannot be read
+    QHash<QString, Kind> exact;     // name -> kind
+    QHash<QString, QString> folded; // folded name -> the name that has it (the first one keeps it)
 
-    void Add(const QByteArray& name, Kind kind)
+    void Add(const QString& name, Kind kind)
     {
-        exact[name] = kind;
-        const QString decoded = FromNative(name);
-        // A name that is not valid UTF-8 matches itself only: its decoded form has lost bytes.
-        if (Native(decoded) != name) return;
-        folded.emplace(FoldedName(decoded), name);  // the first one keeps the key
+        exact.insert(name, kind);
+        const QString key = FoldedName(name);
+        if (!folded.contains(key)) folded.insert(key, name);
     }
 
-    void Remove(const QByteArray& name)
+    void Remove(const QString& name)
     {
-        if (exact.erase(name) == 0) return;
-        const QString key = FoldedName(FromNative(name));
+        if (exact.remove(name) == 0) return;
+        const QString key = FoldedName(name);
         const auto entry = folded.find(key);
-        if (entry == folded.end() || entry->second != name) return;
+        if (entry == folded.end() || entry.value() != name) return;
         folded.erase(entry);
         // Another name of the same key, if any, takes it over.
-        for (const auto& [other, kind] : exact)
-            if (FoldedName(FromNative(other)) == key && Native(FromNative(other)) == other) {
-                folded.emplace(key, other);
+        for (auto other = exact.cbegin(); other != exact.cend(); ++other)
+            if (FoldedName(other.key()) == key) {
+                folded.insert(key, other.key());
                 break;
             }
     }
@@ -67,12 +68,12 @@ QString ParentOf(const QString& folder)
     return slash < 0 ? QStringLiteral("/") : folder.left(slash + 1);
 }
 
-// The key of a folder path: native, adjacent "/" collapsed, one "/" at the end.
-QByteArray FolderKey(const QString& folder)
+// The key of a folder path: adjacent "/" collapsed, one "/" at the end.
+QString FolderKey(const QString& folder)
 {
-    QByteArray key = Native(folder);
-    if (!key.endsWith('/')) key += '/';
-    while (key.contains("//")) key.replace("//", "/");
+    QString key = folder;
+    if (!key.endsWith(QLatin1Char('/'))) key += QLatin1Char('/');
+    while (key.contains(QLatin1String("//"))) key.replace(QLatin1String("//"), QLatin1String("/"));
     return key;
 }
 
@@ -88,12 +89,13 @@ QString TargetFolders::FoldedName(const QString& name)
 
 TargetFolders::Listing& TargetFolders::ListingOf(const QString& folder)
 {
-    const QByteArray key = FolderKey(folder);
+    const QString key = FolderKey(folder);
     auto& slot = m_listings[key];
     if (slot) return *slot;
     slot = std::make_unique<Listing>();
     Listing& listing = *slot;
-    DIR* dir = ::opendir(key.constData());
+    const QByteArray native = Native(key);
+    DIR* dir = ::opendir(native.constData());
     if (!dir) {
         switch (errno) {
         case ENOENT:
@@ -102,8 +104,8 @@ TargetFolders::Listing& TargetFolders::ListingOf(const QString& folder)
             break;
         case EACCES:
         case EPERM:
-            // There, but its names cannot be read: only the exact names can be tested.
             listing.state = Listing::State::Listed;
+            listing.unreadable = true;
             break;
         default:
             listing.state = Listing::State::NotAFolder;
@@ -114,7 +116,12 @@ TargetFolders::Listing& TargetFolders::ListingOf(const QString& folder)
     listing.state = Listing::State::Listed;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        listing.Add(QByteArray(entry->d_name), KindOf(::dirfd(dir), entry));
+        const QByteArray name(entry->d_name);
+        const QString text = FromNative(name);
+        // A name that is not valid UTF-8 loses bytes as text; no name of a book can equal it,
+        // and the exact name still guards the publish against it.
+        if (Native(text) != name) continue;
+        listing.Add(text, KindOf(::dirfd(dir), entry));
     }
     ::closedir(dir);
     return listing;
@@ -124,21 +131,20 @@ TargetFolders::Entry TargetFolders::Find(const QString& folder, const QString& n
 {
     Listing& listing = ListingOf(folder);
     if (listing.state != Listing::State::Listed) return {};
-    const QByteArray native = Native(name);
-    if (const auto exact = listing.exact.find(native); exact != listing.exact.end()) return {exact->second, name};
-    if (listing.exact.empty() && !listing.planned) {
-        // Read-protected or new: what the listing cannot say, the file system can.
+    if (const auto exact = listing.exact.constFind(name); exact != listing.exact.cend()) return {exact.value(), name};
+    if (listing.unreadable) {
+        // What the listing cannot say, the file system can, for the exact name.
         struct stat st;
-        const QByteArray path = FolderKey(folder) + native;
+        const QByteArray path = Native(FolderKey(folder) + name);
         if (::lstat(path.constData(), &st) != 0) return {};
         if (S_ISDIR(st.st_mode)) return {Kind::Folder, name};
         if (S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode))
             return {Kind::LinkToFolder, name};
         return {Kind::File, name};
     }
-    const auto folded = listing.folded.find(FoldedName(name));
-    if (folded == listing.folded.end()) return {};
-    return {listing.exact.at(folded->second), FromNative(folded->second)};
+    const auto folded = listing.folded.constFind(FoldedName(name));
+    if (folded == listing.folded.cend()) return {};
+    return {listing.exact.value(folded.value()), folded.value()};
 }
 
 TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QString& relativeFolder,
@@ -223,26 +229,26 @@ void TargetFolders::AddedFolder(const QString& folder, bool planned)
         own.state = Listing::State::Listed;
         own.planned = planned;
     }
-    QByteArray key = FolderKey(folder);
+    QString key = FolderKey(folder);
     key.chop(1);
-    const qsizetype slash = key.lastIndexOf('/');
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) return;
-    Listing& parent = ListingOf(FromNative(key.left(slash + 1)));
+    Listing& parent = ListingOf(key.left(slash + 1));
     if (parent.state == Listing::State::Listed) parent.Add(key.mid(slash + 1), Kind::Folder);
 }
 
 void TargetFolders::AddedFile(const QString& path)
 {
-    const QByteArray native = FolderKey(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-    Listing& parent = ListingOf(FromNative(native));
-    if (parent.state == Listing::State::Listed) parent.Add(Native(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)), Kind::File);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    Listing& parent = ListingOf(path.left(slash + 1));
+    if (parent.state == Listing::State::Listed) parent.Add(path.mid(slash + 1), Kind::File);
 }
 
 void TargetFolders::Removed(const QString& path)
 {
-    const QByteArray key = FolderKey(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // Only a folder the pass has read needs to forget the name.
-    const auto listing = m_listings.find(key);
+    const auto listing = m_listings.find(FolderKey(path.left(slash + 1)));
     if (listing == m_listings.end()) return;
-    listing->second->Remove(Native(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+    listing->second->Remove(path.mid(slash + 1));
 }

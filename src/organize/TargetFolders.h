@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <map>
+#include <unordered_map>
 #include <memory>
 
 class TargetFolders {
@@ -62,5 +62,5 @@ private:
     struct Listing;
     Listing& ListingOf(const QString& folder);
 
-    std::map<QByteArray, std::unique_ptr<Listing>> m_listings;  // by native folder path, "/" at the end
+    std::unordered_map<QString, std::unique_ptr<Listing>> m_listings;  // by folder path, "/" at the end
 };
