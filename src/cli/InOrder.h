@@ -27,11 +27,17 @@ void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, Mak
     };
     if (threads <= 1 || count <= 1 || window == 0) return runHere();
 
+    // Threads are woken only when what they wait for has come: the caller when the result it
+    // delivers next is there, a worker when room for one more result has been made. Waking the
+    // caller for every result cost more than a small book takes to read.
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable resultReady;                 // the caller waits here
+    std::condition_variable roomFree;                    // workers wait here
     std::vector<std::optional<Result>> waiting(window);  // the result of index i waits in slot i % window
-    std::size_t next = 0;                              // the next index a thread takes
-    std::size_t delivered = 0;                         // indices below this have been delivered
+    std::size_t next = 0;                                // the next index a thread takes
+    std::size_t delivered = 0;                           // indices below this have been delivered
+    bool callerWaits = false;
+    std::size_t workersWaiting = 0;
     bool stop = false;
 
     const auto worker = [&] {
@@ -41,23 +47,27 @@ void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, Mak
             {
                 std::unique_lock lock(mutex);
                 // The slot of index is free once index - window has been delivered.
-                changed.wait(lock, [&] { return stop || next >= count || next < delivered + window; });
+                ++workersWaiting;
+                roomFree.wait(lock, [&] { return stop || next >= count || next < delivered + window; });
+                --workersWaiting;
                 if (stop || next >= count) return;
                 index = next++;
             }
             Result result = work(state, index);
+            bool wake;
             {
                 const std::lock_guard lock(mutex);
                 waiting[index % window] = std::move(result);
+                wake = callerWaits && index == delivered;
             }
-            changed.notify_all();
+            if (wake) resultReady.notify_one();
         }
     };
 
     std::vector<std::thread> pool;
     struct Join {
         std::mutex& mutex;
-        std::condition_variable& changed;
+        std::condition_variable& roomFree;
         bool& stop;
         std::vector<std::thread>& pool;
         ~Join()
@@ -66,10 +76,10 @@ void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, Mak
                 const std::lock_guard lock(mutex);
                 stop = true;
             }
-            changed.notify_all();
+            roomFree.notify_all();
             for (std::thread& thread : pool) thread.join();
         }
-    } join{mutex, changed, stop, pool};
+    } join{mutex, roomFree, stop, pool};
     try {
         for (unsigned i = 0; i < threads && i < count; ++i) pool.emplace_back(worker);
     } catch (const std::system_error&) {
@@ -79,13 +89,17 @@ void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, Mak
 
     for (std::size_t index = 0; index < count; ++index) {
         std::optional<Result> result;
+        bool wake;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return waiting[index % window].has_value(); });
+            callerWaits = true;
+            resultReady.wait(lock, [&] { return waiting[index % window].has_value(); });
+            callerWaits = false;
             result.swap(waiting[index % window]);
             delivered = index + 1;
+            wake = workersWaiting > 0;
         }
-        changed.notify_all();
+        if (wake) roomFree.notify_all();
         deliver(std::move(*result));
     }
 }
