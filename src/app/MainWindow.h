@@ -2,8 +2,9 @@
 // The main window TForm1: the toolbar, the output-folder box, the file list (the work queue of the
 // organize run), the options box and the status bar. Its handlers are short: each job lives in a
 // file of its own (MainWindowWidgets.cpp builds the widgets, MainWindowStartup.cpp starts and
-// shuts down, FileIntake fills the list, PassRunner files the books, FavouritesBox, Captions,
-// ToolbarActions); EventPump is the one place that lets events in.
+// shuts down, FileList holds the rows, FileIntake fills them, PassRunner files or previews the
+// books, UndoLastPass takes a pass back, FavouritesBox, Captions, ToolbarActions); EventPump is
+// the one place that lets events in.
 
 #include "app/FileList.h"
 #include "app/PassRunner.h"

@@ -1,8 +1,8 @@
 #pragma once
-// The organize pass as the main window runs it: the start button's body, the rows of the file
-// list as the pass sees them, and each row's result written back. Rows are filed one after the
-// other; events are let in at display rate (EventPump), when the progress bar and the panes show
-// the row reached.
+// The organize pass as the main window runs it: the start and preview buttons' body, the rows of
+// the file list as the pass sees them, and each row's result written back. Rows are filed one
+// after the other; events are let in at display rate (EventPump), when the progress bar and the
+// panes show the row reached. A pass that files books leaves a journal for the undo.
 
 #include "organize/TargetPath.h"
 #include "settings/Messages.h"

@@ -378,6 +378,7 @@ void OrganizeRunTest::previewChangesNothingThenStartFiles()
 
     form->RzToolButton9->click();
 
+    // The root holds the state folder too: a preview leaves no journal either.
     QCOMPARE(TreeSnapshot(env.Root()), before);
     const QString mark = english ? QStringLiteral("Preview: ") : QStringLiteral("Előnézet: ");
     const QString anna = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
