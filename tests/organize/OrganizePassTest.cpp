@@ -303,6 +303,52 @@ TEST_F(OrganizePassTest, AFullTargetFileSystemFailsTheRowAndThePassGoesOn)
     EXPECT_TRUE(Exists(host.rows[0]));
 }
 
+// A listed link stands for the book it leads to on every file system: across two, the collection
+// gets a regular file with the book's bytes, a move removes the link, and the book stays.
+TEST_F(OrganizePassTest, ALinkFiledOnAnotherFileSystemBecomesTheBookItself)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    ScratchMount mount(other, 16 * 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    struct stat inStat {}, otherStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_in).constData(), &inStat), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &otherStat), 0);
+    ASSERT_NE(inStat.st_dev, otherStat.st_dev);
+
+    QDir().mkpath(m_in + QStringLiteral("real"));
+    fixtures::BookSpec spec = Spec(QStringLiteral("Linked"), QStringLiteral("Nagy Béla"));
+    spec.padding = Noise(256 * 1024, 4);
+    const QString book = Book(QStringLiteral("real/linked.epub"), spec);
+    const QByteArray data = ReadFile(book);
+    const QString link = m_in + QStringLiteral("link.epub");
+    ASSERT_EQ(::symlink("real/linked.epub", QFile::encodeName(link).constData()), 0);
+    const QString target = other + QStringLiteral("/Nagy Béla/Nagy Béla - Linked.epub");
+
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        QDir(other + QStringLiteral("/Nagy Béla")).removeRecursively();
+        OrganizeOptions options;
+        options.Move = move;
+        OrganizePass dry(other, true);
+        dry.SetDryRun(true);
+        const RowResult predicted = dry.OrganizeFile(link, options);
+        OrganizePass pass(other, true);
+        const RowResult result = pass.OrganizeFile(link, options);
+
+        EXPECT_EQ(predicted.outcome, Outcome::Done);
+        EXPECT_EQ(predicted.display, target);
+        EXPECT_EQ(result.outcome, Outcome::Done) << result.detail.toStdString();
+        EXPECT_EQ(result.status, kOk);
+        EXPECT_EQ(result.display, target);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "a regular file, not a link";
+        EXPECT_TRUE(ReadFile(target) == data);
+        EXPECT_EQ(Exists(link), !move) << "a move removes the listed link";
+        EXPECT_TRUE(ReadFile(book) == data) << "the book the link led to stays";
+    }
+}
+
 TEST_F(OrganizePassTest, AReadOnlyOutputFolder)
 {
     const QString book = Book(QStringLiteral("b.epub"), Spec(QStringLiteral("T"), QStringLiteral("C")));
