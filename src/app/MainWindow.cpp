@@ -163,8 +163,8 @@ void TForm1::RzToolButton2Click() { RequestStop(); }
 // ---------------------------------------------------------------- toolbar
 
 void TForm1::RzToolButton4Click() { CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish); }
-void TForm1::RzToolButton5Click() { RunRegistration(kRegisterSwitch); }
-void TForm1::RzToolButton6Click() { RunRegistration(kUnregisterSwitch); }
+void TForm1::RzToolButton5Click() { RunRegistration(kRegisterSwitch, m_isEnglish); }
+void TForm1::RzToolButton6Click() { RunRegistration(kUnregisterSwitch, m_isEnglish); }
 
 void TForm1::SetStaysOnTop(bool onTop)
 {

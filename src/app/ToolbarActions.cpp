@@ -7,6 +7,8 @@
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 
+#include <stdexcept>
+
 void CleanUpEmptyFolders(QWidget* parent, const QString& folder, bool english)
 {
     Dialogs::Request request;
@@ -21,8 +23,13 @@ void CleanUpEmptyFolders(QWidget* parent, const QString& folder, bool english)
     if (DeleteEmptyFolders(folder)) Dialogs::Message(parent, Message(Msg::Ready, english));
 }
 
-void RunRegistration(const char* action)
+void RunRegistration(const char* action, bool english)
 {
-    const quint32 code = RunShellMenuAction(QString::fromLatin1(action), [] { EventPump::LetIn(); });
+    quint32 code = 0;
+    try {
+        code = RunShellMenuAction(QString::fromLatin1(action), [] { EventPump::LetIn(); });
+    } catch (const ShellPrefixRefused& refused) {
+        throw std::runtime_error(Message(Msg::ShellPrefixRefused, english, refused.Prefix()).toStdString());
+    }
     if (code != 0) RaiseLastOSError(code);
 }

@@ -10,5 +10,6 @@ class QWidget;
 void CleanUpEmptyFolders(QWidget* parent, const QString& folder, bool english);
 
 // Registers or unregisters the desktop's context-menu entries (the action is the switch of the
-// elevated copy). A nonzero result is thrown as a system error.
-void RunRegistration(const char* action);
+// elevated copy). A nonzero result is thrown as a system error; a refused prefix as an error in
+// the window's language.
+void RunRegistration(const char* action, bool english);

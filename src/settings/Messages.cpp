@@ -35,9 +35,11 @@ constexpr Pair kPairs[] = {
     {u"Visszavonás", u"Undo"},
     {u"Visszavonva: %s", u"Taken back: %s"},
     {u"Maradt: %s", u"Stayed: %s"},
+    {u"A helyi menü bejegyzései nem írhatók ide: %s (VARNOK_SHELL_PREFIX): ez a mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a /usr/local/share alá kerülnének. Semmi sem változott.",
+     u"The context-menu entries cannot be written below %s (VARNOK_SHELL_PREFIX): that folder belongs to another user, and with raised rights the entries would go below /usr/local/share instead. Nothing was changed."},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::UndoStayed) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::ShellPrefixRefused) + 1,
               "every message needs its pair");
 
 }  // namespace

@@ -31,6 +31,7 @@ enum class Msg {
     UndoButton,
     UndoTakenBack,              // the undo's result: "%s" stands for the number taken back
     UndoStayed,                 // the number that stayed in the collection
+    ShellPrefixRefused,         // registration below a prefix of another user; "%s" names the prefix
 };
 
 // The text of a message in the language chosen by english.

@@ -150,6 +150,7 @@ ShellPrefixRefused::ShellPrefixRefused(const QString& prefix)
                          "another user, and with raised rights the entries would go below %3 instead. "
                          "Nothing was changed.")
               .arg(prefix, QLatin1String(kShellPrefixEnvVar), QLatin1String(kDefaultShellPrefix))
-              .toStdString())
+              .toStdString()),
+      m_prefix(prefix)
 {
 }

@@ -36,10 +36,15 @@ QString ShellMenuProgramPath();
 bool ShellPrefixIsOwnedByUser();
 
 // A prefix named by VARNOK_SHELL_PREFIX that this user cannot write, and that the elevated copy
-// would not see; the message names it.
+// would not see; the message names it. what() is English; the window shows the same refusal in its
+// own language from Prefix().
 class ShellPrefixRefused : public std::runtime_error {
 public:
     explicit ShellPrefixRefused(const QString& prefix);
+    const QString& Prefix() const { return m_prefix; }
+
+private:
+    QString m_prefix;
 };
 
 // What the registration buttons run: ShellMenuAction in this process when the prefix is the

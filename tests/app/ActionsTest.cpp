@@ -50,6 +50,8 @@ private slots:
     void registrationButtons();
     void registrationButtonsShowNonzeroCodes_data();
     void registrationButtonsShowNonzeroCodes();
+    void registrationRefusesAForeignPrefixInTheWindowsLanguage_data();
+    void registrationRefusesAForeignPrefixInTheWindowsLanguage();
     void closingTheWindowStopsThePass();
     void openSplashDoesNotKeepProgramAlive();
 };
@@ -637,6 +639,64 @@ void ActionsTest::registrationButtonsShowNonzeroCodes()
         QCOMPARE(boxes[0].text, shown);
         QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
     }
+}
+
+void ActionsTest::registrationRefusesAForeignPrefixInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("shown");
+    const QString prefix = QStringLiteral("/varnok-test-no-such-folder/share");
+    QTest::newRow("Hungarian") << false
+                               << QStringLiteral("A helyi menü bejegyzései nem írhatók ide: %1 (VARNOK_SHELL_PREFIX): ez a "
+                                                 "mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a "
+                                                 "/usr/local/share alá kerülnének. Semmi sem változott.")
+                                      .arg(prefix);
+    QTest::newRow("English") << true
+                             << QStringLiteral("The context-menu entries cannot be written below %1 (VARNOK_SHELL_PREFIX): "
+                                               "that folder belongs to another user, and with raised rights the entries "
+                                               "would go below /usr/local/share instead. Nothing was changed.")
+                                    .arg(prefix);
+}
+
+// A prefix from the environment that belongs to someone else is refused before anything runs, in
+// the window's language.
+void ActionsTest::registrationRefusesAForeignPrefixInTheWindowsLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, shown);
+    AppTestEnv env;
+    if (english) {
+        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+    }
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // Its nearest existing folder is the root folder, which is never an unprivileged user's.
+    const QString foreign = QStringLiteral("/varnok-test-no-such-folder/share");
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+    const fixtures::ScopedEnv foreignPrefix("VARNOK_SHELL_PREFIX", foreign);
+    const fixtures::ScopedEnv noPassword(kPkexecEnvVar, QStringLiteral("/bin/false"));  // were it asked
+    auto restore = qScopeGuard([] { SetInProcessShellActionForTesting(nullptr); });
+    SetInProcessShellActionForTesting(RecordingAction);
+    g_actionParams.clear();
+    auto form = StartWindow();
+
+    for (QToolButton* button : {form->RzToolButton5, form->RzToolButton6}) {
+        {
+            // Root writes any prefix; the refusal is for a desktop user, so the click runs as one.
+            const bool root = ::geteuid() == 0;
+            if (root) QVERIFY(::seteuid(65534) == 0);
+            auto back = qScopeGuard([root] {
+                if (root && ::seteuid(0) != 0) qFatal("cannot return to root");
+            });
+            button->click();
+        }
+        const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
+    }
+    QCOMPARE(g_actionParams, QStringList{});
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
 }
 
 void ActionsTest::closingTheWindowStopsThePass()

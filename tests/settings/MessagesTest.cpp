@@ -38,6 +38,9 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::UndoButton, "Undo", "Visszavonás"},
         {Msg::UndoTakenBack, "Taken back: %s", "Visszavonva: %s"},
         {Msg::UndoStayed, "Stayed: %s", "Maradt: %s"},
+        {Msg::ShellPrefixRefused,
+         "The context-menu entries cannot be written below %s (VARNOK_SHELL_PREFIX): that folder belongs to another user, and with raised rights the entries would go below /usr/local/share instead. Nothing was changed.",
+         "A helyi menü bejegyzései nem írhatók ide: %s (VARNOK_SHELL_PREFIX): ez a mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a /usr/local/share alá kerülnének. Semmi sem változott."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));
