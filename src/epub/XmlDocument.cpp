@@ -3,12 +3,14 @@
 #include <expat.h>
 
 #include <QBuffer>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -131,7 +133,7 @@ void XmlDocument::Clear()
         }
     }
     constexpr std::size_t kKeptNames = 1024;
-    if (m_names.size() > kKeptNames) m_names.clear();
+    if (m_names.empty() || m_nameCount > kKeptNames) ResetNames(2 * kKeptNames);
     m_used = 0;
     m_root = NewNode(XmlNode::Kind::Element);
 }
@@ -150,12 +152,43 @@ XmlNode* XmlDocument::NewNode(XmlNode::Kind kind)
     return node;
 }
 
-const QString& XmlDocument::InternName(std::string_view name)
+void XmlDocument::ResetNames(std::size_t size)
 {
-    auto it = m_names.find(name);
-    if (it == m_names.end())
-        it = m_names.emplace(std::string(name), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).first;
-    return it->second;
+    m_names = std::vector<NameEntry>(size);
+    m_nameCount = 0;
+}
+
+QString XmlDocument::InternName(std::string_view name)
+{
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    const std::size_t mask = m_names.size() - 1;
+    std::size_t slot = hash & mask;
+    while (m_names[slot].used) {
+        if (m_names[slot].key == name) return m_names[slot].name;
+        slot = (slot + 1) & mask;
+    }
+    if (2 * (m_nameCount + 1) > m_names.size()) {
+        // Twice the room, every name moved over; then the new name's slot is looked for again.
+        std::vector<NameEntry> old = std::exchange(m_names, std::vector<NameEntry>(2 * m_names.size()));
+        const std::size_t wider = m_names.size() - 1;
+        for (NameEntry& entry : old) {
+            if (!entry.used) continue;
+            std::uint32_t h = 2166136261u;
+            for (const char c : entry.key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+            std::size_t to = h & wider;
+            while (m_names[to].used) to = (to + 1) & wider;
+            m_names[to] = std::move(entry);
+        }
+        slot = hash & wider;
+        while (m_names[slot].used) slot = (slot + 1) & wider;
+    }
+    NameEntry& entry = m_names[slot];
+    entry.used = true;
+    entry.key.assign(name.data(), name.size());
+    entry.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    ++m_nameCount;
+    return entry.name;
 }
 
 // Turns expat's events into nodes. The handlers run inside C code, so they never let an exception
@@ -289,7 +322,7 @@ private:
         if (m_textBytes > XmlDocument::kMaxTextBytes) throw XmlParseError("XML parse error: the document's text is too large");
     }
 
-    const QString& Name(const char* raw)
+    QString Name(const char* raw)
     {
         const std::string_view name = LocalName(raw);
         CountText(name.size());

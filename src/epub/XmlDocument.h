@@ -12,10 +12,8 @@
 #include <QString>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class QBuffer;
@@ -95,7 +93,7 @@ private:
     friend class XmlTreeBuilder;
 
     XmlNode* NewNode(XmlNode::Kind kind);
-    const QString& InternName(std::string_view name);
+    QString InternName(std::string_view name);
     // The expat parser, made on first use and reset for each later document: making and freeing
     // one per document cost as much as parsing a small one.
     XML_ParserStruct* Parser();
@@ -110,10 +108,15 @@ private:
     std::size_t m_used = 0;
     XmlNode* m_root = nullptr;
 
-    // Documents repeat a handful of names: one shared string per distinct name.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    // Documents repeat a handful of names: one shared string per distinct name, in a small
+    // open-addressing table (names are short: a byte-wise hash and a probe cost less than the nodes
+    // and the division of a node map). Its size is a power of two, at most half full.
+    struct NameEntry {
+        bool used = false;
+        std::string key;  // the name's UTF-8 bytes
+        QString name;
     };
-    std::unordered_map<std::string, QString, NameHash, std::equal_to<>> m_names;
+    std::vector<NameEntry> m_names;
+    std::size_t m_nameCount = 0;
+    void ResetNames(std::size_t size);
 };

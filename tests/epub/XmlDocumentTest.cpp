@@ -106,6 +106,32 @@ TEST(XmlDocumentTest, RaisesParseErrorsAndLeavesAnEmptyDocument)
     }
 }
 
+TEST(XmlDocumentTest, ManyDistinctNamesKeepTheirOwnNames)
+{
+    // Thousands of distinct element and attribute names, then a small document again: each node
+    // has its own name, before and after the document's name table has grown and been given back.
+    QByteArray text = "<root>";
+    for (int i = 0; i < 5000; ++i)
+        text += "<e" + QByteArray::number(i) + " a" + QByteArray::number(i) + "=\"v\" b=\"w\"/>";
+    text += "</root>";
+    XmlDocument document;
+    for (int pass = 0; pass < 2; ++pass) {
+        document.Load(text);
+        const auto& children = document.Root().Children();
+        ASSERT_EQ(children.size(), 5000u);
+        for (int i = 0; i < 5000; i += 499) {
+            EXPECT_EQ(children[i]->Name(), QStringLiteral("e%1").arg(i));
+            ASSERT_EQ(children[i]->Attributes().size(), 2u);
+            EXPECT_EQ(children[i]->Attributes()[0].Name, QStringLiteral("a%1").arg(i));
+            EXPECT_EQ(children[i]->Attributes()[1].Name, "b");
+        }
+        document.Load(QByteArray("<x:small b=\"1\"><e7/></x:small>"));
+        EXPECT_EQ(document.Root().Name(), "small");
+        ASSERT_EQ(document.Root().Children().size(), 1u);
+        EXPECT_EQ(document.Root().Children()[0]->Name(), "e7");
+    }
+}
+
 TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)
 {
     XmlDocument document;
