@@ -44,6 +44,7 @@ QString OverallHelp(const std::vector<std::unique_ptr<Command>>& commands)
     for (const auto& command : commands)
         text += QStringLiteral("  %1  %2\n").arg(command->Name(), -12).arg(command->Summary());
     text += Tr("  %1  egy parancs súgója\n", "  %1  the help of a command\n").arg(Tr("help PARANCS", "help COMMAND"), -12);
+    text += Tr("  %1  a program verziója\n", "  %1  the program's version\n").arg(QStringLiteral("--version"), -12);
     text += Tr("\nEgy parancs kapcsolói: 'varnok-cli PARANCS --help'.\n",
                "\nRun 'varnok-cli COMMAND --help' for the options of a command.\n");
     return text;

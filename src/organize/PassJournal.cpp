@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,20 @@ void AppendString(QByteArray& out, const QString& text)
     out += '"';
 }
 
+// "2025-05-06T07:08:09.123Z", quoted: the ISO form the reader takes, made without QDateTime,
+// whose time-zone machinery would cost more per book than the rest of the line.
+QByteArray IsoTime(qint64 ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    const int milliseconds = static_cast<int>(ms - static_cast<qint64>(seconds) * 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+    return QByteArray(text);
+}
+
 QByteArray BookLine(const JournalBook& book)
 {
     QByteArray line;
@@ -58,9 +73,9 @@ QByteArray BookLine(const JournalBook& book)
     AppendString(line, book.target);
     line += ",\"size\":";
     line += QByteArray::number(book.size);
-    line += ",\"mtime\":\"";
-    line += QDateTime::fromMSecsSinceEpoch(book.mtimeMs, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
-    line += "\"}\n";
+    line += ",\"mtime\":";
+    line += IsoTime(book.mtimeMs);
+    line += "}\n";
     return line;
 }
 
