@@ -78,8 +78,21 @@ void AppTestEnv::StoreOutputDir(const QString& outputDir) const
 
 QByteArray AppTestEnv::SettingsFileContent() const
 {
-    QFile file(DataDir() + QStringLiteral("varnok.ini"));
+    return Bytes(DataDir() + QStringLiteral("varnok.ini"));
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+fixtures::BookSpec Book(const QString& title, const QString& creator)
+{
+    fixtures::BookSpec spec;
+    spec.title = title;
+    spec.creator = creator;
+    return spec;
 }
 
 std::unique_ptr<TForm1> StartWindow(const QStringList& arguments, TSplash* splash)

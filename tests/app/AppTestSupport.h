@@ -52,6 +52,12 @@ private:
     QTemporaryDir m_root;
 };
 
+// What a file holds; empty when it cannot be read.
+QByteArray Bytes(const QString& path);
+
+// The metadata of a generated book with this title and author.
+fixtures::BookSpec Book(const QString& title, const QString& creator);
+
 // A window that has run its start-up with arguments.
 std::unique_ptr<TForm1> StartWindow(const QStringList& arguments = {}, TSplash* splash = nullptr);
 

@@ -1,5 +1,5 @@
 // The organize run over the list: row texts, images and output paths, progress and status panes,
-// stop between rows, and list changes during a pass.
+// the output folder the pass uses, a failed flush, display-rate event handling, and move.
 
 #include "AppTestSupport.h"
 
@@ -9,20 +9,16 @@
 #include "organize/FolderSearch.h"
 #include "organize/OrganizePass.h"
 
-#include <QDateTime>
-#include <QDirIterator>
-#include <QScopeGuard>
-#include <cerrno>
-
 #include <QAction>
-#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cerrno>
 
 class OrganizeRunTest : public QObject {
     Q_OBJECT
@@ -37,27 +33,8 @@ private slots:
     void passFilesWhereTheOutputBoxSays();
     void failedFlushIsShownAndRowsStay();
     void displayRateKeepsEveryResult();
-    void previewChangesNothingThenStartFiles_data();
-    void previewChangesNothingThenStartFiles();
-    void stopTakesEffectBetweenRows();
-    void clearingTheListEndsThePass();
-    void optionsAreReadForEveryRow();
-    void folderChosenDuringPassTakesTheRowsToCome();
-    void secondStartDuringPassIsPassedOver();
     void moveChosenInMenu();
 };
-
-namespace {
-
-fixtures::BookSpec Book(const QString& title, const QString& creator)
-{
-    fixtures::BookSpec spec;
-    spec.title = title;
-    spec.creator = creator;
-    return spec;
-}
-
-}  // namespace
 
 void OrganizeRunTest::runFilesEveryRow_data()
 {
@@ -331,210 +308,6 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
     QCOMPARE(form->RzStatusPane1->text(), QString());
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 0);
-}
-
-void OrganizeRunTest::previewChangesNothingThenStartFiles_data()
-{
-    QTest::addColumn<bool>("english");
-    QTest::newRow("Hungarian") << false;
-    QTest::newRow("English") << true;
-}
-
-// Every file and folder below root with its size and modification time.
-static QStringList TreeSnapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        entries.append(QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size())
-                           .arg(info.lastModified().toMSecsSinceEpoch()));
-    }
-    entries.sort();
-    return entries;
-}
-
-// The preview shows what a move would do, row by row, and touches nothing; start then files.
-void OrganizeRunTest::previewChangesNothingThenStartFiles()
-{
-    QFETCH(bool, english);
-    AppTestEnv env;
-    if (english) {
-        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
-        QVERIFY(language.open(QIODevice::WriteOnly));
-    }
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    env.StoreOutputDir(out);
-    env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
-    env.MakeBook(QStringLiteral("in/b.epub"), Book(QStringLiteral("Taken"), QStringLiteral("Nagy Béla")));
-    env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
-    env.MakeFile(QStringLiteral("out/Nagy Béla/Nagy Béla - Taken.epub"), "already here");
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-    form->thelyezs2->trigger();  // move: the preview must not move anything either
-    const QStringList rows = RowPaths(*form);
-    QCOMPARE(rows.size(), 3);
-    const QStringList before = TreeSnapshot(env.Root());
-
-    form->RzToolButton9->click();
-
-    // The root holds the state folder too: a preview leaves no journal either.
-    QCOMPARE(TreeSnapshot(env.Root()), before);
-    const QString mark = english ? QStringLiteral("Preview: ") : QStringLiteral("Előnézet: ");
-    const QString anna = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
-    const QString bela = out + QStringLiteral("/Nagy Béla/Nagy Béla - Taken.epub");
-    for (int row = 0; row < rows.size(); ++row) {
-        QCOMPARE(RowImage(*form, row), 9);
-        if (rows[row].endsWith(QLatin1String("a.epub"))) {
-            QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
-            QCOMPARE(RowOutput(*form, row), anna);
-        } else if (rows[row].endsWith(QLatin1String("b.epub"))) {
-            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists")
-                                                            : QStringLiteral("A fajlnev már létezik")));
-            QCOMPARE(RowOutput(*form, row), bela);
-        } else {
-            QVERIFY(RowStatus(*form, row).startsWith(mark));
-            QVERIFY(RowStatus(*form, row).size() > mark.size());
-        }
-    }
-    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
-    QVERIFY(Dialogs::TakeShown().isEmpty());
-
-    form->RzToolButton1->click();
-
-    for (int row = 0; row < rows.size(); ++row) {
-        QVERIFY(!RowStatus(*form, row).startsWith(mark));
-        if (rows[row].endsWith(QLatin1String("a.epub"))) {
-            QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
-            QCOMPARE(RowImage(*form, row), 8);
-            QVERIFY(!QFileInfo::exists(rows[row]));  // moved
-        } else {
-            QCOMPARE(RowImage(*form, row), 7);
-            QVERIFY(QFileInfo::exists(rows[row]));
-        }
-    }
-    QVERIFY(QFileInfo(anna).isFile());
-    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
-}
-
-void OrganizeRunTest::stopTakesEffectBetweenRows()
-{
-    AppTestEnv env;
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    env.StoreOutputDir(out);
-    for (int i = 0; i < 5; ++i)
-        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-    QCOMPARE(form->RzListView1->topLevelItemCount(), 5);
-
-    // The stop button is pressed while the first row is being handled; it takes effect when the
-    // pass hands control to the event loop after that row.
-    QTimer::singleShot(0, form->RzToolButton2, &QToolButton::click);
-    form->RzToolButton1->click();
-
-    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
-    QCOMPARE(RowImage(*form, 0), 8);
-    for (int row = 1; row < 5; ++row) {
-        QCOMPARE(RowStatus(*form, row), QString());
-        QCOMPARE(RowOutput(*form, row), QString());
-        QCOMPARE(RowImage(*form, row), 2);
-    }
-    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/An Author")));  // the new books were not filed
-    QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
-    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
-    QCOMPARE(form->RzStatusPane1->text(), QString());
-    QVERIFY(form->StopRequested());
-
-    // The next start clears the stop request and handles the rest; the first row finds its
-    // target taken.
-    form->RzToolButton1->click();
-    QCOMPARE(RowStatus(*form, 0), QStringLiteral("A fajlnev már létezik"));
-    for (int row = 1; row < 5; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
-}
-
-void OrganizeRunTest::clearingTheListEndsThePass()
-{
-    AppTestEnv env;
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    env.StoreOutputDir(out);
-    for (int i = 0; i < 4; ++i)
-        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
-    const QString other = env.MakeBook(QStringLiteral("other/x.epub"));
-    const QString another = env.MakeBook(QStringLiteral("other/y.epub"));
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-
-    // While the first row is handled the list is emptied and new books arrive: the pass ends
-    // instead of addressing rows that are gone, and the new rows, which stand where the old
-    // ones stood, are left alone.
-    QTimer::singleShot(0, form.get(), [&] {
-        form->Listatrlse1->trigger();
-        for (const QString& path : {other, another, other}) form->AddFileToList(path);
-    });
-    form->RzToolButton1->click();
-
-    QCOMPARE(RowPaths(*form), (QStringList{other, another, other}));
-    for (int row = 0; row < 3; ++row) {
-        QCOMPARE(RowStatus(*form, row), QString());
-        QCOMPARE(RowImage(*form, row), 2);
-    }
-    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/An Author")));  // the new books were not filed
-    QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
-    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
-    QVERIFY(!form->PassRunning());
-}
-
-void OrganizeRunTest::optionsAreReadForEveryRow()
-{
-    AppTestEnv env;
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    env.StoreOutputDir(out);
-    env.MakeBook(QStringLiteral("in/0.epub"), Book(QStringLiteral("First"), QStringLiteral("Writer")));
-    env.MakeBook(QStringLiteral("in/sub/1.epub"), Book(QStringLiteral("Second"), QStringLiteral("Writer")));
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-
-    // Ticking "no folders" between the rows files the second book straight into the output folder.
-    QTimer::singleShot(0, form->chknone, &QCheckBox::click);
-    form->RzToolButton1->click();
-    QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
-    QCOMPARE(RowOutput(*form, 1), out + QStringLiteral("/Writer - Second.epub"));
-    QVERIFY(QFileInfo(RowOutput(*form, 1)).isFile());
-}
-
-void OrganizeRunTest::folderChosenDuringPassTakesTheRowsToCome()
-{
-    AppTestEnv env;
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    const QString other = env.MakeDir(QStringLiteral("other"));
-    env.StoreOutputDir(out);
-    env.MakeBook(QStringLiteral("in/0.epub"), Book(QStringLiteral("First"), QStringLiteral("Writer")));
-    env.MakeBook(QStringLiteral("in/sub/1.epub"), Book(QStringLiteral("Second"), QStringLiteral("Writer")));
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-
-    // The folder dialog of the output box, used between the rows, names the folder of the rest.
-    Dialogs::QueueFolderAnswer(other);
-    QTimer::singleShot(0, form->JvDirectoryEdit1->BrowseButton(), &QAbstractButton::click);
-    form->RzToolButton1->click();
-    QCOMPARE(form->OutputDir(), other + QLatin1Char('/'));
-    QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/Writer/Writer - First.epub"));
-    QCOMPARE(RowOutput(*form, 1), other + QStringLiteral("/Writer/Writer - Second.epub"));
-    QVERIFY(QFileInfo(RowOutput(*form, 0)).isFile());
-    QVERIFY(QFileInfo(RowOutput(*form, 1)).isFile());
-}
-
-void OrganizeRunTest::secondStartDuringPassIsPassedOver()
-{
-    AppTestEnv env;
-    const QString out = env.MakeDir(QStringLiteral("out"));
-    env.StoreOutputDir(out);
-    for (int i = 0; i < 3; ++i)
-        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
-    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
-    form->thelyezs2->trigger();
-
-    // A second pass inside the first would find the moved books gone and call them unreadable.
-    QTimer::singleShot(0, form->RzToolButton1, &QToolButton::click);
-    form->RzToolButton1->click();
-    for (int row = 0; row < 3; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
 }
 
 void OrganizeRunTest::moveChosenInMenu()

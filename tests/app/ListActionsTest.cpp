@@ -1,0 +1,116 @@
+// The list's context menu (showing a source or its copy, emptying the list) and which columns
+// of a row may be edited in place.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+
+class ListActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void contextMenuShowsFiles();
+    void onlyThePathIsEditedInPlace_data();
+    void onlyThePathIsEditedInPlace();
+};
+
+void ListActionsTest::contextMenuShowsFiles()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    fixtures::BookSpec spec;
+    spec.title = QStringLiteral("T");
+    spec.creator = QStringLiteral("A");
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), spec);
+    auto form = StartWindow({book});
+    form->AddFileToList(env.MakeBook(QStringLiteral("in/waiting.epub")));
+
+    // No row selected: nothing at all.
+    SelectRow(*form, -1);
+    form->Filemegnyits1->trigger();
+    form->teszt1->trigger();
+    QVERIFY(env.shownInFileManager.isEmpty());
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    // A row not handled yet: the source can be shown, the copy cannot.
+    SelectRow(*form, 0);
+    form->Filemegnyits1->trigger();
+    QCOMPARE(env.shownInFileManager, QStringList{book});
+    form->teszt1->trigger();
+    QCOMPARE(Dialogs::TakeShown().value(0).text, QStringLiteral("A file még nem került másolásra"));
+    QCOMPARE(env.shownInFileManager.size(), 1);
+
+    // After a copy the copied book is shown.
+    form->RzListView1->takeTopLevelItem(1);
+    form->RzToolButton1->click();
+    form->teszt1->trigger();
+    QCOMPARE(env.shownInFileManager.value(1), out + QStringLiteral("/A/A - T.epub"));
+
+    // "Lista törlése" empties the list and leaves the status bar alone.
+    const QString status = form->RzStatusPane2->text();
+    form->Listatrlse1->trigger();
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 0);
+    QCOMPARE(form->RzStatusPane2->text(), status);
+}
+
+void ListActionsTest::onlyThePathIsEditedInPlace_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("byKey");  // F2, else a second click on the selected cell
+    QTest::addColumn<bool>("edits");
+    QTest::newRow("path, F2") << 0 << true << true;
+    QTest::newRow("path, second click") << 0 << false << true;
+    QTest::newRow("status, F2") << 1 << true << false;
+    QTest::newRow("status, second click") << 1 << false << false;
+    QTest::newRow("output, F2") << 2 << true << false;
+    QTest::newRow("output, second click") << 2 << false << false;
+}
+
+// The status and the output column are the program's report of a row; what "Átmasolt file
+// megnyitasa" opens must not be typed in by hand.
+void ListActionsTest::onlyThePathIsEditedInPlace()
+{
+    QFETCH(int, column);
+    QFETCH(bool, byKey);
+    QFETCH(bool, edits);
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    auto form = StartWindow({env.MakeBook(QStringLiteral("in/a.epub"))});
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    form->RzListView1->setColumnWidth(0, 200);
+    form->RzListView1->setColumnWidth(1, 200);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    QTreeWidget* view = form->RzListView1;
+    const QModelIndex cell = view->model()->index(0, column);
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(view->currentIndex(), cell);
+    if (byKey) {
+        QTest::keyClick(view, Qt::Key_F2);
+    } else {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    }
+    QCOMPARE(view->indexWidget(cell) != nullptr, edits);
+    if (edits) return;
+    // Typing goes nowhere: the row's texts stay the program's.
+    const QString output = RowOutput(*form, 0);
+    QTest::keyClicks(view, QStringLiteral("typed"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(RowOutput(*form, 0), output);
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+}
+
+QTEST_MAIN(ListActionsTest)
+#include "ListActionsTest.moc"

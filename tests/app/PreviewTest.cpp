@@ -1,0 +1,108 @@
+// The preview: what a pass would do, row by row, with nothing touched; start then files.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+#include <QToolButton>
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void previewChangesNothingThenStartFiles_data();
+    void previewChangesNothingThenStartFiles();
+};
+
+void PreviewTest::previewChangesNothingThenStartFiles_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Hungarian") << false;
+    QTest::newRow("English") << true;
+}
+
+// Every file and folder below root with its size and modification time.
+static QStringList TreeSnapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries.append(QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size())
+                           .arg(info.lastModified().toMSecsSinceEpoch()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// The preview shows what a move would do, row by row, and touches nothing; start then files.
+void PreviewTest::previewChangesNothingThenStartFiles()
+{
+    QFETCH(bool, english);
+    AppTestEnv env;
+    if (english) {
+        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+    }
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
+    env.MakeBook(QStringLiteral("in/b.epub"), Book(QStringLiteral("Taken"), QStringLiteral("Nagy Béla")));
+    env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
+    env.MakeFile(QStringLiteral("out/Nagy Béla/Nagy Béla - Taken.epub"), "already here");
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    form->thelyezs2->trigger();  // move: the preview must not move anything either
+    const QStringList rows = RowPaths(*form);
+    QCOMPARE(rows.size(), 3);
+    const QStringList before = TreeSnapshot(env.Root());
+
+    form->RzToolButton9->click();
+
+    // The root holds the state folder too: a preview leaves no journal either.
+    QCOMPARE(TreeSnapshot(env.Root()), before);
+    const QString mark = english ? QStringLiteral("Preview: ") : QStringLiteral("Előnézet: ");
+    const QString anna = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
+    const QString bela = out + QStringLiteral("/Nagy Béla/Nagy Béla - Taken.epub");
+    for (int row = 0; row < rows.size(); ++row) {
+        QCOMPARE(RowImage(*form, row), 9);
+        if (rows[row].endsWith(QLatin1String("a.epub"))) {
+            QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
+            QCOMPARE(RowOutput(*form, row), anna);
+        } else if (rows[row].endsWith(QLatin1String("b.epub"))) {
+            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists")
+                                                            : QStringLiteral("A fajlnev már létezik")));
+            QCOMPARE(RowOutput(*form, row), bela);
+        } else {
+            QVERIFY(RowStatus(*form, row).startsWith(mark));
+            QVERIFY(RowStatus(*form, row).size() > mark.size());
+        }
+    }
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    form->RzToolButton1->click();
+
+    for (int row = 0; row < rows.size(); ++row) {
+        QVERIFY(!RowStatus(*form, row).startsWith(mark));
+        if (rows[row].endsWith(QLatin1String("a.epub"))) {
+            QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+            QCOMPARE(RowImage(*form, row), 8);
+            QVERIFY(!QFileInfo::exists(rows[row]));  // moved
+        } else {
+            QCOMPARE(RowImage(*form, row), 7);
+            QVERIFY(QFileInfo::exists(rows[row]));
+        }
+    }
+    QVERIFY(QFileInfo(anna).isFile());
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
+}
+
+QTEST_MAIN(PreviewTest)
+#include "PreviewTest.moc"

@@ -1,0 +1,182 @@
+// The buttons that register and unregister the file-manager entries: written in process, a
+// nonzero result shown as the system error, and a foreign prefix refused in the window's language.
+
+#include "AppTestSupport.h"
+#include "ScopedEnv.h"
+
+#include "app/Controls.h"
+#include "shell/RunElevatedSupport.h"
+#include "shell/ShellMenus.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTest>
+#include <QToolButton>
+#include <unistd.h>
+
+class RegistrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registrationButtons();
+    void registrationButtonsShowNonzeroCodes_data();
+    void registrationButtonsShowNonzeroCodes();
+    void registrationRefusesAForeignPrefixInTheWindowsLanguage_data();
+    void registrationRefusesAForeignPrefixInTheWindowsLanguage();
+};
+
+// With root rights the action runs in this process and writes the file-manager entries below the
+// data prefix; without them a second copy would ask for a password, which a test cannot answer.
+void RegistrationTest::registrationButtons()
+{
+    // The prefix belongs to whoever runs the test, so the entries are written in process.
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString prefix = env.MakeDir(QStringLiteral("share"));
+    const fixtures::ScopedEnv ownPrefix("VARNOK_SHELL_PREFIX", prefix);
+    OnElevateProc = ShellMenuAction;  // as main() does before anything else
+    auto form = StartWindow();
+    auto entries = [&] {
+        QStringList files;
+        // The menu entries themselves; caches that desktop tools rebuild may stay.
+        QDirIterator it(prefix, {QStringLiteral("*.desktop"), QStringLiteral("*.nemo_action")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) files.append(it.next());
+        return files;
+    };
+
+    form->RzToolButton5->click();
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    const QStringList written = entries();
+    QVERIFY(!written.isEmpty());
+    bool namesCaption = false;
+    for (const QString& path : written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        namesCaption = namesCaption || QString::fromUtf8(file.readAll()).contains(QStringLiteral("Gyüjtö könyvtárba másolás ..."));
+    }
+    QVERIFY(namesCaption);
+
+    form->RzToolButton6->click();
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    QCOMPARE(entries(), QStringList{});
+}
+
+namespace {
+
+QStringList g_actionParams;
+quint32 g_actionResult = 0;
+
+quint32 RecordingAction(const QString& params)
+{
+    g_actionParams.append(params);
+    return g_actionResult;
+}
+
+}  // namespace
+
+void RegistrationTest::registrationButtonsShowNonzeroCodes_data()
+{
+    QTest::addColumn<bool>("registerButton");
+    QTest::addColumn<quint32>("result");
+    QTest::addColumn<QString>("shown");  // the error box's text; empty: nothing is shown
+    QTest::newRow("register, success") << true << quint32(0) << QString();
+    QTest::newRow("unregister, success") << false << quint32(0) << QString();
+    QTest::newRow("register, generic failure")
+        << true << quint32(31)
+        << QStringLiteral("System Error.  Code: 31.\r\nA device attached to the system is not functioning.");
+    QTest::newRow("unregister, access denied")
+        << false << quint32(5) << QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.");
+}
+
+// The buttons hand their switch to the launcher; a nonzero result is shown as the system error.
+void RegistrationTest::registrationButtonsShowNonzeroCodes()
+{
+    QFETCH(bool, registerButton);
+    QFETCH(quint32, result);
+    QFETCH(QString, shown);
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // A prefix of the user's own: the action runs in process, with or without root rights.
+    const fixtures::ScopedEnv ownPrefix("VARNOK_SHELL_PREFIX", env.MakeDir(QStringLiteral("share")));
+    auto restore = qScopeGuard([] { SetInProcessShellActionForTesting(nullptr); });
+    SetInProcessShellActionForTesting(RecordingAction);
+    g_actionParams.clear();
+    g_actionResult = result;
+    auto form = StartWindow();
+
+    (registerButton ? form->RzToolButton5 : form->RzToolButton6)->click();
+    QCOMPARE(g_actionParams, QStringList{registerButton ? QStringLiteral("/register_global_file_associations")
+                                                        : QStringLiteral("/unregister_global_file_associations")});
+    const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
+    if (shown.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
+    }
+}
+
+void RegistrationTest::registrationRefusesAForeignPrefixInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("shown");
+    const QString prefix = QStringLiteral("/varnok-test-no-such-folder/share");
+    QTest::newRow("Hungarian") << false
+                               << QStringLiteral("A helyi menü bejegyzései nem írhatók ide: %1 (VARNOK_SHELL_PREFIX): ez a "
+                                                 "mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a "
+                                                 "/usr/local/share alá kerülnének. Semmi sem változott.")
+                                      .arg(prefix);
+    QTest::newRow("English") << true
+                             << QStringLiteral("The context-menu entries cannot be written below %1 (VARNOK_SHELL_PREFIX): "
+                                               "that folder belongs to another user, and with raised rights the entries "
+                                               "would go below /usr/local/share instead. Nothing was changed.")
+                                    .arg(prefix);
+}
+
+// A prefix from the environment that belongs to someone else is refused before anything runs, in
+// the window's language.
+void RegistrationTest::registrationRefusesAForeignPrefixInTheWindowsLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, shown);
+    AppTestEnv env;
+    if (english) {
+        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
+        QVERIFY(language.open(QIODevice::WriteOnly));
+    }
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // Its nearest existing folder is the root folder, which is never an unprivileged user's.
+    const QString foreign = QStringLiteral("/varnok-test-no-such-folder/share");
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+    const fixtures::ScopedEnv foreignPrefix("VARNOK_SHELL_PREFIX", foreign);
+    const fixtures::ScopedEnv noPassword(kPkexecEnvVar, QStringLiteral("/bin/false"));  // were it asked
+    auto restore = qScopeGuard([] { SetInProcessShellActionForTesting(nullptr); });
+    SetInProcessShellActionForTesting(RecordingAction);
+    g_actionParams.clear();
+    auto form = StartWindow();
+
+    for (QToolButton* button : {form->RzToolButton5, form->RzToolButton6}) {
+        {
+            // Root writes any prefix; the refusal is for a desktop user, so the click runs as one.
+            const bool root = ::geteuid() == 0;
+            if (root) QVERIFY(::seteuid(65534) == 0);
+            auto back = qScopeGuard([root] {
+                if (root && ::seteuid(0) != 0) qFatal("cannot return to root");
+            });
+            button->click();
+        }
+        const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
+    }
+    QCOMPARE(g_actionParams, QStringList{});
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+}
+
+QTEST_MAIN(RegistrationTest)
+#include "RegistrationTest.moc"

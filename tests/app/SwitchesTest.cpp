@@ -1,0 +1,94 @@
+// The window's switches: copy and move in step between the radio group and the menu, the
+// no-folders box over the level boxes, and the stacking buttons.
+
+#include "AppTestSupport.h"
+
+#include "app/Controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+class SwitchesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copyAndMoveStayInStep();
+    void noFoldersDisablesLevels();
+    void stackingSwitch();
+};
+
+void SwitchesTest::copyAndMoveStayInStep()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    const struct {
+        std::function<void()> act;
+        int index;
+    } steps[] = {
+        {[&] { form->RzRadioGroup3->Item(1)->click(); }, 1},
+        {[&] { form->RzRadioGroup3->Item(0)->click(); }, 0},
+        {[&] { form->thelyezs2->trigger(); }, 1},
+        {[&] { form->Msols2->trigger(); }, 0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        QCOMPARE(form->RzRadioGroup3->ItemIndex(), step.index);
+        QCOMPARE(form->Msols2->isChecked(), step.index == 0);
+        QCOMPARE(form->thelyezs2->isChecked(), step.index == 1);
+    }
+}
+
+void SwitchesTest::noFoldersDisablesLevels()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->chksorozat->setChecked(true);
+    const QList<QCheckBox*> levels{form->chknyelv, form->chkszerzo, form->chkkonvcimmappa, form->chksorozat};
+    const QList<bool> ticks{false, true, false, true};
+
+    form->chknone->click();
+    for (int i = 0; i < levels.size(); ++i) {
+        QVERIFY(!levels[i]->isEnabled());
+        QCOMPARE(levels[i]->isChecked(), ticks[i]);
+    }
+    form->chknone->click();
+    for (int i = 0; i < levels.size(); ++i) {
+        QVERIFY(levels[i]->isEnabled());
+        QCOMPARE(levels[i]->isChecked(), ticks[i]);
+    }
+}
+
+void SwitchesTest::stackingSwitch()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QSize size = form->size();
+    const QColor highlight = form->palette().color(QPalette::Highlight);
+
+    form->RzToolButton8->click();
+    QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    QVERIFY(form->RzToolButton8->isChecked() && !form->RzToolButton7->isChecked());
+    QCOMPARE(form->RzToolButton8->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(form->RzToolButton7->palette().color(QPalette::ButtonText), highlight);
+    QCOMPARE(form->size(), size);
+
+    form->RzToolButton7->click();
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->RzToolButton7->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    QCOMPARE(form->RzToolButton8->palette().color(QPalette::ButtonText), highlight);
+    QCOMPARE(form->size(), size);
+}
+
+QTEST_MAIN(SwitchesTest)
+#include "SwitchesTest.moc"
