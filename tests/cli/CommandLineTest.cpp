@@ -125,7 +125,7 @@ TEST_F(CommandLineTest, EveryMessageIsInOneLanguage)
     const QStringList runs[] = {
         {"help"}, {"help", "organize"}, {"help", "info"}, {"help", "clean-empty"}, {"help", "send"}, {"help", "undo"},
         {"organize", "--fast"}, {"organize", "--output", "out", "nothing-here"}, {"clean-empty", "missing"},
-        {"info", "."}, {"nosuch"},
+        {"info", "."}, {"nosuch"}, {"undo"}, {"undo", "--list"},
     };
     static const QRegularExpression hungarianWords(QStringLiteral("\\b(nincs|mappa|könyv|Használat|Bővebben|Kész)\\b"));
     for (const QStringList& args : runs) {
