@@ -62,7 +62,7 @@ ReadAhead::~ReadAhead()
         m_stopping = true;
         m_queue.clear();
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& worker : m_workers) worker.join();
 }
 
@@ -92,8 +92,7 @@ void ReadAhead::Want(const QString& path)
         job->path = path;
         m_queue.push_back(std::move(job));
     }
-    // All: a row waiting for its book shares the signal with the idle workers.
-    m_changed.notify_all();
+    m_work.notify_one();
 }
 
 ReadAhead::Book ReadAhead::Take(const QString& path)
@@ -114,7 +113,7 @@ ReadAhead::Book ReadAhead::Take(const QString& path)
         lock.unlock();
         return ReadNow(path);
     }
-    m_changed.wait(lock, [&] { return job->state == Job::State::Done; });
+    m_done.wait(lock, [&] { return job->state == Job::State::Done; });
     lock.unlock();
     if (!job->identityKnown || !(Identity::Of(path) == job->identity)) return ReadNow(path);
     return std::move(job->book);
@@ -125,7 +124,7 @@ void ReadAhead::Work()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         std::shared_ptr<Job> job;
-        m_changed.wait(lock, [&] {
+        m_work.wait(lock, [&] {
             if (m_stopping) return true;
             for (const auto& queued : m_queue)
                 if (queued->state == Job::State::Queued) return true;
@@ -149,6 +148,6 @@ void ReadAhead::Work()
         job->identity = before;
         job->identityKnown = before == after;
         job->state = Job::State::Done;
-        m_changed.notify_all();
+        m_done.notify_all();
     }
 }
