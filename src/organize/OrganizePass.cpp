@@ -29,9 +29,9 @@ std::function<int(const QString&)>& FlushOverride()
 }
 
 // The same file, however it was named.
-QString SourceKey(const QString& source)
+QString SourceKey(const QString& source, const QString& workingDir)
 {
-    return QDir::cleanPath(QFileInfo(source).absoluteFilePath());
+    return QDir::cleanPath(QDir::isAbsolutePath(source) ? source : workingDir + QLatin1Char('/') + source);
 }
 
 // The last part of a folder path that ends in "/".
@@ -60,7 +60,7 @@ bool PathFits(const QString& path)
 
 }  // namespace
 
-OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english)
+OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english), m_workingDir(QDir::currentPath())
 {
     SetOutputDir(outputDir);
 }
@@ -93,7 +93,7 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
     result.source = source;
     if (!HasEpubExtension(source)) return result;
 
-    if (m_dryRun && m_movedSources.count(SourceKey(source)) != 0) {
+    if (m_dryRun && m_movedSources.count(SourceKey(source, m_workingDir)) != 0) {
         // The real pass would find the book gone.
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
@@ -161,8 +161,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
         for (const QString& folder : placement.missing) m_folders.AddedFolder(folder, true);
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) {
-            m_movedSources.insert(SourceKey(source));
-            m_folders.Removed(SourceKey(source));
+            m_movedSources.insert(SourceKey(source, m_workingDir));
+            m_folders.Removed(SourceKey(source, m_workingDir));
         }
         result.transfer = options.Move ? TransferKind::Renamed : TransferKind::Copied;
         return finish(Outcome::Done);
@@ -189,7 +189,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
 
     // The journal line follows the transfer; across file systems a move writes it, on disk,
     // before the source goes.
-    JournalBook entry{options.Move, SourceKey(source), target};
+    JournalBook entry{options.Move, SourceKey(source, m_workingDir), target};
     PassJournal::StatSource(source, entry);
     bool recorded = false;
     auto record = [&] {
@@ -206,7 +206,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
     case TransferStatus::Done:
         if (!recorded) record();
         m_folders.AddedFile(placement.folder + paths.TargetName);
-        if (options.Move) m_folders.Removed(SourceKey(source));
+        if (options.Move) m_folders.Removed(SourceKey(source, m_workingDir));
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
         result.transfer = transfer.kind;
         return finish(Outcome::Done);
@@ -240,7 +240,7 @@ Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, con
         return Outcome::TransferFailed;
     }
     if (options.Move) {
-        const QString sourceFolder = QFileInfo(SourceKey(source)).path();
+        const QString sourceFolder = QFileInfo(SourceKey(source, m_workingDir)).path();
         if (!Writable(sourceFolder)) {
             why = QStringLiteral("the book's folder is not writable: ") + sourceFolder;
             return Outcome::TransferFailed;

@@ -108,5 +108,6 @@ private:
     int m_flushError = 0;
     TargetFolders m_folders;          // what this pass knows of its target folders
     std::set<QString> m_movedSources;  // dry run: sources an earlier row moved away
+    QString m_workingDir;              // what relative sources are relative to
     std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
 };

@@ -290,3 +290,37 @@ TEST_F(SafeTransfer, ACopyWorksWhereUnnamedTemporaryFilesAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A listed link stands for its book, on one file system as across two: the target is a regular
+// file with the book's bytes, the link goes and the book it led to stays.
+TEST_F(SafeTransfer, AMovedLinkFilesTheBookItLeadsTo)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    ScratchMount mount(other, 16 * 1024 * 1024);
+    QStringList targets{m_out};
+    if (mount.Ok()) targets << other;
+    const QByteArray book = Noise(256 * 1024, 8);
+    const QString real = Source(QStringLiteral("real.epub"), book);
+    for (const QString& folder : targets) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString link = m_in + QStringLiteral("/link.epub");
+        ASSERT_EQ(::symlink("real.epub", QFile::encodeName(link).constData()), 0);
+        const QString target = folder + QStringLiteral("/filed.epub");
+
+        const TransferResult result = MoveNoReplace(link, target);
+
+        ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+        EXPECT_EQ(result.kind, TransferKind::MovedByCopy);
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadFile(target), book);
+        EXPECT_FALSE(Exists(link));
+        EXPECT_EQ(ReadFile(real), book);
+    }
+    if (!mount.Ok()) GTEST_SKIP() << "one file system only: " << mount.Why().toStdString();
+}
+
+}  // namespace
