@@ -83,7 +83,8 @@ void PassRunner::Start(Mode mode)
     if (!flushed) Dialogs::Message(m_window.DialogParent(), qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
     // The books are filed; only taking them back later is not possible.
     if (pass.Journal().Failed())
-        Dialogs::Message(m_window.DialogParent(), Message(Msg::PassCannotBeUndone, m_window.IsEnglish(), pass.Journal().Error()),
+        Dialogs::Message(m_window.DialogParent(), Message(Msg::PassCannotBeUndone, m_window.IsEnglish(),
+                                 FaultText(pass.Journal().Error(), m_window.IsEnglish())),
                          Dialogs::Icon::Warning);
 }
 

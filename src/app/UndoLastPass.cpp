@@ -31,7 +31,7 @@ void UndoLastPass(QWidget* parent, bool english)
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
         if (row.outcome == UndoOutcome::TakenBack) return;
         QString line = QFileInfo(row.book.target).fileName() + QStringLiteral(": ") + UndoStatusText(row.reason, english);
-        if (!row.detail.isEmpty()) line += QStringLiteral(" (") + row.detail + QLatin1Char(')');
+        if (!row.detail.IsEmpty()) line += QStringLiteral(" (") + FaultText(row.detail, english) + QLatin1Char(')');
         stayed.append(line);
     });
     QStringList lines{Message(Msg::UndoTakenBack, english, QString::number(summary.takenBack))};

@@ -186,7 +186,7 @@ protected:
             Complain(Tr("leállítva; a hátralévő könyvek kimaradtak", "stopped; the remaining books were passed over"));
         if (!flushed) Complain(Tr("a másolatok lemezre írása sikertelen", "writing the copies to disk failed"));
         if (pass.Journal().Failed())
-            Complain(Tr("ez a művelet nem vonható vissza: %1", "this pass cannot be undone: %1").arg(pass.Journal().Error()));
+            Complain(Tr("ez a művelet nem vonható vissza: %1", "this pass cannot be undone: %1").arg(FaultText(pass.Journal().Error(), EnglishMessages())));
         return intakeOk && flushed && report.AllDone() ? kSuccess : kFailure;
     }
 

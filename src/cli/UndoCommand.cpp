@@ -146,7 +146,8 @@ protected:
                              .arg(UndoOutcomeCode(row.outcome))
                              .arg(EscapeControls(status), EscapeControls(row.book.target), EscapeControls(row.book.source)));
             }
-            if (!row.detail.isEmpty()) Complain(QStringLiteral("%1: %2").arg(row.book.target, row.detail));
+            if (!row.detail.IsEmpty())
+                Complain(QStringLiteral("%1: %2").arg(row.book.target, FaultText(row.detail, EnglishMessages())));
         });
         if (!undo.MarkError().isEmpty())
             Complain(Tr("a napló nem jelölhető visszavontnak: %1", "cannot mark the journal as undone: %1").arg(undo.MarkError()));

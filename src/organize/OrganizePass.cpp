@@ -97,7 +97,7 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
         // The real pass would find the book gone.
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
-        result.detail = QStringLiteral("an earlier row moved this book away");
+        result.detail = Message(Msg::FaultMovedByEarlierRow, m_english);
         return result;
     }
     ReadAhead::Book book = ahead ? ahead->Take(source) : ReadAhead::ReadNow(source);
@@ -125,11 +125,11 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
     const TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
     result.target = paths.TargetPath;
     if (!paths.FolderUsable)
-        return finish(Outcome::Unreadable, QStringLiteral("a folder level is \".\" or \"..\""));
+        return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
 
     // Existing folders are used as they are spelt on disk; the target shows them so.
     const TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
-    if (!placement.usable) return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder: ") + placement.why);
+    if (!placement.usable) return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
     const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
     result.target = target;
 
@@ -144,7 +144,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
     case TargetFolders::Kind::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
         // to a name a folder holds is what fails.
-        return finish(Outcome::TransferFailed, QStringLiteral("a folder stands at the target path"));
+        return finish(Outcome::TransferFailed, Message(Msg::FaultFolderAtTarget, m_english));
     case TargetFolders::Kind::Nothing:
         break;
     }
@@ -178,8 +178,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
             m_journal->AddFolders(result.createdFolders);  // those made before this one
             result.displaySet = false;
             result.display.clear();
-            return finish(Outcome::Unreadable, QStringLiteral("cannot create the folder %1: %2")
-                                                   .arg(CollapseSeparatorPairs(folder), QString::fromLocal8Bit(std::strerror(error))));
+            return finish(Outcome::Unreadable,
+                          FaultText(Fault{Msg::FaultCreateFolder, CollapseSeparatorPairs(folder), error}, m_english));
         }
         result.createdFolders << folder;
         m_folders.AddedFolder(folder);
@@ -216,7 +216,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
     case TransferStatus::Failed:
         break;
     }
-    return finish(Outcome::TransferFailed, transfer.message);
+    return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
 }
 
 Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
@@ -226,23 +226,23 @@ Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, con
     // a failed transfer: the order and the codes of the real pass.
     for (const QString& folder : placement.missing) {
         if (!NameFits(LastLevel(folder), placement.nearestExisting) || !PathFits(folder)) {
-            why = QStringLiteral("the folder name is too long: ") + CollapseSeparatorPairs(folder);
+            why = Message(Msg::FaultFolderNameTooLong, m_english, CollapseSeparatorPairs(folder));
             return Outcome::Unreadable;
         }
     }
     if (!Writable(placement.nearestExisting)) {
-        why = QStringLiteral("the folder is not writable: ") + placement.nearestExisting;
+        why = Message(Msg::FaultFolderNotWritable, m_english, placement.nearestExisting);
         return placement.missing.isEmpty() ? Outcome::TransferFailed : Outcome::Unreadable;
     }
     const QString target = placement.folder + placement.targetName;
     if (!NameFits(placement.targetName, placement.nearestExisting) || !PathFits(target)) {
-        why = QStringLiteral("the file name is too long: ") + target;
+        why = Message(Msg::FaultFileNameTooLong, m_english, target);
         return Outcome::TransferFailed;
     }
     if (options.Move) {
         const QString sourceFolder = QFileInfo(SourceKey(source, m_workingDir)).path();
         if (!Writable(sourceFolder)) {
-            why = QStringLiteral("the book's folder is not writable: ") + sourceFolder;
+            why = Message(Msg::FaultBookFolderNotWritable, m_english, sourceFolder);
             return Outcome::TransferFailed;
         }
     }

@@ -37,7 +37,8 @@ struct RowResult {
     QString display;          // display path when displaySet
     QString source;           // the row's path as listed
     QString target;           // full target path once composed (also for outcome 4 when known)
-    QString detail;           // why a row failed, for diagnostics (English, may be empty)
+    QString detail;           // why a row failed, in the pass's language (may be empty; the book
+                              // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
     QStringList createdFolders;  // folders this row created, outermost first, each ending in "/"
 };

@@ -137,9 +137,9 @@ bool PassJournal::StatSource(const QString& source, JournalBook& book)
     return true;
 }
 
-void PassJournal::Fail(const QString& what, int error)
+void PassJournal::Fail(Msg what, const QString& path, int error)
 {
-    if (m_error.isEmpty()) m_error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    if (m_error.IsEmpty()) m_error = Fault{what, path, error};
 }
 
 bool PassJournal::Open()
@@ -148,7 +148,7 @@ bool PassJournal::Open()
     if (Failed()) return false;
     errno = 0;
     if (!QDir().mkpath(m_folder)) {
-        Fail(QStringLiteral("cannot create the journal folder %1").arg(m_folder), errno ? errno : EACCES);
+        Fail(Msg::FaultCreateJournalFolder, m_folder, errno ? errno : EACCES);
         return false;
     }
     // Names sort by time, so the newest pass is the last name; the process id keeps two passes
@@ -162,7 +162,7 @@ bool PassJournal::Open()
         if (m_fd < 0 && errno != EEXIST) break;
     }
     if (m_fd < 0) {
-        Fail(QStringLiteral("cannot create a journal in %1").arg(m_folder), errno);
+        Fail(Msg::FaultCreateJournal, m_folder, errno);
         m_path.clear();
         return false;
     }
@@ -185,7 +185,7 @@ bool PassJournal::WriteLines(const QByteArray& lines)
         const ssize_t written = ::write(m_fd, lines.constData() + done, static_cast<size_t>(lines.size() - done));
         if (written < 0) {
             if (errno == EINTR) continue;
-            Fail(QStringLiteral("cannot write the journal %1").arg(m_path), errno);
+            Fail(Msg::FaultWriteJournal, m_path, errno);
             return false;
         }
         done += written;
@@ -216,7 +216,7 @@ bool PassJournal::Sync()
 {
     if (m_fd < 0) return !Failed();
     if (::fdatasync(m_fd) != 0) {
-        Fail(QStringLiteral("cannot write the journal %1 to disk").arg(m_path), errno);
+        Fail(Msg::FaultSyncJournal, m_path, errno);
         return false;
     }
     if (!m_folderSynced) {

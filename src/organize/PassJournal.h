@@ -16,6 +16,8 @@
 
 #include "organize/TargetPath.h"
 
+#include "settings/Messages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,8 +60,9 @@ public:
     bool Sync();
 
     bool Started() const { return m_fd >= 0; }
-    bool Failed() const { return !m_error.isEmpty(); }
-    const QString& Error() const { return m_error; }
+    bool Failed() const { return !m_error.IsEmpty(); }
+    // Why, for the caller to say in its language (FaultText).
+    const Fault& Error() const { return m_error; }
     const QString& Path() const { return m_path; }
     int Books() const { return m_books; }
 
@@ -69,7 +72,7 @@ public:
 private:
     bool Open();
     bool WriteLines(const QByteArray& lines);
-    void Fail(const QString& what, int error);
+    void Fail(Msg what, const QString& path, int error);
 
     QString m_folder;
     QString m_path;
@@ -79,5 +82,5 @@ private:
     int m_fd = -1;
     bool m_folderSynced = false;
     int m_books = 0;
-    QString m_error;
+    Fault m_error;
 };

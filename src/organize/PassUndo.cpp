@@ -83,20 +83,19 @@ UndoRow PassUndo::TakeBack(const JournalBook& book) const
 {
     UndoRow row;
     row.book = book;
-    auto result = [&](UndoOutcome outcome, UndoReason reason, const QString& detail = {}) {
+    auto result = [&](UndoOutcome outcome, UndoReason reason, const Fault& detail = {}) {
         row.outcome = outcome;
         row.reason = reason;
         row.detail = detail;
         return row;
     };
-    auto systemError = [&](const QString& what, int error) {
-        return result(UndoOutcome::Failed, UndoReason::SystemError,
-                      QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))));
+    auto systemError = [&](Msg what, int error) {
+        return result(UndoOutcome::Failed, UndoReason::SystemError, Fault{what, {}, error});
     };
 
     struct stat target;
     const bool targetThere = Lstat(book.target, target);
-    if (!targetThere && errno != ENOENT) return systemError(QStringLiteral("cannot read the target"), errno);
+    if (!targetThere && errno != ENOENT) return systemError(Msg::FaultReadTarget, errno);
 
     if (book.move) {
         if (!targetThere) return result(UndoOutcome::Failed, UndoReason::NotInCollection);
@@ -104,7 +103,7 @@ UndoRow PassUndo::TakeBack(const JournalBook& book) const
         if (Lstat(book.source, source)) return result(UndoOutcome::Kept, UndoReason::SourceTaken);
         if (m_dryRun) return result(UndoOutcome::TakenBack, UndoReason::MovedBack);
         const FolderCreation folder = CreateFolderPath(QFileInfo(book.source).path());
-        if (!folder.ok) return systemError(QStringLiteral("cannot make the source folder again"), folder.error);
+        if (!folder.ok) return systemError(Msg::FaultMakeSourceFolderAgain, folder.error);
         const TransferResult moved = MoveNoReplace(book.target, book.source);
         if (moved.status != TransferStatus::Done) {
             // The folders made for nothing go again.
@@ -118,23 +117,23 @@ UndoRow PassUndo::TakeBack(const JournalBook& book) const
         case TransferStatus::Failed:
             break;
         }
-        return result(UndoOutcome::Failed, UndoReason::SystemError, moved.message);
+        return result(UndoOutcome::Failed, UndoReason::SystemError, moved.fault);
     }
 
     if (!targetThere) return result(UndoOutcome::TakenBack, UndoReason::CopyGone);
     struct stat source;
     if (!Lstat(book.source, source)) {
         if (errno == ENOENT) return result(UndoOutcome::Kept, UndoReason::SourceGone);
-        return systemError(QStringLiteral("cannot read the source"), errno);
+        return systemError(Msg::FaultReadSource, errno);
     }
     if (!S_ISREG(target.st_mode)) return result(UndoOutcome::Kept, UndoReason::CopyChanged);
     bool readable = false;
     if (!SameBytes(book.source, book.target, readable)) {
-        if (!readable) return systemError(QStringLiteral("cannot compare the copy with its source"), errno ? errno : EIO);
+        if (!readable) return systemError(Msg::FaultCompareCopy, errno ? errno : EIO);
         return result(UndoOutcome::Kept, UndoReason::CopyChanged);
     }
     if (m_dryRun) return result(UndoOutcome::TakenBack, UndoReason::CopyDeleted);
-    if (::unlink(Native(book.target).constData()) != 0) return systemError(QStringLiteral("cannot delete the copy"), errno);
+    if (::unlink(Native(book.target).constData()) != 0) return systemError(Msg::FaultDeleteCopy, errno);
     return result(UndoOutcome::TakenBack, UndoReason::CopyDeleted);
 }
 

@@ -9,6 +9,7 @@
 //   is touched.
 
 #include "organize/JournalFile.h"
+#include "settings/Messages.h"
 
 #include <QString>
 #include <functional>
@@ -38,7 +39,7 @@ struct UndoRow {
     JournalBook book;
     UndoOutcome outcome = UndoOutcome::Failed;
     UndoReason reason = UndoReason::SystemError;
-    QString detail;  // the system's reason for SystemError (English)
+    Fault detail;    // why, for SystemError; the caller says it in its language (FaultText)
 };
 
 // The row's status text in the chosen language.

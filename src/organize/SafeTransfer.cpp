@@ -58,12 +58,12 @@ QByteArray ParentFolder(const QByteArray& path)
     return path.left(slash);
 }
 
-TransferResult Fail(int error, const QString& what)
+TransferResult Fail(int error, Msg what)
 {
     TransferResult result;
     result.status = TransferStatus::Failed;
     result.error = error;
-    result.message = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    result.fault = Fault{what, {}, error};
     return result;
 }
 
@@ -72,7 +72,7 @@ TransferResult Exists()
     TransferResult result;
     result.status = TransferStatus::TargetExists;
     result.error = EEXIST;
-    result.message = QStringLiteral("the target exists");
+    result.fault = Fault{Msg::FaultTargetExists, {}, 0};
     return result;
 }
 
@@ -223,28 +223,28 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
                 fallback = true;
                 return {};
             }
-            return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
+            return Fail(errno, Msg::FaultCreateFileInTarget);
         }
     } else {
         // Hidden, so that a crash mid-copy leaves nothing that looks like a book.
         tempPath = folderPath + (folderPath.endsWith('/') ? "" : "/") + ".varnok-XXXXXX.part";
         out = Fd(::mkostemps(tempPath.data(), 5, O_CLOEXEC));
-        if (!out.Valid()) return Fail(errno, QStringLiteral("cannot create a file in the target folder"));
+        if (!out.Valid()) return Fail(errno, Msg::FaultCreateFileInTarget);
     }
 
-    auto abandon = [&](int error, const QString& what) {
+    auto abandon = [&](int error, Msg what) {
         out.Reset();
         if (!tempPath.isEmpty()) ::unlink(tempPath.constData());
         return Fail(error, what);
     };
 
-    if (const int error = CopyData(in, out.Get())) return abandon(error, QStringLiteral("copy failed"));
+    if (const int error = CopyData(in, out.Get())) return abandon(error, Msg::FaultCopy);
     // Keep what a library cares about: permissions and the modification time.
     ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     ::futimens(out.Get(), times);
     if (durable) {
-        if (::fdatasync(out.Get()) != 0) return abandon(errno, QStringLiteral("flush failed"));
+        if (::fdatasync(out.Get()) != 0) return abandon(errno, Msg::FaultFlush);
     } else {
         // The pass flushes the whole file system at its end; starting the write-back of this file
         // now lets the disk work while the next books are read, so that flush has little left.
@@ -264,15 +264,15 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
                 fallback = true;
                 return {};
             }
-            return abandon(error, QStringLiteral("cannot name the target"));
+            return abandon(error, Msg::FaultNameTarget);
         }
         if (out.Close() != 0) {
             const int closeError = errno;
             ::unlink(targetPath.constData());
-            return Fail(closeError, QStringLiteral("copy failed"));
+            return Fail(closeError, Msg::FaultCopy);
         }
     } else {
-        if (out.Close() != 0) return abandon(errno, QStringLiteral("copy failed"));
+        if (out.Close() != 0) return abandon(errno, Msg::FaultCopy);
         switch (PublishNoReplace(tempPath, targetPath, error)) {
         case Publish::Done:
             break;
@@ -281,13 +281,13 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
             return Exists();
         case Publish::Failed:
             ::unlink(tempPath.constData());
-            return Fail(error, QStringLiteral("cannot name the target"));
+            return Fail(error, Msg::FaultNameTarget);
         }
     }
     if (durable && ::fsync(folder) != 0) {
         const int syncError = errno;
         ::unlink(targetPath.constData());
-        return Fail(syncError, QStringLiteral("flush failed"));
+        return Fail(syncError, Msg::FaultFlush);
     }
 
     TransferResult result;
@@ -305,24 +305,24 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
     const QByteArray targetPath = Native(target);
 
     Fd in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid()) return Fail(errno, QStringLiteral("cannot open the source"));
+    if (!in.Valid()) return Fail(errno, Msg::FaultOpenSource);
     struct stat sourceStat;
-    if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, QStringLiteral("cannot read the source"));
-    if (!S_ISREG(sourceStat.st_mode)) return Fail(EINVAL, QStringLiteral("the source is not a regular file"));
+    if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, Msg::FaultReadSource);
+    if (!S_ISREG(sourceStat.st_mode)) return Fail(EINVAL, Msg::FaultSourceNotRegular);
 
     if (PathTaken(targetPath)) return Exists();
 
     const QByteArray folderPath = ParentFolder(targetPath);
     Fd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.Valid()) return Fail(errno, QStringLiteral("cannot open the target folder"));
+    if (!folder.Valid()) return Fail(errno, Msg::FaultOpenTargetFolder);
     struct stat folderStat;
-    if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, QStringLiteral("cannot read the target folder"));
+    if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, Msg::FaultReadTargetFolder);
 
     bool fallback = false;
     TransferResult result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
                                                  TempKind::Unnamed, fallback);
     if (fallback) {
-        if (::lseek(in.Get(), 0, SEEK_SET) < 0) return Fail(errno, QStringLiteral("cannot read the source"));
+        if (::lseek(in.Get(), 0, SEEK_SET) < 0) return Fail(errno, Msg::FaultReadSource);
         result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
                                       TempKind::Named, fallback);
     }
@@ -342,7 +342,7 @@ TransferResult MoveByCopy(const QString& source, const QString& target, const st
         const int error = errno;
         const QByteArray targetPath = Native(target);
         ::unlink(targetPath.constData());
-        return Fail(error, QStringLiteral("cannot remove the source"));
+        return Fail(error, Msg::FaultRemoveSource);
     }
     result.copied = false;  // already on disk
     result.kind = TransferKind::MovedByCopy;
@@ -371,8 +371,8 @@ TransferResult MoveNoReplace(const QString& source, const QString& target, const
     const QByteArray sourcePath = Native(source);
     const QByteArray targetPath = Native(target);
     struct stat sourceStat;
-    if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, QStringLiteral("cannot read the source"));
-    if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, QStringLiteral("the source is a folder"));
+    if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, Msg::FaultReadSource);
+    if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, Msg::FaultSourceIsFolder);
     // A listed link stands for the book it leads to: the collection gets the book itself (a
     // renamed link would lead nowhere from its new folder), and the link is what goes.
     if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved);
@@ -385,19 +385,19 @@ TransferResult MoveNoReplace(const QString& source, const QString& target, const
     int error = errno;
     if (error == EEXIST) return Exists();
     if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, QStringLiteral("cannot move"));
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, Msg::FaultMove);
 
     // No no-replace rename on this file system: link the new name, then drop the old one.
     if (::link(sourcePath.constData(), targetPath.constData()) != 0) {
         error = errno;
         if (error == EEXIST) return Exists();
         if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
-        return Fail(error, QStringLiteral("cannot move"));
+        return Fail(error, Msg::FaultMove);
     }
     if (::unlink(sourcePath.constData()) != 0) {
         error = errno;
         ::unlink(targetPath.constData());
-        return Fail(error, QStringLiteral("cannot remove the source"));
+        return Fail(error, Msg::FaultRemoveSource);
     }
     return done;
 }

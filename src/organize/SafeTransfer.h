@@ -5,6 +5,8 @@
 // file system has no unnamed files, a hidden temporary file takes its place and is published with
 // a no-replace rename (or link + unlink where the file system lacks that).
 
+#include "settings/Messages.h"
+
 #include <QString>
 #include <functional>
 #include <sys/types.h>
@@ -26,7 +28,7 @@ enum class TransferKind {
 struct TransferResult {
     TransferStatus status = TransferStatus::Failed;
     int error = 0;          // errno of the failure
-    QString message;        // what failed, for diagnostics
+    Fault fault;            // what failed, for the caller to say in its language
     bool copied = false;    // data was written (not a rename): the target's file system needs a flush
     dev_t targetDevice = 0; // file system of the target folder when copied
     TransferKind kind = TransferKind::None;  // when Done

@@ -161,7 +161,7 @@ TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QS
     case Listing::State::Listed:
         break;
     case Listing::State::NotAFolder:
-        placement.why = QStringLiteral("not a folder: ") + current;
+        placement.why = Fault{Msg::FaultNotAFolder, current, 0};
         return placement;
     case Listing::State::Missing: {
         QStringList chain{current};
@@ -171,7 +171,7 @@ TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QS
             const Listing::State state = ListingOf(up).state;
             if (state == Listing::State::Listed) break;
             if (state == Listing::State::NotAFolder || up == QLatin1String("/")) {
-                placement.why = QStringLiteral("not a folder: ") + up;
+                placement.why = Fault{Msg::FaultNotAFolder, up, 0};
                 return placement;
             }
             chain.prepend(up);
@@ -199,7 +199,7 @@ TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QS
                 name = found.name;
                 break;
             case Kind::File:
-                placement.why = QStringLiteral("a file stands where a folder is needed: ") + current + found.name;
+                placement.why = Fault{Msg::FaultFileWhereFolderNeeded, current + found.name, 0};
                 return placement;
             case Kind::Nothing:
                 exists = false;

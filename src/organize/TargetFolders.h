@@ -5,6 +5,8 @@
 // or else equal after Unicode NFC normalization and case folding: one author then gets one
 // folder, however the books spell the name, as on a file system that ignores letter case.
 
+#include "settings/Messages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,7 +35,7 @@ public:
     // Where a book goes, resolved against what is on disk.
     struct Placement {
         bool usable = false;     // false: a level cannot be made (a file is in the way, ...)
-        QString why;             // when not usable
+        Fault why;               // when not usable
         QString folder;          // the target folder, ending in "/", with existing spellings
         QString relativeFolder;  // the relative folder with existing spellings ("//" kept)
         QString targetName;      // the name as the book gives it

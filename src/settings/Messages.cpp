@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include <cstring>
+
 namespace {
 
 struct Pair {
@@ -37,9 +39,41 @@ constexpr Pair kPairs[] = {
     {u"Maradt: %s", u"Stayed: %s"},
     {u"A helyi menü bejegyzései nem írhatók ide: %s (VARNOK_SHELL_PREFIX): ez a mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a /usr/local/share alá kerülnének. Semmi sem változott.",
      u"The context-menu entries cannot be written below %s (VARNOK_SHELL_PREFIX): that folder belongs to another user, and with raised rights the entries would go below /usr/local/share instead. Nothing was changed."},
+    {u"a cél már létezik", u"the target exists"},
+    {u"nem hozható létre fájl a célmappában", u"cannot create a file in the target folder"},
+    {u"a másolás nem sikerült", u"copy failed"},
+    {u"a lemezre írás nem sikerült", u"flush failed"},
+    {u"a cél nem kaphatja meg a nevét", u"cannot name the target"},
+    {u"a forrás nem nyitható meg", u"cannot open the source"},
+    {u"a forrás nem olvasható", u"cannot read the source"},
+    {u"a forrás nem közönséges fájl", u"the source is not a regular file"},
+    {u"a célmappa nem nyitható meg", u"cannot open the target folder"},
+    {u"a célmappa nem olvasható", u"cannot read the target folder"},
+    {u"a forrás nem törölhető", u"cannot remove the source"},
+    {u"a forrás egy mappa", u"the source is a folder"},
+    {u"az áthelyezés nem sikerült", u"cannot move"},
+    {u"egy korábbi sor már áthelyezte ezt a könyvet", u"an earlier row moved this book away"},
+    {u"egy mappaszint \".\" vagy \"..\"", u"a folder level is \".\" or \"..\""},
+    {u"a mappa nem hozható létre: %s", u"cannot create the folder: %s"},
+    {u"a cél helyén egy mappa áll", u"a folder stands at the target path"},
+    {u"nem hozható létre a mappa: %s", u"cannot create the folder %s"},
+    {u"a mappa neve túl hosszú: %s", u"the folder name is too long: %s"},
+    {u"a mappa nem írható: %s", u"the folder is not writable: %s"},
+    {u"a fájlnév túl hosszú: %s", u"the file name is too long: %s"},
+    {u"a könyv mappája nem írható: %s", u"the book's folder is not writable: %s"},
+    {u"nem mappa: %s", u"not a folder: %s"},
+    {u"egy fájl áll a mappa helyén: %s", u"a file stands where a folder is needed: %s"},
+    {u"nem hozható létre a naplómappa: %s", u"cannot create the journal folder %s"},
+    {u"nem hozható létre napló ebben a mappában: %s", u"cannot create a journal in %s"},
+    {u"a napló nem írható: %s", u"cannot write the journal %s"},
+    {u"a napló nem írható lemezre: %s", u"cannot write the journal %s to disk"},
+    {u"a cél nem olvasható", u"cannot read the target"},
+    {u"a forrás mappája nem hozható létre újra", u"cannot make the source folder again"},
+    {u"a másolat nem vethető össze a forrásával", u"cannot compare the copy with its source"},
+    {u"a másolat nem törölhető", u"cannot delete the copy"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::ShellPrefixRefused) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultDeleteCopy) + 1,
               "every message needs its pair");
 
 }  // namespace
@@ -53,4 +87,12 @@ QString Message(Msg msg, bool english)
 QString Message(Msg msg, bool english, const QString& argument)
 {
     return Message(msg, english).replace(QStringLiteral("%s"), argument);
+}
+
+QString FaultText(const Fault& fault, bool english)
+{
+    if (fault.IsEmpty()) return {};
+    QString text = Message(*fault.msg, english, fault.argument);
+    if (fault.error != 0) text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(fault.error));
+    return text;
 }

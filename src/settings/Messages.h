@@ -3,6 +3,7 @@
 // the language file was found at start.
 
 #include <QString>
+#include <optional>
 
 enum class Msg {
     StartupErrorCaption,        // caption of the first-start folder question
@@ -32,6 +33,41 @@ enum class Msg {
     UndoTakenBack,              // the undo's result: "%s" stands for the number taken back
     UndoStayed,                 // the number that stayed in the collection
     ShellPrefixRefused,         // registration below a prefix of another user; "%s" names the prefix
+
+    // Why the core could not do something with a book, a folder or a journal (a Fault's message).
+    // "%s" stands for the path or the nested reason the fault names.
+    FaultTargetExists,
+    FaultCreateFileInTarget,
+    FaultCopy,
+    FaultFlush,
+    FaultNameTarget,
+    FaultOpenSource,
+    FaultReadSource,
+    FaultSourceNotRegular,
+    FaultOpenTargetFolder,
+    FaultReadTargetFolder,
+    FaultRemoveSource,
+    FaultSourceIsFolder,
+    FaultMove,
+    FaultMovedByEarlierRow,
+    FaultDotFolderLevel,
+    FaultFolderUnusable,        // "%s": why, itself a rendered fault
+    FaultFolderAtTarget,
+    FaultCreateFolder,          // "%s": the folder
+    FaultFolderNameTooLong,
+    FaultFolderNotWritable,
+    FaultFileNameTooLong,
+    FaultBookFolderNotWritable,
+    FaultNotAFolder,
+    FaultFileWhereFolderNeeded,
+    FaultCreateJournalFolder,
+    FaultCreateJournal,
+    FaultWriteJournal,
+    FaultSyncJournal,
+    FaultReadTarget,
+    FaultMakeSourceFolderAgain,
+    FaultCompareCopy,
+    FaultDeleteCopy,
 };
 
 // The text of a message in the language chosen by english.
@@ -39,6 +75,20 @@ QString Message(Msg msg, bool english);
 // The same with its "%s" replaced by argument (the folder of DeleteEmptyDirsFrom and
 // OutputDirMissing).
 QString Message(Msg msg, bool english, const QString& argument);
+
+// A fault met by the core, told without a language: the core does not know who reads it. The
+// caller renders it with FaultText in the language it speaks.
+struct Fault {
+    std::optional<Msg> msg;  // none: nothing failed
+    QString argument;        // what "%s" stands for
+    int error = 0;           // the system's errno value, 0 when the system was not asked
+
+    bool IsEmpty() const { return !msg.has_value(); }
+};
+
+// The fault's message with its argument, then ": " and the system's reason when it has one
+// (strerror, as the system words it).
+QString FaultText(const Fault& fault, bool english);
 
 // The status text of a row of an organize run is "Ok" in both languages.
 inline QString OkStatusText() { return QStringLiteral("Ok"); }

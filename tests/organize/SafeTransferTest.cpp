@@ -70,7 +70,7 @@ TEST_F(SafeTransfer, CopiesAndMovesCompleteFilesUnderTheTargetName)
 
         const TransferResult result = mode.transfer(source, target);
 
-        ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+        ASSERT_EQ(result.status, TransferStatus::Done) << FaultText(result.fault, true).toStdString();
         EXPECT_EQ(ReadFile(target), data);
         EXPECT_EQ(StatOf(target).st_mtim.tv_sec, 1000000000);
         EXPECT_EQ(Exists(source), mode.keepsSource);
@@ -167,7 +167,7 @@ TEST_F(SafeTransfer, AReadOnlyTargetFolderFailsCleanly)
         const QString source = Source(QStringLiteral("book.epub"), book);
         const TransferResult result = mode.transfer(source, m_out + QStringLiteral("/book.epub"));
         EXPECT_EQ(result.status, TransferStatus::Failed);
-        EXPECT_EQ(result.error, EACCES) << result.message.toStdString();
+        EXPECT_EQ(result.error, EACCES) << FaultText(result.fault, true).toStdString();
         EXPECT_EQ(ReadFile(source), book);
         EXPECT_TRUE(TreeOf(m_out).isEmpty());
     }
@@ -196,7 +196,7 @@ TEST_F(SafeTransfer, ATargetFileSystemThatRunsFullLeavesNoPartialFile)
         const QString source = Source(QStringLiteral("big.epub"), book);
         const TransferResult result = mode.transfer(source, small + QStringLiteral("/big.epub"));
         EXPECT_EQ(result.status, TransferStatus::Failed);
-        EXPECT_EQ(result.error, ENOSPC) << result.message.toStdString();
+        EXPECT_EQ(result.error, ENOSPC) << FaultText(result.fault, true).toStdString();
         EXPECT_EQ(ReadFile(source), book) << "the source stays whole";
         EXPECT_TRUE(TreeOf(small).isEmpty()) << TreeOf(small).join(QLatin1Char(' ')).toStdString();
     }
@@ -219,7 +219,7 @@ TEST_F(SafeTransfer, AMoveAcrossFileSystemsCopiesThenRemovesTheSource)
 
     const TransferResult result = MoveNoReplace(source, other + QStringLiteral("/book.epub"));
 
-    ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+    ASSERT_EQ(result.status, TransferStatus::Done) << FaultText(result.fault, true).toStdString();
     EXPECT_FALSE(result.copied) << "already flushed before the source went";
     EXPECT_EQ(ReadFile(other + QStringLiteral("/book.epub")), book);
     EXPECT_FALSE(Exists(source));
@@ -240,7 +240,7 @@ TEST_F(SafeTransfer, AMoveWhoseSourceCannotBeRemovedKeepsTheBookOnce)
     const TransferResult result = MoveNoReplace(source, m_out + QStringLiteral("/book.epub"));
 
     EXPECT_EQ(result.status, TransferStatus::Failed);
-    EXPECT_EQ(result.error, EROFS) << result.message.toStdString();
+    EXPECT_EQ(result.error, EROFS) << FaultText(result.fault, true).toStdString();
     EXPECT_EQ(ReadFile(source), book);
     EXPECT_TRUE(TreeOf(m_out).isEmpty()) << "the withdrawn copy is gone";
 }
@@ -275,7 +275,7 @@ TEST_F(SafeTransfer, ACopyWorksWhereUnnamedTemporaryFilesAreRefused)
         const QString target = m_out + QStringLiteral("/book.epub");
         const TransferResult result = CopyNoReplace(source, target);
         SetUnnamedOpenForTesting({});
-        EXPECT_EQ(result.status, c.status) << result.message.toStdString();
+        EXPECT_EQ(result.status, c.status) << FaultText(result.fault, true).toStdString();
         if (c.status == TransferStatus::Done) {
             EXPECT_EQ(ReadFile(target), book);
             EXPECT_EQ(TreeOf(m_out), QStringList{QStringLiteral("book.epub")}) << "no temporary file is left";
