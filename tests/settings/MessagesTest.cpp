@@ -1,5 +1,7 @@
 #include "settings/Messages.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +49,35 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         EXPECT_EQ(Message(c.msg, false), QString::fromUtf8(c.hungarian));
     }
     EXPECT_EQ(OkStatusText(), "Ok");
+}
+
+// A fault of the core is said in the caller's language: the message and its argument, then the
+// system's reason as the system words it.
+TEST(MessagesTest, FaultsAreSaidInTheLanguageAsked)
+{
+    for (int i = static_cast<int>(Msg::FaultTargetExists); i <= static_cast<int>(Msg::FaultDeleteCopy); ++i) {
+        const Msg msg = static_cast<Msg>(i);
+        SCOPED_TRACE(i);
+        EXPECT_NE(Message(msg, true), Message(msg, false)) << "a text of its own in each language";
+        EXPECT_EQ(Message(msg, true).count(QStringLiteral("%s")), Message(msg, false).count(QStringLiteral("%s")));
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    const struct {
+        Fault fault;
+        QString english, hungarian;
+    } cases[] = {
+        {Fault{Msg::FaultCreateFileInTarget, {}, EACCES}, "cannot create a file in the target folder: " + reason,
+         QStringLiteral("nem hozható létre fájl a célmappában: ") + reason},
+        {Fault{Msg::FaultCreateJournalFolder, "/s/Varnok/journal", EACCES},
+         "cannot create the journal folder /s/Varnok/journal: " + reason,
+         QStringLiteral("nem hozható létre a naplómappa: /s/Varnok/journal: ") + reason},
+        {Fault{Msg::FaultNotAFolder, "/out/f", 0}, "not a folder: /out/f", "nem mappa: /out/f"},
+        {Fault{}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FaultText(c.fault, true), c.english);
+        EXPECT_EQ(FaultText(c.fault, false), c.hungarian);
+    }
 }
 
 }  // namespace
