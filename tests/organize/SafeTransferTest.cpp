@@ -311,7 +311,7 @@ TEST_F(SafeTransfer, AMovedLinkFilesTheBookItLeadsTo)
 
         const TransferResult result = MoveNoReplace(link, target);
 
-        ASSERT_EQ(result.status, TransferStatus::Done) << result.message.toStdString();
+        ASSERT_EQ(result.status, TransferStatus::Done) << FaultText(result.fault, true).toStdString();
         EXPECT_EQ(result.kind, TransferKind::MovedByCopy);
         struct stat st;
         ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
