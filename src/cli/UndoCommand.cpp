@@ -111,7 +111,7 @@ protected:
             }
         } else {
             QString error;
-            record = ReadJournal(Resolve(args.first()), &error);
+            record = ReadJournal(Resolve(args.first()), &error, EnglishMessages());
             if (!record) {
                 Complain(error);
                 return kFailure;

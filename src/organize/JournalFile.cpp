@@ -1,5 +1,7 @@
 #include "organize/JournalFile.h"
 
+#include "settings/Messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -25,7 +27,7 @@ QString SystemError(int error)
 
 }  // namespace
 
-std::optional<PassRecord> ReadJournal(const QString& path, QString* error)
+std::optional<PassRecord> ReadJournal(const QString& path, QString* error, bool english)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -41,7 +43,8 @@ std::optional<PassRecord> ReadJournal(const QString& path, QString* error)
     lines.removeLast();
 
     auto bad = [&](qsizetype index, const QString& why) {
-        SetError(error, QStringLiteral("%1: line %2: %3").arg(path).arg(index + 1).arg(why));
+        SetError(error, QStringLiteral("%1: %2: %3")
+                            .arg(path, Message(Msg::FaultJournalLine, english, QString::number(index + 1)), why));
         return std::nullopt;
     };
     QStringList withdrawn;
@@ -49,11 +52,11 @@ std::optional<PassRecord> ReadJournal(const QString& path, QString* error)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(lines.at(i), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return bad(i, QStringLiteral("not a JSON object"));
+            return bad(i, Message(Msg::FaultNotJsonObject, english));
         const QJsonObject line = document.object();
         const QString type = line.value(QStringLiteral("type")).toString();
         if (i == 0) {
-            if (type != QLatin1String("pass")) return bad(i, QStringLiteral("not a pass journal"));
+            if (type != QLatin1String("pass")) return bad(i, Message(Msg::FaultNotPassJournal, english));
             record.time = QDateTime::fromString(line.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
             record.move = line.value(QStringLiteral("mode")).toString() == QLatin1String("move");
             record.outputDir = line.value(QStringLiteral("output")).toString();
@@ -67,18 +70,18 @@ std::optional<PassRecord> ReadJournal(const QString& path, QString* error)
             book.size = line.value(QStringLiteral("size")).toInteger(-1);
             book.mtimeMs = QDateTime::fromString(line.value(QStringLiteral("mtime")).toString(), Qt::ISODateWithMs)
                                .toMSecsSinceEpoch();
-            if (book.source.isEmpty() || book.target.isEmpty()) return bad(i, QStringLiteral("a book without its paths"));
+            if (book.source.isEmpty() || book.target.isEmpty()) return bad(i, Message(Msg::FaultBookWithoutPaths, english));
             record.books << book;
         } else if (type == QLatin1String("withdrawn")) {
             withdrawn << line.value(QStringLiteral("target")).toString();
         } else if (type == QLatin1String("undone")) {
             record.undone = true;
         } else {
-            return bad(i, QStringLiteral("unknown line type '%1'").arg(type));
+            return bad(i, Message(Msg::FaultUnknownLineType, english, type));
         }
     }
     if (lines.isEmpty()) {
-        SetError(error, QStringLiteral("%1: not a pass journal").arg(path));
+        SetError(error, QStringLiteral("%1: %2").arg(path, Message(Msg::FaultNotPassJournal, english)));
         return std::nullopt;
     }
     for (const QString& target : std::as_const(withdrawn)) {

@@ -23,8 +23,8 @@ struct PassRecord {
 
 // Reads a journal. A last line without its line break is left out (cutOff); any other line
 // that is not what a journal holds makes the journal unreadable. nullopt with error set when the
-// file cannot be read or is not a journal.
-std::optional<PassRecord> ReadJournal(const QString& path, QString* error = nullptr);
+// file cannot be read or is not a journal; the error is said in the language english chooses.
+std::optional<PassRecord> ReadJournal(const QString& path, QString* error = nullptr, bool english = true);
 
 // Every readable journal in folder, newest first.
 QList<PassRecord> ListJournals(const QString& folder = JournalFolder());

@@ -71,9 +71,14 @@ constexpr Pair kPairs[] = {
     {u"a forrás mappája nem hozható létre újra", u"cannot make the source folder again"},
     {u"a másolat nem vethető össze a forrásával", u"cannot compare the copy with its source"},
     {u"a másolat nem törölhető", u"cannot delete the copy"},
+    {u"%s. sor", u"line %s"},
+    {u"nem JSON-objektum", u"not a JSON object"},
+    {u"nem rendezésnapló", u"not a pass journal"},
+    {u"egy könyv az útvonalai nélkül", u"a book without its paths"},
+    {u"ismeretlen sortípus: '%s'", u"unknown line type '%s'"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultDeleteCopy) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultUnknownLineType) + 1,
               "every message needs its pair");
 
 }  // namespace

@@ -68,6 +68,11 @@ enum class Msg {
     FaultMakeSourceFolderAgain,
     FaultCompareCopy,
     FaultDeleteCopy,
+    FaultJournalLine,           // "%s": the line's number
+    FaultNotJsonObject,
+    FaultNotPassJournal,
+    FaultBookWithoutPaths,
+    FaultUnknownLineType,       // "%s": the type named
 };
 
 // The text of a message in the language chosen by english.

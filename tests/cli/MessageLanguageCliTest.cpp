@@ -1,6 +1,6 @@
 // varnok-cli says why something failed in one language at a time: the reasons the core gives (a
 // folder that takes no file, a folder that cannot be made, a journal that cannot be written, a
-// copy that cannot be deleted) follow the language switch like the program's own words. Only the
+// copy that cannot be deleted, a journal that is not one) follow the language switch like the program's own words. Only the
 // paths and the system's reason are left as they are.
 
 #include "OrganizeCliFixture.h"
@@ -22,10 +22,10 @@ namespace {
 // Words that give a line away as English or as Hungarian. "a" is left out: both languages use it.
 const QSet<QString> kEnglishWords = {"cannot", "create", "the", "folder", "file", "in", "target", "journal", "this",
                                      "pass", "be", "undone", "copy", "delete", "not", "writable", "source", "is",
-                                     "failed", "move", "with", "its"};
+                                     "failed", "move", "with", "its", "line", "object"};
 const QSet<QString> kHungarianWords = {"nem", "az", "mappa", "hozható", "létre", "fájl", "célmappában", "naplómappa",
                                        "napló", "ez", "művelet", "vonható", "vissza", "másolat", "törölhető",
-                                       "írható", "forrás", "sikerült", "már"};
+                                       "írható", "forrás", "sikerült", "már", "sor", "objektum"};
 
 // The words of a line once the paths below root and the system's reasons are taken out.
 QStringList WordsOf(QString line, const QString& root)
@@ -114,6 +114,17 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
                              {},
                              QStringLiteral("varnok-cli undo: %1/C/C - T.epub: cannot delete the copy: %2")
                                  .arg(out, QString::fromLocal8Bit(std::strerror(EACCES)))};
+         }},
+        {"a journal that is not one",
+         [&](const QString& base, const QString&) {
+             QDir().mkpath(base);
+             const QString journal = base + QStringLiteral("/bad.jsonl");
+             QFile file(journal);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[1]\n");
+             return Prepared{{QStringLiteral("undo"), journal},
+                             {},
+                             QStringLiteral("varnok-cli undo: %1: line 1: not a JSON object").arg(journal)};
          }},
     };
 

@@ -55,7 +55,7 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
 // system's reason as the system words it.
 TEST(MessagesTest, FaultsAreSaidInTheLanguageAsked)
 {
-    for (int i = static_cast<int>(Msg::FaultTargetExists); i <= static_cast<int>(Msg::FaultDeleteCopy); ++i) {
+    for (int i = static_cast<int>(Msg::FaultTargetExists); i <= static_cast<int>(Msg::FaultUnknownLineType); ++i) {
         const Msg msg = static_cast<Msg>(i);
         SCOPED_TRACE(i);
         EXPECT_NE(Message(msg, true), Message(msg, false)) << "a text of its own in each language";
