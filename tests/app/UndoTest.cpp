@@ -141,7 +141,9 @@ void UndoTest::passWithoutJournalSaysSo()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, Dialogs::Icon::Warning);
     QVERIFY2(shown[0].text.startsWith(QStringLiteral("Ez a művelet nem vonható vissza: ")), qPrintable(shown[0].text));
-    QVERIFY(shown[0].text.size() > QStringLiteral("Ez a művelet nem vonható vissza: ").size());
+    // The reason is in the window's language as well; only the system's own words stay as they are.
+    QVERIFY2(shown[0].text.contains(QStringLiteral("nem hozható létre a naplómappa: ") + stateFile), qPrintable(shown[0].text));
+    QVERIFY2(!shown[0].text.contains(QStringLiteral("cannot")), qPrintable(shown[0].text));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
 }
 
