@@ -30,6 +30,8 @@ driver=$build/bin/varnok_bench_window
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench-window.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The passes' journals go to the scratch folder, never to the user's own.
+export XDG_STATE_HOME="$work/state"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
