@@ -187,26 +187,25 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
 
     m_journal->AddFolders(result.createdFolders);
 
-    // The journal line follows the transfer; across file systems a move writes it, on disk,
-    // before the source goes.
-    JournalBook entry{options.Move, SourceKey(source, m_workingDir), target};
-    PassJournal::StatSource(source, entry);
+    // The journal line follows the transfer, with the source's size and time as the transfer
+    // found them; across file systems a move writes it, on disk, before the source goes.
+    const QString sourceKey = SourceKey(source, m_workingDir);
     bool recorded = false;
-    auto record = [&] {
-        m_journal->AddBook(entry);
+    auto record = [&](const TransferResult& done) {
+        m_journal->AddBook(JournalBook{options.Move, sourceKey, target, done.sourceSize, done.sourceMtimeMs});
         recorded = true;
     };
-    const TransferResult transfer = options.Move ? MoveNoReplace(source, target, [&] {
-                                                       record();
+    const TransferResult transfer = options.Move ? MoveNoReplace(source, target, [&](const TransferResult& copied) {
+                                                       record(copied);
                                                        m_journal->Sync();
                                                    })
                                                  : CopyNoReplace(source, target);
     if (transfer.status != TransferStatus::Done && recorded) m_journal->Withdraw(target);
     switch (transfer.status) {
     case TransferStatus::Done:
-        if (!recorded) record();
+        if (!recorded) record(transfer);
         m_folders.AddedFile(placement.folder + paths.TargetName);
-        if (options.Move) m_folders.Removed(SourceKey(source, m_workingDir));
+        if (options.Move) m_folders.Removed(sourceKey);
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
         result.transfer = transfer.kind;
         return finish(Outcome::Done);

@@ -23,48 +23,87 @@ QByteArray Line(const QJsonObject& object)
 }
 
 // A JSON string, quotes included. Written by hand because a line is written per book and the
-// general JSON writer costs more than the rest of the journal.
+// general JSON writer costs more than the rest of the journal; the runs between characters that
+// need escaping (rare in a path) are appended whole.
 void AppendString(QByteArray& out, const QString& text)
 {
+    const QByteArray utf8 = text.toUtf8();
+    const char* const begin = utf8.constData();
+    const char* const end = begin + utf8.size();
     out += '"';
-    for (const char c : text.toUtf8()) {
+    const char* run = begin;
+    for (const char* p = begin; p != end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(run, p - run);
+        run = p + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         case '\r': out += "\\r"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
+        default: {
+            static const char kHex[] = "0123456789abcdef";
+            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(escaped, 6);
+        }
         }
     }
+    out.append(run, end - run);
     out += '"';
+}
+
+// Writes value as exactly digits decimal digits, zero-filled, at text.
+char* Digits(char* text, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return text + digits;
 }
 
 // "2025-05-06T07:08:09.123Z", quoted: the ISO form the reader takes, made without QDateTime,
 // whose time-zone machinery would cost more per book than the rest of the line.
-QByteArray IsoTime(qint64 ms)
+void AppendIsoTime(QByteArray& out, qint64 ms)
 {
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     const int milliseconds = static_cast<int>(ms - static_cast<qint64>(seconds) * 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[40];
-    std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
-    return QByteArray(text);
+    const int year = utc.tm_year + 1900;
+    if (year < 0 || year > 9999) {
+        // Out of the four-digit form; written as the general formatter would.
+        char text[48];
+        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+        out += text;
+        return;
+    }
+    char text[26];
+    char* p = text;
+    *p++ = '"';
+    p = Digits(p, year, 4);
+    *p++ = '-';
+    p = Digits(p, utc.tm_mon + 1, 2);
+    *p++ = '-';
+    p = Digits(p, utc.tm_mday, 2);
+    *p++ = 'T';
+    p = Digits(p, utc.tm_hour, 2);
+    *p++ = ':';
+    p = Digits(p, utc.tm_min, 2);
+    *p++ = ':';
+    p = Digits(p, utc.tm_sec, 2);
+    *p++ = '.';
+    p = Digits(p, milliseconds, 3);
+    *p++ = 'Z';
+    *p++ = '"';
+    out.append(text, p - text);
 }
 
-QByteArray BookLine(const JournalBook& book)
+void AppendBookLine(QByteArray& line, const JournalBook& book)
 {
-    QByteArray line;
-    line.reserve(160 + 2 * (book.source.size() + book.target.size()));
     line += "{\"type\":\"book\",\"move\":";
     line += book.move ? "true" : "false";
     line += ",\"source\":";
@@ -74,9 +113,15 @@ QByteArray BookLine(const JournalBook& book)
     line += ",\"size\":";
     line += QByteArray::number(book.size);
     line += ",\"mtime\":";
-    line += IsoTime(book.mtimeMs);
+    AppendIsoTime(line, book.mtimeMs);
     line += "}\n";
-    return line;
+}
+
+void AppendFolderLine(QByteArray& line, const QString& folder)
+{
+    line += "{\"path\":";
+    AppendString(line, folder);
+    line += ",\"type\":\"folder\"}\n";
 }
 
 QString Now()
@@ -126,15 +171,6 @@ void PassJournal::SetPass(const QString& outputDir, const OrganizeOptions& optio
 void PassJournal::AddFolders(const QStringList& created)
 {
     m_pendingFolders << created;
-}
-
-bool PassJournal::StatSource(const QString& source, JournalBook& book)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(source).constData(), &st) != 0) return false;
-    book.size = st.st_size;
-    book.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return true;
 }
 
 void PassJournal::Fail(Msg what, const QString& path, int error)
@@ -196,12 +232,12 @@ bool PassJournal::WriteLines(const QByteArray& lines)
 bool PassJournal::AddBook(const JournalBook& book)
 {
     if (!Open()) return false;
-    QByteArray lines;
-    for (const QString& folder : std::as_const(m_pendingFolders))
-        lines += Line(QJsonObject{{QStringLiteral("type"), QStringLiteral("folder")}, {QStringLiteral("path"), folder}});
+    // One buffer for the whole pass: a line per book costs no allocation once it has grown.
+    m_line.clear();
+    for (const QString& folder : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, folder);
     m_pendingFolders.clear();
-    lines += BookLine(book);
-    if (!WriteLines(lines)) return false;
+    AppendBookLine(m_line, book);
+    if (!WriteLines(m_line)) return false;
     ++m_books;
     return true;
 }

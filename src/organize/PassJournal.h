@@ -66,9 +66,6 @@ public:
     const QString& Path() const { return m_path; }
     int Books() const { return m_books; }
 
-    // The source's size and modification time, for a book line; false when it cannot be read.
-    static bool StatSource(const QString& source, JournalBook& book);
-
 private:
     bool Open();
     bool WriteLines(const QByteArray& lines);
@@ -79,6 +76,7 @@ private:
     QString m_outputDir;
     OrganizeOptions m_options;
     QStringList m_pendingFolders;
+    QByteArray m_line;  // the lines of one AddBook, kept for its capacity
     int m_fd = -1;
     bool m_folderSynced = false;
     int m_books = 0;

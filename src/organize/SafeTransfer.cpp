@@ -67,6 +67,12 @@ TransferResult Fail(int error, Msg what)
     return result;
 }
 
+void NoteSource(TransferResult& result, const struct stat& source)
+{
+    result.sourceSize = source.st_size;
+    result.sourceMtimeMs = static_cast<qint64>(source.st_mtim.tv_sec) * 1000 + source.st_mtim.tv_nsec / 1000000;
+}
+
 TransferResult Exists()
 {
     TransferResult result;
@@ -326,17 +332,20 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
         result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
                                       TempKind::Named, fallback);
     }
-    if (result.status == TransferStatus::Done) result.targetDevice = folderStat.st_dev;
+    if (result.status == TransferStatus::Done) {
+        result.targetDevice = folderStat.st_dev;
+        NoteSource(result, sourceStat);
+    }
     return result;
 }
 
 // The move across file systems: a durable copy, then the source goes. If the source will not
 // go, the copy is withdrawn, so the book stays exactly once.
-TransferResult MoveByCopy(const QString& source, const QString& target, const std::function<void()>& beforeSourceRemoved)
+TransferResult MoveByCopy(const QString& source, const QString& target, const std::function<void(const TransferResult&)>& beforeSourceRemoved)
 {
     TransferResult result = CopyAndPublish(source, target, true);
     if (result.status != TransferStatus::Done) return result;
-    if (beforeSourceRemoved) beforeSourceRemoved();
+    if (beforeSourceRemoved) beforeSourceRemoved(result);
     const QByteArray sourcePath = Native(source);
     if (::unlink(sourcePath.constData()) != 0) {
         const int error = errno;
@@ -366,7 +375,7 @@ TransferResult MoveNoReplace(const QString& source, const QString& target)
     return MoveNoReplace(source, target, {});
 }
 
-TransferResult MoveNoReplace(const QString& source, const QString& target, const std::function<void()>& beforeSourceRemoved)
+TransferResult MoveNoReplace(const QString& source, const QString& target, const std::function<void(const TransferResult&)>& beforeSourceRemoved)
 {
     const QByteArray sourcePath = Native(source);
     const QByteArray targetPath = Native(target);
@@ -380,6 +389,7 @@ TransferResult MoveNoReplace(const QString& source, const QString& target, const
     TransferResult done;
     done.status = TransferStatus::Done;
     done.kind = TransferKind::Renamed;
+    NoteSource(done, sourceStat);
     if (::renameat2(AT_FDCWD, sourcePath.constData(), AT_FDCWD, targetPath.constData(), RENAME_NOREPLACE) == 0)
         return done;
     int error = errno;

@@ -32,6 +32,10 @@ struct TransferResult {
     bool copied = false;    // data was written (not a rename): the target's file system needs a flush
     dev_t targetDevice = 0; // file system of the target folder when copied
     TransferKind kind = TransferKind::None;  // when Done
+    // The source book as the transfer found it (a listed link: the book it leads to), when Done;
+    // a journal records them without looking at the source again.
+    qint64 sourceSize = -1;
+    qint64 sourceMtimeMs = 0;  // milliseconds since the epoch
 };
 
 // Copies source to target (whose folder must exist). The copy is not flushed to disk.
@@ -44,10 +48,10 @@ TransferResult CopyNoReplace(const QString& source, const QString& target);
 // is copied, flushed and published before the source is removed; if the source cannot be removed,
 // the published copy is withdrawn again, so the book is never lost and never doubled.
 // beforeSourceRemoved, when given, runs across file systems once the copy is on disk and published
-// and before the source goes (a journal records the book there).
+// and before the source goes (a journal records the book there); it gets the copy's result.
 TransferResult MoveNoReplace(const QString& source, const QString& target);
 TransferResult MoveNoReplace(const QString& source, const QString& target,
-                             const std::function<void()>& beforeSourceRemoved);
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved);
 
 // Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
 int FlushFileSystem(const QString& folder);
