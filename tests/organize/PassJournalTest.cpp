@@ -8,7 +8,12 @@
 #include "organize/PassUndo.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -110,3 +115,74 @@ TEST_F(PassJournalTest, AMoveWhoseSourceCannotGoIsWithdrawnFromTheJournal)
 }
 
 }  // namespace
+
+// Book and folder lines are written by hand: every character a path may hold, and times before
+// and after the epoch, come back from the reader exactly as they went in.
+TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
+{
+    struct Case {
+        QString source;
+        qint64 size;
+        qint64 mtimeMs;
+    };
+    const QList<Case> cases{
+        {"/in/plain.epub", 0, 0},
+        {"/in/quote\" and back\\slash.epub", 1, 1'700'000'000'123},
+        {QString("/in/tab\tline\nreturn\rbell") + QChar(7) + QChar(0x1f) + ".epub", 123456789012, 86'399'999},
+        {QString::fromUtf8("/in/Őrült ÁRVÍZTŰRŐ 漢字 \xF0\x9F\x93\x9A.epub"), 42, -1},
+        {"/in/before the epoch.epub", 7, -86'400'001},
+        {"/in/far ahead.epub", 8, 253'402'300'799'999},  // 9999-12-31T23:59:59.999Z
+    };
+    const QStringList folders{QString("/out/dir \"q\"\\") + QChar(1) + "/", QString::fromUtf8("/out/Ő/")};
+
+    PassJournal journal(m_journals);
+    OrganizeOptions options;
+    options.Move = true;
+    journal.SetPass("/out/", options);
+    journal.AddFolders(folders);
+    for (const Case& c : cases)
+        ASSERT_TRUE(journal.AddBook(JournalBook{true, c.source, c.source + ".target", c.size, c.mtimeMs}));
+
+    QString error;
+    const auto record = ReadJournal(journal.Path(), &error);
+    ASSERT_TRUE(record) << error.toStdString();
+    EXPECT_EQ(record->folders, folders);
+    ASSERT_EQ(record->books.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const JournalBook& book = record->books.at(i);
+        EXPECT_TRUE(book.move);
+        EXPECT_EQ(book.source, cases[i].source);
+        EXPECT_EQ(book.target, cases[i].source + ".target");
+        EXPECT_EQ(book.size, cases[i].size) << i;
+        EXPECT_EQ(book.mtimeMs, cases[i].mtimeMs) << i;
+    }
+}
+
+// The size and time a book line gives are the source's own, as the copy and the move (rename)
+// found it.
+TEST_F(PassJournalTest, BookLinesGiveTheSourcesSizeAndTime)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        const QString source = Book(m_dir.filePath(move ? "in-move" : "in-copy"), "b.epub", move ? "Moved" : "Copied");
+        const qint64 mtimeMs = 1'234'567'890'321;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {mtimeMs / 1000, (mtimeMs % 1000) * 1'000'000 + 456}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+        const qint64 size = QFileInfo(source).size();
+
+        Rows rows;
+        rows.rows << source;
+        rows.options.Move = move;
+        ASSERT_TRUE(Pass(rows));
+        ASSERT_EQ(rows.results.size(), 1);
+        ASSERT_EQ(rows.results[0].outcome, Outcome::Done);
+
+        const auto last = LastUndoablePass(m_journals);
+        ASSERT_TRUE(last);
+        ASSERT_EQ(last->books.size(), 1);
+        EXPECT_EQ(last->books[0].source, source);
+        EXPECT_EQ(last->books[0].size, size);
+        EXPECT_EQ(last->books[0].mtimeMs, mtimeMs);
+        EXPECT_EQ(last->move, move);
+    }
+}
