@@ -22,8 +22,11 @@
 
 class EventPump {
 public:
-    // Some 25 ms: about display rate.
-    static constexpr int kDefaultIntervalMs = 25;
+    // Some 40 ms: about display rate, and a click is still answered well within a tenth of a
+    // second. Each time events are let in during a pass the list, the progress bar and the panes
+    // are painted anew, which costs about a millisecond; more often than this it is a noticeable
+    // share of the pass.
+    static constexpr int kDefaultIntervalMs = 40;
 
     // Whether the interval has passed since events were last let in.
     static bool Due();

@@ -109,8 +109,12 @@ void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generat
     }
     if (!EventPump::Due()) return;
     // Progress, the row in view and the panes follow the row reached whenever the window is
-    // repainted; the texts first, so that the repaint shows them.
+    // repainted; the texts first, so that the repaint shows them. A progress bar repaints the
+    // window at once when its value changes; held back here, it is painted with the rest below,
+    // so the window is painted once per interval instead of twice.
+    m_status.progress->setUpdatesEnabled(false);
     m_status.progress->setValue(row);
+    m_status.progress->setUpdatesEnabled(true);
     m_list.View()->scrollToItem(item);
     m_status.rowPane->setText(QStringLiteral("%1/%2").arg(row).arg(m_list.Count()));
     m_status.namePane->setText(SourceFileName(item->text(0)));
