@@ -46,6 +46,37 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 cp_times=() org_copy_times=() mv_times=() org_move_times=() nojournal_copy_times=() nojournal_move_times=()
 # The passes' journals go to the scratch folder, never to the user's own.
 export XDG_STATE_HOME="$work/state"
+copy_with_journal() {
+  sync
+  t0=$(now)
+  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
+  t1=$(now)
+  org_copy_times+=("$(elapsed "$t0" "$t1")")
+  rm -rf "$work/organized"
+}
+copy_without_journal() {
+  sync
+  t0=$(now)
+  XDG_STATE_HOME=/dev/null "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" \
+    >/dev/null 2>&1 || true
+  t1=$(now)
+  nojournal_copy_times+=("$(elapsed "$t0" "$t1")")
+  rm -rf "$work/organized"
+}
+move_with_journal() {
+  t0=$(now)
+  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+  t1=$(now)
+  org_move_times+=("$(elapsed "$t0" "$t1")")
+}
+move_without_journal() {
+  t0=$(now)
+  XDG_STATE_HOME=/dev/null "$cli" organize --move --levels "$levels" --output "$work/nojournal-move" \
+    "$work/nojournal-src" >/dev/null 2>&1 || true
+  t1=$(now)
+  nojournal_move_times+=("$(elapsed "$t0" "$t1")")
+}
+
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds: copy"
   mkdir "$work/cp"
@@ -57,19 +88,9 @@ for round in $(seq "$rounds"); do
   cp_times+=("$(elapsed "$t0" "$t1")")
   rm -rf "$work/cp"
 
-  sync
-  t0=$(now)
-  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
-  t1=$(now)
-  org_copy_times+=("$(elapsed "$t0" "$t1")")
-  rm -rf "$work/organized"
   # The same pass without its journal (the journal folder cannot be made), for the journal's cost.
-  sync
-  t0=$(now)
-  XDG_STATE_HOME=/dev/null "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" \
-    >/dev/null 2>&1 || true
-  t1=$(now)
-  nojournal_copy_times+=("$(elapsed "$t0" "$t1")")
+  # The two take turns at going first, so that neither always meets the other's leftovers.
+  if [ $((round % 2)) = 1 ]; then copy_with_journal; copy_without_journal; else copy_without_journal; copy_with_journal; fi
   filed=$(grep -c '^1	' "$work/copy.out" || true)
   rm -rf "$work/organized"
 
@@ -85,16 +106,8 @@ for round in $(seq "$rounds"); do
   t1=$(now)
   mv_times+=("$(elapsed "$t0" "$t1")")
 
-  t0=$(now)
-  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
-  t1=$(now)
-  org_move_times+=("$(elapsed "$t0" "$t1")")
+  if [ $((round % 2)) = 1 ]; then move_with_journal; move_without_journal; else move_without_journal; move_with_journal; fi
   moved=$(grep -c '^1	' "$work/move.out" || true)
-  t0=$(now)
-  XDG_STATE_HOME=/dev/null "$cli" organize --move --levels "$levels" --output "$work/nojournal-move" \
-    "$work/nojournal-src" >/dev/null 2>&1 || true
-  t1=$(now)
-  nojournal_move_times+=("$(elapsed "$t0" "$t1")")
   if [ "$round" = 1 ] && [ -n "${OUTCOMES:-}" ]; then
     # Outcome, display path and source of every row, the scratch folder written as WORK.
     { sed "s|$work/organized-move/|WORK/out/|; s|$work/org-src/|WORK/library/|" "$work/move.out" | sed 's/^/move\t/'
