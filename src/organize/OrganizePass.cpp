@@ -161,8 +161,9 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
         for (const QString& folder : placement.missing) m_folders.AddedFolder(folder, true);
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) {
-            m_movedSources.insert(SourceKey(source, m_workingDir));
-            m_folders.Removed(SourceKey(source, m_workingDir));
+            const QString sourceKey = SourceKey(source, m_workingDir);
+            m_movedSources.insert(sourceKey);
+            m_folders.Removed(sourceKey);
         }
         result.transfer = options.Move ? TransferKind::Renamed : TransferKind::Copied;
         return finish(Outcome::Done);
