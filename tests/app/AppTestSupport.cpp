@@ -68,6 +68,12 @@ QString AppTestEnv::MakeFile(const QString& relative, const QByteArray& content)
     return path;
 }
 
+bool AppTestEnv::WriteEnglishLanguageFile() const
+{
+    QFile language(ProgramDir() + QStringLiteral("/eng.lng"));
+    return language.open(QIODevice::WriteOnly);
+}
+
 void AppTestEnv::StoreOutputDir(const QString& outputDir) const
 {
     QDir().mkpath(DataDir());

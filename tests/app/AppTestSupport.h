@@ -40,6 +40,9 @@ public:
     QString MakeBook(const QString& relative, const fixtures::BookSpec& spec = {}) const;
     // A file with the given bytes below the root; returns its full path.
     QString MakeFile(const QString& relative, const QByteArray& content = {}) const;
+    // An empty eng.lng beside the program, which switches the window to English; false when it
+    // cannot be written.
+    bool WriteEnglishLanguageFile() const;
 
     // varnok.ini in the data folder naming outputDir.
     void StoreOutputDir(const QString& outputDir) const;

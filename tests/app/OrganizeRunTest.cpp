@@ -47,10 +47,7 @@ void OrganizeRunTest::runFilesEveryRow()
 {
     QFETCH(bool, english);
     AppTestEnv env;
-    if (english) {
-        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
-        QVERIFY(language.open(QIODevice::WriteOnly));
-    }
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
     const QString first = env.MakeBook(QStringLiteral("in/one.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));

@@ -47,10 +47,7 @@ void PreviewTest::previewChangesNothingThenStartFiles()
 {
     QFETCH(bool, english);
     AppTestEnv env;
-    if (english) {
-        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
-        QVERIFY(language.open(QIODevice::WriteOnly));
-    }
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
     env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));

@@ -144,10 +144,7 @@ void RegistrationTest::registrationRefusesAForeignPrefixInTheWindowsLanguage()
     QFETCH(bool, english);
     QFETCH(QString, shown);
     AppTestEnv env;
-    if (english) {
-        QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
-        QVERIFY(language.open(QIODevice::WriteOnly));
-    }
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     // Its nearest existing folder is the root folder, which is never an unprivileged user's.
     const QString foreign = QStringLiteral("/varnok-test-no-such-folder/share");

@@ -85,9 +85,7 @@ void UndoTest::undoLastPassFromTheMenu()
 void UndoTest::undoKeepsChangedAndOrphanedCopies()
 {
     AppTestEnv env;
-    QFile language(env.ProgramDir() + QStringLiteral("/eng.lng"));
-    QVERIFY(language.open(QIODevice::WriteOnly));
-    language.close();
+    QVERIFY(env.WriteEnglishLanguageFile());
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
     auto form = StartWindow();
