@@ -1,6 +1,7 @@
 #include "organize/PassUndo.h"
 
 #include "organize/FolderCreation.h"
+#include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
 
 #include <QFile>
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 // lstat: a link counts as what it is, not what it points to.
 bool Lstat(const QString& path, struct stat& st)
