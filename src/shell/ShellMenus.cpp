@@ -146,10 +146,8 @@ void SetInProcessShellActionForTesting(quint32 (*action)(const QString& params))
 
 ShellPrefixRefused::ShellPrefixRefused(const QString& prefix)
     : std::runtime_error(
-          QStringLiteral("The context-menu entries cannot be written below %1 (%2): that folder belongs to "
-                         "another user, and with raised rights the entries would go below %3 instead. "
-                         "Nothing was changed.")
-              .arg(prefix, QLatin1String(kShellPrefixEnvVar), QLatin1String(kDefaultShellPrefix))
+          QStringLiteral("%1 names %2, a folder of another user; nothing was written")
+              .arg(QLatin1String(kShellPrefixEnvVar), prefix)
               .toStdString()),
       m_prefix(prefix)
 {

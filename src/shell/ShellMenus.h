@@ -36,8 +36,8 @@ QString ShellMenuProgramPath();
 bool ShellPrefixIsOwnedByUser();
 
 // A prefix named by VARNOK_SHELL_PREFIX that this user cannot write, and that the elevated copy
-// would not see; the message names it. what() is English; the window shows the same refusal in its
-// own language from Prefix().
+// would not see. what() is a short technical reason naming it; the text a user reads lives in the
+// message table, filled from Prefix().
 class ShellPrefixRefused : public std::runtime_error {
 public:
     explicit ShellPrefixRefused(const QString& prefix);
