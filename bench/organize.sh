@@ -3,12 +3,16 @@
 # folder levels language, author and series:
 #   varnok-cli organize (copy)   against  cp of the same files into one folder + sync
 #   varnok-cli organize --move   against  mv of the same files into one folder
+#   each pass with its journal   against  the same pass without one (the journal folder cannot be made)
 # Usage: bench/organize.sh [BUILD_DIR]    (default: build-bench-organize beside the sources)
 # Environment: BOOKS (default 2000), SIZE_KB (default 300), ROUNDS (default 3; medians are
 # reported, since write-back times vary a lot between runs), BENCH_TMP (where the library goes;
 # default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space), OUTCOMES (a file that
 # receives every row's outcome and target of the first round, sorted, with the scratch folder
-# written as WORK, so that two builds can be compared for identical results).
+# written as WORK, so that two builds can be compared for identical results), JOURNAL_PAIRS
+# (default 41: passes with and without the journal, in pairs; the journal's cost is a few per cent
+# of a pass whose own time varies by a fifth from run to run, so it is read from the median of
+# the pairs' ratios rather than from a few rounds).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,40 +47,19 @@ find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-cp_times=() org_copy_times=() mv_times=() org_move_times=() nojournal_copy_times=() nojournal_move_times=()
+cp_times=() org_copy_times=() mv_times=() org_move_times=()
 # The passes' journals go to the scratch folder, never to the user's own.
 export XDG_STATE_HOME="$work/state"
-copy_with_journal() {
-  sync
-  t0=$(now)
-  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
-  t1=$(now)
-  org_copy_times+=("$(elapsed "$t0" "$t1")")
-  rm -rf "$work/organized"
+TIMEFORMAT='%R %U %S'
+# timed VAR COMMAND...: runs the command quietly and appends "wall cpu" (cpu = user + system) to
+# the array VAR.
+timed() {
+  local -n into=$1
+  shift
+  local t
+  t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || true
+  into+=("$(awk '{ printf "%.3f %.3f", $1, $2 + $3 }' <<<"$t")")
 }
-copy_without_journal() {
-  sync
-  t0=$(now)
-  XDG_STATE_HOME=/dev/null "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" \
-    >/dev/null 2>&1 || true
-  t1=$(now)
-  nojournal_copy_times+=("$(elapsed "$t0" "$t1")")
-  rm -rf "$work/organized"
-}
-move_with_journal() {
-  t0=$(now)
-  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
-  t1=$(now)
-  org_move_times+=("$(elapsed "$t0" "$t1")")
-}
-move_without_journal() {
-  t0=$(now)
-  XDG_STATE_HOME=/dev/null "$cli" organize --move --levels "$levels" --output "$work/nojournal-move" \
-    "$work/nojournal-src" >/dev/null 2>&1 || true
-  t1=$(now)
-  nojournal_move_times+=("$(elapsed "$t0" "$t1")")
-}
-
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds: copy"
   mkdir "$work/cp"
@@ -88,9 +71,11 @@ for round in $(seq "$rounds"); do
   cp_times+=("$(elapsed "$t0" "$t1")")
   rm -rf "$work/cp"
 
-  # The same pass without its journal (the journal folder cannot be made), for the journal's cost.
-  # The two take turns at going first, so that neither always meets the other's leftovers.
-  if [ $((round % 2)) = 1 ]; then copy_with_journal; copy_without_journal; else copy_without_journal; copy_with_journal; fi
+  sync
+  t0=$(now)
+  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
+  t1=$(now)
+  org_copy_times+=("$(elapsed "$t0" "$t1")")
   filed=$(grep -c '^1	' "$work/copy.out" || true)
   rm -rf "$work/organized"
 
@@ -98,7 +83,6 @@ for round in $(seq "$rounds"); do
   # Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
   cp -al "$work/library" "$work/mv-src"
   cp -al "$work/library" "$work/org-src"
-  cp -al "$work/library" "$work/nojournal-src"
   mkdir "$work/mv"
   sync
   t0=$(now)
@@ -106,7 +90,10 @@ for round in $(seq "$rounds"); do
   t1=$(now)
   mv_times+=("$(elapsed "$t0" "$t1")")
 
-  if [ $((round % 2)) = 1 ]; then move_with_journal; move_without_journal; else move_without_journal; move_with_journal; fi
+  t0=$(now)
+  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+  t1=$(now)
+  org_move_times+=("$(elapsed "$t0" "$t1")")
   moved=$(grep -c '^1	' "$work/move.out" || true)
   if [ "$round" = 1 ] && [ -n "${OUTCOMES:-}" ]; then
     # Outcome, display path and source of every row, the scratch folder written as WORK.
@@ -114,15 +101,64 @@ for round in $(seq "$rounds"); do
       sed "s|$work/organized/|WORK/out/|; s|$work/library/|WORK/library/|" "$work/copy.out" | sed 's/^/copy\t/'
     } | sort >"$OUTCOMES"
   fi
-  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move" "$work/nojournal-src" "$work/nojournal-move"
+  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move"
 done
+
+# The journal's cost: the same pass with and without its journal, in pairs. The machine's speed
+# drifts between runs, so both passes of a pair are ready before either starts and then run back
+# to back, and the pairs take turns at which goes first.
+journal_copy=() bare_copy=() journal_move=() bare_move=()
+copy_pair() {
+  rm -rf "$work/copy-j" "$work/copy-n"
+  sync
+  local pass
+  for pass in "$@"; do
+    case $pass in
+      j) timed journal_copy env XDG_STATE_HOME="$work/state" "$cli" organize --levels "$levels" --output "$work/copy-j" "$work/library" ;;
+      n) timed bare_copy env XDG_STATE_HOME=/dev/null "$cli" organize --levels "$levels" --output "$work/copy-n" "$work/library" ;;
+    esac
+  done
+}
+move_pair() {
+  rm -rf "$work/move-j" "$work/move-n" "$work/out-j" "$work/out-n"
+  cp -al "$work/library" "$work/move-j"
+  cp -al "$work/library" "$work/move-n"
+  sync
+  local pass
+  for pass in "$@"; do
+    case $pass in
+      j) timed journal_move env XDG_STATE_HOME="$work/state" "$cli" organize --move --levels "$levels" --output "$work/out-j" "$work/move-j" ;;
+      n) timed bare_move env XDG_STATE_HOME=/dev/null "$cli" organize --move --levels "$levels" --output "$work/out-n" "$work/move-n" ;;
+    esac
+  done
+}
+pairs=${JOURNAL_PAIRS:-41}
+echo "== the journal's cost: $pairs pairs of passes with and without it"
+for pair in $(seq "$pairs"); do
+  if [ $((pair % 2)) = 1 ]; then copy_pair j n; move_pair j n; else copy_pair n j; move_pair n j; fi
+done
+rm -rf "$work/copy-j" "$work/copy-n" "$work/move-j" "$work/move-n" "$work/out-j" "$work/out-n"
 
 cp_time=$(printf '%s\n' "${cp_times[@]}" | median)
 org_copy_time=$(printf '%s\n' "${org_copy_times[@]}" | median)
 mv_time=$(printf '%s\n' "${mv_times[@]}" | median)
 org_move_time=$(printf '%s\n' "${org_move_times[@]}" | median)
-nojournal_copy_time=$(printf '%s\n' "${nojournal_copy_times[@]}" | median)
-nojournal_move_time=$(printf '%s\n' "${nojournal_move_times[@]}" | median)
+
+# journal_summary WITH_ARRAY WITHOUT_ARRAY: medians of wall and cpu time on each side, and the
+# median and quartiles of the pairs' wall-time ratios.
+journal_summary() {
+  local -n with=$1 without=$2
+  local i ratios=()
+  for i in "${!with[@]}"; do
+    ratios+=("$(awk -v a="${with[$i]%% *}" -v b="${without[$i]%% *}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
+  done
+  local q
+  q=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+      printf "%s %s %s", v[int((NR + 3) / 4)], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[int((3 * NR + 3) / 4)] }')
+  printf '%s %s %s %s %s' \
+    "$(printf '%s\n' "${with[@]%% *}" | median)" "$(printf '%s\n' "${without[@]%% *}" | median)" \
+    "$(printf '%s\n' "${with[@]##* }" | median)" "$(printf '%s\n' "${without[@]##* }" | median)" "$q"
+}
 
 echo
 echo "Every round, in seconds (the figures below are medians):"
@@ -130,8 +166,6 @@ printf '  %-32s %s\n' "cp + sync" "${cp_times[*]}"
 printf '  %-32s %s\n' "organize (copy)" "${org_copy_times[*]}"
 printf '  %-32s %s\n' "mv" "${mv_times[*]}"
 printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
-printf '  %-32s %s\n' "organize (copy), no journal" "${nojournal_copy_times[*]}"
-printf '  %-32s %s\n' "organize --move, no journal" "${nojournal_move_times[*]}"
 echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
 printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "varnok-cli organize (copy)" \
@@ -139,8 +173,12 @@ printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "var
 printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
 printf '%-34s %8s s   (%s x mv; goal <= 0.30 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
   "$org_move_time" "$(ratio "$org_move_time" "$mv_time")" "$moved"
-printf '%-34s %8s s   (with the journal: %s x; goal <= 1.03)\n' "organize (copy) without journal" \
-  "$nojournal_copy_time" "$(ratio "$org_copy_time" "$nojournal_copy_time")"
-printf '%-34s %8s s   (with the journal: %s x; goal <= 1.03)\n' "organize --move without journal" \
-  "$nojournal_move_time" "$(ratio "$org_move_time" "$nojournal_move_time")"
+echo
+echo "The journal's cost, from $pairs pairs (wall and cpu = user + system are medians, in seconds):"
+printf '  %-18s %11s %11s %11s %11s   %s\n' "" "wall with" "without" "cpu with" "without" "ratio of each pair's wall times"
+for kind in copy move; do
+  read -r ww wo cw co q1 q2 q3 <<<"$(journal_summary journal_$kind bare_$kind)"
+  printf '  %-18s %11s %11s %11s %11s   median %s x (quartiles %s-%s; goal <= 1.03)\n' \
+    "organize ($kind)" "$ww" "$wo" "$cw" "$co" "$q2" "$q1" "$q3"
+done
 echo "(levels: $levels)"

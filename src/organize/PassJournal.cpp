@@ -7,10 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,36 +25,65 @@ QByteArray Line(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// A JSON string, quotes included. Written by hand because a line is written per book and the
-// general JSON writer costs more than the rest of the journal; the runs between characters that
-// need escaping (rare in a path) are appended whole.
-void AppendString(QByteArray& out, const QString& text)
+// The book and folder lines are written by hand into the pass's line buffer: one is written per
+// book on the thread that files the books, and the general JSON writer (and even QString's own
+// UTF-8 conversion with its temporary buffer) would cost more than the rest of the journal.
+
+// At most this many bytes for one UTF-16 unit of a string: a control character becomes \u00XX.
+constexpr qsizetype kMaxBytesPerUnit = 6;
+
+char* Put(char* out, std::string_view text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const char* const begin = utf8.constData();
-    const char* const end = begin + utf8.size();
-    out += '"';
-    const char* run = begin;
-    for (const char* p = begin; p != end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: {
-            static const char kHex[] = "0123456789abcdef";
-            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(escaped, 6);
-        }
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// text as a JSON string, quotes included, in UTF-8. A lone surrogate becomes "?", as
+// QString::toUtf8 makes it.
+char* PutString(char* out, const QString& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char32_t u = *p++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *out++ = static_cast<char>(u);
+                continue;
+            }
+            *out++ = '\\';
+            switch (u) {
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\t': *out++ = 't'; break;
+            case '\r': *out++ = 'r'; break;
+            default:
+                out = Put(out, "u00");
+                *out++ = kHex[u >> 4];
+                *out++ = kHex[u & 15];
+            }
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xc0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3f));
+        } else if (u < 0xd800 || u > 0xdfff) {
+            *out++ = static_cast<char>(0xe0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (u & 0x3f));
+        } else if (u < 0xdc00 && p != end && *p >= 0xdc00 && *p <= 0xdfff) {
+            const char32_t c = 0x10000 + ((u - 0xd800) << 10) + (*p++ - 0xdc00);
+            *out++ = static_cast<char>(0xf0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            *out++ = '?';
         }
     }
-    out.append(run, end - run);
-    out += '"';
+    *out++ = '"';
+    return out;
 }
 
 // Writes value as exactly digits decimal digits, zero-filled, at text.
@@ -64,9 +96,12 @@ char* Digits(char* text, int value, int digits)
     return text + digits;
 }
 
+// At most this many bytes for a quoted time.
+constexpr qsizetype kMaxTimeBytes = 48;
+
 // "2025-05-06T07:08:09.123Z", quoted: the ISO form the reader takes, made without QDateTime,
 // whose time-zone machinery would cost more per book than the rest of the line.
-void AppendIsoTime(QByteArray& out, qint64 ms)
+char* PutIsoTime(char* out, qint64 ms)
 {
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     const int milliseconds = static_cast<int>(ms - static_cast<qint64>(seconds) * 1000);
@@ -75,53 +110,74 @@ void AppendIsoTime(QByteArray& out, qint64 ms)
     const int year = utc.tm_year + 1900;
     if (year < 0 || year > 9999) {
         // Out of the four-digit form; written as the general formatter would.
-        char text[48];
-        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, utc.tm_mon + 1,
-                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
-        out += text;
-        return;
+        const int written = std::snprintf(out, kMaxTimeBytes, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year,
+                                          utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                                          milliseconds);
+        return out + std::clamp(written, 0, static_cast<int>(kMaxTimeBytes) - 1);
     }
-    char text[26];
-    char* p = text;
-    *p++ = '"';
-    p = Digits(p, year, 4);
-    *p++ = '-';
-    p = Digits(p, utc.tm_mon + 1, 2);
-    *p++ = '-';
-    p = Digits(p, utc.tm_mday, 2);
-    *p++ = 'T';
-    p = Digits(p, utc.tm_hour, 2);
-    *p++ = ':';
-    p = Digits(p, utc.tm_min, 2);
-    *p++ = ':';
-    p = Digits(p, utc.tm_sec, 2);
-    *p++ = '.';
-    p = Digits(p, milliseconds, 3);
-    *p++ = 'Z';
-    *p++ = '"';
-    out.append(text, p - text);
+    *out++ = '"';
+    out = Digits(out, year, 4);
+    *out++ = '-';
+    out = Digits(out, utc.tm_mon + 1, 2);
+    *out++ = '-';
+    out = Digits(out, utc.tm_mday, 2);
+    *out++ = 'T';
+    out = Digits(out, utc.tm_hour, 2);
+    *out++ = ':';
+    out = Digits(out, utc.tm_min, 2);
+    *out++ = ':';
+    out = Digits(out, utc.tm_sec, 2);
+    *out++ = '.';
+    out = Digits(out, milliseconds, 3);
+    *out++ = 'Z';
+    *out++ = '"';
+    return out;
 }
+
+// Makes room at the end of line for up to room bytes and returns where they go; Done() gives the
+// line back its true length.
+class LineWriter {
+public:
+    LineWriter(QByteArray& line, qsizetype room) : m_line(line), m_start(line.size())
+    {
+        m_line.resize(m_start + room);
+        m_out = m_line.data() + m_start;
+    }
+    ~LineWriter() { m_line.resize(m_out - m_line.constData()); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    char*& Out() { return m_out; }
+
+private:
+    QByteArray& m_line;
+    qsizetype m_start;
+    char* m_out;
+};
 
 void AppendBookLine(QByteArray& line, const JournalBook& book)
 {
-    line += "{\"type\":\"book\",\"move\":";
-    line += book.move ? "true" : "false";
-    line += ",\"source\":";
-    AppendString(line, book.source);
-    line += ",\"target\":";
-    AppendString(line, book.target);
-    line += ",\"size\":";
-    line += QByteArray::number(book.size);
-    line += ",\"mtime\":";
-    AppendIsoTime(line, book.mtimeMs);
-    line += "}\n";
+    LineWriter writer(line, kMaxBytesPerUnit * (book.source.size() + book.target.size()) + kMaxTimeBytes + 128);
+    char*& out = writer.Out();
+    out = Put(out, "{\"type\":\"book\",\"move\":");
+    out = Put(out, book.move ? "true" : "false");
+    out = Put(out, ",\"source\":");
+    out = PutString(out, book.source);
+    out = Put(out, ",\"target\":");
+    out = PutString(out, book.target);
+    out = Put(out, ",\"size\":");
+    out = std::to_chars(out, out + 24, book.size).ptr;
+    out = Put(out, ",\"mtime\":");
+    out = PutIsoTime(out, book.mtimeMs);
+    out = Put(out, "}\n");
 }
 
 void AppendFolderLine(QByteArray& line, const QString& folder)
 {
-    line += "{\"path\":";
-    AppendString(line, folder);
-    line += ",\"type\":\"folder\"}\n";
+    LineWriter writer(line, kMaxBytesPerUnit * folder.size() + 64);
+    char*& out = writer.Out();
+    out = Put(out, "{\"path\":");
+    out = PutString(out, folder);
+    out = Put(out, ",\"type\":\"folder\"}\n");
 }
 
 QString Now()
@@ -233,7 +289,7 @@ bool PassJournal::AddBook(const JournalBook& book)
 {
     if (!Open()) return false;
     // One buffer for the whole pass: a line per book costs no allocation once it has grown.
-    m_line.clear();
+    m_line.resize(0);
     for (const QString& folder : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, folder);
     m_pendingFolders.clear();
     AppendBookLine(m_line, book);

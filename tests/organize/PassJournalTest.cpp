@@ -132,6 +132,7 @@ TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
         {QString::fromUtf8("/in/Őrült ÁRVÍZTŰRŐ 漢字 \xF0\x9F\x93\x9A.epub"), 42, -1},
         {"/in/before the epoch.epub", 7, -86'400'001},
         {"/in/far ahead.epub", 8, 253'402'300'799'999},  // 9999-12-31T23:59:59.999Z
+        {QString("/in/lone ") + QChar(0xdc00) + " and " + QChar(0xd800), 9, 1000},
     };
     const QStringList folders{QString("/out/dir \"q\"\\") + QChar(1) + "/", QString::fromUtf8("/out/Ő/")};
 
@@ -151,8 +152,10 @@ TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const JournalBook& book = record->books.at(i);
         EXPECT_TRUE(book.move);
-        EXPECT_EQ(book.source, cases[i].source);
-        EXPECT_EQ(book.target, cases[i].source + ".target");
+        // A lone surrogate (no file name decodes to one) is written as QString's own UTF-8 has it.
+        const QString written = QString::fromUtf8(cases[i].source.toUtf8());
+        EXPECT_EQ(book.source, written);
+        EXPECT_EQ(book.target, written + ".target");
         EXPECT_EQ(book.size, cases[i].size) << i;
         EXPECT_EQ(book.mtimeMs, cases[i].mtimeMs) << i;
     }
