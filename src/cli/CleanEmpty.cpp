@@ -69,7 +69,7 @@ protected:
 
         const bool english = EnglishMessages();
         if (!parser.isSet(QStringLiteral("yes"))
-            && !Confirm(Message(Msg::DeleteEmptyDirsFrom, english, folder))) {
+            && !Confirm(Message(Msg::DeleteEmptyDirsFrom, english, EscapeControls(folder)))) {
             PrintErr(Tr("Nem törlődött semmi.\n", "Nothing was removed.\n"));
             return kFailure;
         }

@@ -53,7 +53,7 @@ void PrintOutUtf8(const QByteArray& text)
 void Complain(const QString& command, const QString& message)
 {
     const QString prefix = command.isEmpty() ? QStringLiteral("varnok-cli: ") : QStringLiteral("varnok-cli %1: ").arg(command);
-    PrintErr(prefix + message + QLatin1Char('\n'));
+    PrintErr(prefix + EscapeControls(message) + QLatin1Char('\n'));
 }
 
 QString EscapeControls(const QString& text)

@@ -20,6 +20,8 @@ void PrintErr(const QString& text);
 void PrintOutUtf8(const QByteArray& text);
 
 // One line of stderr, prefixed "varnok-cli COMMAND: " (or "varnok-cli: " when command is empty).
+// Messages name files and folders, so their control characters are escaped as EscapeControls
+// does: a name cannot split the line or send the terminal an escape sequence.
 void Complain(const QString& command, const QString& message);
 
 // text with every control character written as an escape, the way `ls -b` shows names, so that a

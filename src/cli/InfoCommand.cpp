@@ -153,7 +153,7 @@ protected:
 
         // Books are opened on as many threads as there are cores (at most four) and printed in
         // their order; what the reader reports about a book's metadata goes to stderr with it.
-        SetMetadataErrorHook([](const QString& text) { PrintErr(text + QLatin1Char('\n')); });
+        SetMetadataErrorHook([](const QString& text) { PrintErr(EscapeControls(text) + QLatin1Char('\n')); });
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         bool allOpened = true;
         bool anyBook = false;

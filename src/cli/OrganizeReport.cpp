@@ -68,7 +68,7 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
         if (!why.isEmpty()) Complain(QStringLiteral("organize"), QStringLiteral("%1: %2").arg(file, why));
     }
     if (m_terminal)
-        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(QFileInfo(file).fileName()));
+        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(EscapeControls(QFileInfo(file).fileName())));
 }
 
 void OrganizeReport::Finish() const

@@ -192,4 +192,28 @@ TEST_F(CliTest, TextOutputWritesControlCharactersAsEscapes)
     EXPECT_TRUE(lines.contains(QStringLiteral("  Creator: Line\\nbreak"))) << info.out.toStdString();
 }
 
+TEST_F(CliTest, MessagesOnStderrEscapeTheControlCharactersOfNames)
+{
+    // A name can carry a terminal escape sequence; the error about it and the progress line must
+    // not send it to the terminal.
+    const QString raw = QStringLiteral("bad\x1b[31m\nname.epub");
+    const QString escaped = QStringLiteral("bad\\x1b[31m\\nname.epub");
+    const QString broken = m_in + QLatin1Char('/') + raw;
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a zip archive");
+    }
+    const QStringList args{QStringLiteral("organize"), QStringLiteral("--output"), m_out, broken};
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "on a terminal" : "to a pipe");
+        const CliRun run = terminal ? m_cli.RunOnTerminal(args) : Cli(args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains(escaped)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("\x1b[31m"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("\nname"))) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(broken));
+}
+
 }  // namespace
