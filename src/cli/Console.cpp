@@ -1,7 +1,11 @@
 #include "Console.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +34,12 @@ QString Tr(const char* hungarian, const char* english)
     return QString::fromUtf8(g_english ? english : hungarian);
 }
 
-QString SystemReason(int error)
+QString OpenFailure(const QString& path)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemReason(errno);
+    ::close(fd);
+    return {};
 }
 
 void PrintOut(const QString& text)

@@ -2,6 +2,8 @@
 // What varnok-cli writes and in which language. Its own messages are Hungarian, or English when
 // the language file is there, chosen once at start as the window chooses: one language at a time.
 
+#include "settings/Messages.h"  // SystemReason
+
 #include <QString>
 
 void SetEnglishMessages(bool english);
@@ -10,8 +12,8 @@ bool EnglishMessages();
 // The text in the language chosen; both are UTF-8.
 QString Tr(const char* hungarian, const char* english);
 
-// The system's description of an errno value.
-QString SystemReason(int error);
+// Why path cannot be opened for reading, from the system; empty when it can be.
+QString OpenFailure(const QString& path);
 
 // UTF-8 to stdout / stderr, flushed.
 void PrintOut(const QString& text);

@@ -3,19 +3,15 @@
 #include "Commands.h"
 #include "Console.h"
 #include "InOrder.h"
-#include "JsonLine.h"
+#include "settings/JsonLine.h"
 
 #include "epub/TEpuB.h"
 #include "organize/FolderSearch.h"
 
-#include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -94,15 +90,6 @@ QString TextFor(const QString& file, const TEpuB& book)
     text += QStringLiteral("  Contents: %1\n").arg(Counted(book.Toc().size(), "entry", "entries"));
     for (const TToc& entry : book.Toc()) text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
     return text;
-}
-
-// Why path cannot be read as a file, from the system; empty when it can be opened.
-QString OpenFailure(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SystemReason(errno);
-    ::close(fd);
-    return {};
 }
 
 class InfoCommand : public Command {

@@ -2,31 +2,14 @@
 
 #include "Console.h"
 
+#include "settings/JsonLine.h"
 #include "settings/Messages.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 volatile std::sig_atomic_t g_organizeInterrupted = 0;
-
-namespace {
-
-// Why a source cannot be opened, from the system; empty when it can.
-QString OpenFailure(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SystemReason(errno);
-    ::close(fd);
-    return {};
-}
-
-}  // namespace
 
 OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, bool json, bool dryRun)
     : m_rows(rows), m_options(options), m_json(json), m_dryRun(dryRun), m_terminal(::isatty(STDERR_FILENO) == 1)
@@ -48,13 +31,13 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
     const QString display = result.displaySet ? result.display : QString();
     if (m_terminal) PrintErr(QStringLiteral("\r\033[K"));
     if (m_json) {
-        QJsonObject line;
-        line[QStringLiteral("file")] = file;
-        line[QStringLiteral("outcome")] = OutcomeCode(result.outcome);
-        line[QStringLiteral("status")] = result.status;
-        line[QStringLiteral("target")] = result.target;
-        line[QStringLiteral("display")] = display;
-        PrintOut(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        JsonLine line;
+        line.AddString("file", file);
+        line.AddNumber("outcome", OutcomeCode(result.outcome));
+        line.AddString("status", result.status);
+        line.AddString("target", result.target);
+        line.AddString("display", display);
+        PrintOutUtf8(line.Line());
     } else {
         // One line per book: a tab or line break in a name is written as an escape.
         PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")

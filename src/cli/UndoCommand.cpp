@@ -5,20 +5,14 @@
 
 #include "organize/JournalFile.h"
 #include "organize/PassUndo.h"
+#include "settings/JsonLine.h"
 #include "settings/Messages.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <unistd.h>
 
 namespace {
-
-QString JsonLine(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
-}
 
 QString ReasonName(UndoReason reason)
 {
@@ -133,14 +127,14 @@ protected:
         const UndoSummary summary = undo.Run([&](const UndoRow& row) {
             const QString status = UndoStatusText(row.reason, english);
             if (json) {
-                PrintOut(JsonLine(QJsonObject{
-                    {QStringLiteral("source"), row.book.source},
-                    {QStringLiteral("target"), row.book.target},
-                    {QStringLiteral("move"), row.book.move},
-                    {QStringLiteral("outcome"), UndoOutcomeCode(row.outcome)},
-                    {QStringLiteral("reason"), ReasonName(row.reason)},
-                    {QStringLiteral("status"), status},
-                }));
+                JsonLine line;
+                line.AddString("source", row.book.source);
+                line.AddString("target", row.book.target);
+                line.AddJson("move", row.book.move ? "true" : "false");
+                line.AddNumber("outcome", UndoOutcomeCode(row.outcome));
+                line.AddString("reason", ReasonName(row.reason));
+                line.AddString("status", status);
+                PrintOutUtf8(line.Line());
             } else {
                 PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")
                              .arg(UndoOutcomeCode(row.outcome))
@@ -177,14 +171,14 @@ private:
         if (records.isEmpty()) Complain(Tr("még nincs rendezésnapló", "no pass has been recorded yet"));
         for (const PassRecord& record : records) {
             if (json) {
-                PrintOut(JsonLine(QJsonObject{
-                    {QStringLiteral("journal"), record.path},
-                    {QStringLiteral("time"), record.time.toString(Qt::ISODateWithMs)},
-                    {QStringLiteral("mode"), record.move ? QStringLiteral("move") : QStringLiteral("copy")},
-                    {QStringLiteral("books"), record.books.size()},
-                    {QStringLiteral("output"), record.outputDir},
-                    {QStringLiteral("undone"), record.undone},
-                }));
+                JsonLine line;
+                line.AddString("journal", record.path);
+                line.AddString("time", record.time.toString(Qt::ISODateWithMs));
+                line.AddString("mode", record.move ? QStringLiteral("move") : QStringLiteral("copy"));
+                line.AddNumber("books", record.books.size());
+                line.AddString("output", record.outputDir);
+                line.AddJson("undone", record.undone ? "true" : "false");
+                PrintOutUtf8(line.Line());
                 continue;
             }
             PrintOut(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")

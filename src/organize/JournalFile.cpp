@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,11 +17,6 @@ namespace {
 void SetError(QString* error, const QString& text)
 {
     if (error) *error = text;
-}
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 }  // namespace
@@ -122,11 +116,11 @@ bool MarkUndone(const QString& path, QString* error)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        SetError(error, QStringLiteral("%1: %2").arg(path, SystemError(errno)));
+        SetError(error, QStringLiteral("%1: %2").arg(path, SystemReason(errno)));
         return false;
     }
     auto fail = [&](int code) {
-        SetError(error, QStringLiteral("%1: %2").arg(path, SystemError(code)));
+        SetError(error, QStringLiteral("%1: %2").arg(path, SystemReason(code)));
         ::close(fd);
         return false;
     };

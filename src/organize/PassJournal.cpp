@@ -1,5 +1,7 @@
 #include "organize/PassJournal.h"
 
+#include "settings/JsonLine.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,13 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,66 +25,9 @@ QByteArray Line(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// The book and folder lines are written by hand into the pass's line buffer: one is written per
-// book on the thread that files the books, and the general JSON writer (and even QString's own
-// UTF-8 conversion with its temporary buffer) would cost more than the rest of the journal.
-
-// At most this many bytes for one UTF-16 unit of a string: a control character becomes \u00XX.
-constexpr qsizetype kMaxBytesPerUnit = 6;
-
-char* Put(char* out, std::string_view text)
-{
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-// text as a JSON string, quotes included, in UTF-8. A lone surrogate becomes "?", as
-// QString::toUtf8 makes it.
-char* PutString(char* out, const QString& text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    *out++ = '"';
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* const end = p + text.size();
-    while (p != end) {
-        const char32_t u = *p++;
-        if (u < 0x80) {
-            if (u >= 0x20 && u != '"' && u != '\\') {
-                *out++ = static_cast<char>(u);
-                continue;
-            }
-            *out++ = '\\';
-            switch (u) {
-            case '"': *out++ = '"'; break;
-            case '\\': *out++ = '\\'; break;
-            case '\n': *out++ = 'n'; break;
-            case '\t': *out++ = 't'; break;
-            case '\r': *out++ = 'r'; break;
-            default:
-                out = Put(out, "u00");
-                *out++ = kHex[u >> 4];
-                *out++ = kHex[u & 15];
-            }
-        } else if (u < 0x800) {
-            *out++ = static_cast<char>(0xc0 | (u >> 6));
-            *out++ = static_cast<char>(0x80 | (u & 0x3f));
-        } else if (u < 0xd800 || u > 0xdfff) {
-            *out++ = static_cast<char>(0xe0 | (u >> 12));
-            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3f));
-            *out++ = static_cast<char>(0x80 | (u & 0x3f));
-        } else if (u < 0xdc00 && p != end && *p >= 0xdc00 && *p <= 0xdfff) {
-            const char32_t c = 0x10000 + ((u - 0xd800) << 10) + (*p++ - 0xdc00);
-            *out++ = static_cast<char>(0xf0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            *out++ = static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            *out++ = '?';
-        }
-    }
-    *out++ = '"';
-    return out;
-}
+// Book and folder lines are written by hand into the pass's line buffer: one is written per book
+// on the thread that files the books, and the general JSON writer would cost more than the rest of
+// the journal.
 
 // Writes value as exactly digits decimal digits, zero-filled, at text.
 char* Digits(char* text, int value, int digits)
@@ -96,12 +39,9 @@ char* Digits(char* text, int value, int digits)
     return text + digits;
 }
 
-// At most this many bytes for a quoted time.
-constexpr qsizetype kMaxTimeBytes = 48;
-
 // "2025-05-06T07:08:09.123Z", quoted: the ISO form the reader takes, made without QDateTime,
 // whose time-zone machinery would cost more per book than the rest of the line.
-char* PutIsoTime(char* out, qint64 ms)
+void AppendIsoTime(QByteArray& out, qint64 ms)
 {
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     const int milliseconds = static_cast<int>(ms - static_cast<qint64>(seconds) * 1000);
@@ -110,74 +50,54 @@ char* PutIsoTime(char* out, qint64 ms)
     const int year = utc.tm_year + 1900;
     if (year < 0 || year > 9999) {
         // Out of the four-digit form; written as the general formatter would.
-        const int written = std::snprintf(out, kMaxTimeBytes, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year,
-                                          utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                                          milliseconds);
-        return out + std::clamp(written, 0, static_cast<int>(kMaxTimeBytes) - 1);
+        char text[48];
+        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+        out += text;
+        return;
     }
-    *out++ = '"';
-    out = Digits(out, year, 4);
-    *out++ = '-';
-    out = Digits(out, utc.tm_mon + 1, 2);
-    *out++ = '-';
-    out = Digits(out, utc.tm_mday, 2);
-    *out++ = 'T';
-    out = Digits(out, utc.tm_hour, 2);
-    *out++ = ':';
-    out = Digits(out, utc.tm_min, 2);
-    *out++ = ':';
-    out = Digits(out, utc.tm_sec, 2);
-    *out++ = '.';
-    out = Digits(out, milliseconds, 3);
-    *out++ = 'Z';
-    *out++ = '"';
-    return out;
+    char text[26];
+    char* p = text;
+    *p++ = '"';
+    p = Digits(p, year, 4);
+    *p++ = '-';
+    p = Digits(p, utc.tm_mon + 1, 2);
+    *p++ = '-';
+    p = Digits(p, utc.tm_mday, 2);
+    *p++ = 'T';
+    p = Digits(p, utc.tm_hour, 2);
+    *p++ = ':';
+    p = Digits(p, utc.tm_min, 2);
+    *p++ = ':';
+    p = Digits(p, utc.tm_sec, 2);
+    *p++ = '.';
+    p = Digits(p, milliseconds, 3);
+    *p++ = 'Z';
+    *p++ = '"';
+    out.append(text, p - text);
 }
-
-// Makes room at the end of line for up to room bytes and returns where they go; Done() gives the
-// line back its true length.
-class LineWriter {
-public:
-    LineWriter(QByteArray& line, qsizetype room) : m_line(line), m_start(line.size())
-    {
-        m_line.resize(m_start + room);
-        m_out = m_line.data() + m_start;
-    }
-    ~LineWriter() { m_line.resize(m_out - m_line.constData()); }
-    LineWriter(const LineWriter&) = delete;
-    LineWriter& operator=(const LineWriter&) = delete;
-    char*& Out() { return m_out; }
-
-private:
-    QByteArray& m_line;
-    qsizetype m_start;
-    char* m_out;
-};
 
 void AppendBookLine(QByteArray& line, const JournalBook& book)
 {
-    LineWriter writer(line, kMaxBytesPerUnit * (book.source.size() + book.target.size()) + kMaxTimeBytes + 128);
-    char*& out = writer.Out();
-    out = Put(out, "{\"type\":\"book\",\"move\":");
-    out = Put(out, book.move ? "true" : "false");
-    out = Put(out, ",\"source\":");
-    out = PutString(out, book.source);
-    out = Put(out, ",\"target\":");
-    out = PutString(out, book.target);
-    out = Put(out, ",\"size\":");
-    out = std::to_chars(out, out + 24, book.size).ptr;
-    out = Put(out, ",\"mtime\":");
-    out = PutIsoTime(out, book.mtimeMs);
-    out = Put(out, "}\n");
+    line += "{\"type\":\"book\",\"move\":";
+    line += book.move ? "true" : "false";
+    line += ",\"source\":";
+    JsonLine::AppendString(line, book.source);
+    line += ",\"target\":";
+    JsonLine::AppendString(line, book.target);
+    line += ",\"size\":";
+    char size[24];
+    line.append(size, std::to_chars(size, size + sizeof size, book.size).ptr - size);
+    line += ",\"mtime\":";
+    AppendIsoTime(line, book.mtimeMs);
+    line += "}\n";
 }
 
 void AppendFolderLine(QByteArray& line, const QString& folder)
 {
-    LineWriter writer(line, kMaxBytesPerUnit * folder.size() + 64);
-    char*& out = writer.Out();
-    out = Put(out, "{\"path\":");
-    out = PutString(out, folder);
-    out = Put(out, ",\"type\":\"folder\"}\n");
+    line += "{\"path\":";
+    JsonLine::AppendString(line, folder);
+    line += ",\"type\":\"folder\"}\n";
 }
 
 QString Now()
@@ -287,7 +207,9 @@ bool PassJournal::WriteLines(const QByteArray& lines)
 
 bool PassJournal::AddBook(const JournalBook& book)
 {
-    if (!Open()) return false;
+    // After a failed write the file may end in half a line: nothing more goes after it, so that
+    // the journal stays readable up to the failure.
+    if (Failed() || !Open()) return false;
     // One buffer for the whole pass: a line per book costs no allocation once it has grown.
     m_line.resize(0);
     for (const QString& folder : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, folder);

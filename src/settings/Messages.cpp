@@ -94,10 +94,15 @@ QString Message(Msg msg, bool english, const QString& argument)
     return Message(msg, english).replace(QStringLiteral("%s"), argument);
 }
 
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 QString FaultText(const Fault& fault, bool english)
 {
     if (fault.IsEmpty()) return {};
     QString text = Message(*fault.msg, english, fault.argument);
-    if (fault.error != 0) text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(fault.error));
+    if (fault.error != 0) text += QStringLiteral(": ") + SystemReason(fault.error);
     return text;
 }

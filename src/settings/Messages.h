@@ -91,8 +91,10 @@ struct Fault {
     bool IsEmpty() const { return !msg.has_value(); }
 };
 
-// The fault's message with its argument, then ": " and the system's reason when it has one
-// (strerror, as the system words it).
+// The system's description of an errno value (strerror, as the system words it).
+QString SystemReason(int error);
+
+// The fault's message with its argument, then ": " and the system's reason when it has one.
 QString FaultText(const Fault& fault, bool english);
 
 // The status text of a row of an organize run is "Ok" in both languages.

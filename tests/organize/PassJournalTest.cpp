@@ -152,10 +152,8 @@ TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const JournalBook& book = record->books.at(i);
         EXPECT_TRUE(book.move);
-        // A lone surrogate (no file name decodes to one) is written as QString's own UTF-8 has it.
-        const QString written = QString::fromUtf8(cases[i].source.toUtf8());
-        EXPECT_EQ(book.source, written);
-        EXPECT_EQ(book.target, written + ".target");
+        EXPECT_EQ(book.source, cases[i].source);
+        EXPECT_EQ(book.target, cases[i].source + ".target");
         EXPECT_EQ(book.size, cases[i].size) << i;
         EXPECT_EQ(book.mtimeMs, cases[i].mtimeMs) << i;
     }

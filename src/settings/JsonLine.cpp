@@ -1,4 +1,4 @@
-#include "JsonLine.h"
+#include "settings/JsonLine.h"
 
 #include <algorithm>
 #include <cstring>
