@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr TextProperty kTextProperties[] = {
 // opens a book whatever its name).
 QStringList BooksOf(const QString& path)
 {
-    if (KindOfBookPath(path) == BookPathKind::NotABook) return {path};
+    if (KindOfBookPath(path) != BookPathKind::Folder) return {path};
     QStringList books;
     FolderSearch search;
     FindBooks(search, path, [&](const QString& book) { books << book; });
@@ -140,29 +142,40 @@ protected:
 
         // Books are opened on as many threads as there are cores (at most four) and printed in
         // their order; what the reader reports about a book's metadata goes to stderr with it.
-        SetMetadataErrorHook([](const QString& text) { PrintErr(EscapeControls(text) + QLatin1Char('\n')); });
+        // All the paths' books go through one run, so that books named one by one are read on
+        // several threads too; a path without books is noted where its books would have come.
         const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-        bool allOpened = true;
-        bool anyBook = false;
+        QStringList books;
+        std::vector<std::pair<qsizetype, QString>> empty;  // (index of the next book, path)
         for (const QString& path : paths) {
-            const QStringList books = BooksOf(path);
-            if (books.isEmpty()) Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(path));
-            anyBook = anyBook || !books.isEmpty();
-            ForEachInOrder(
-                static_cast<std::size_t>(books.size()), threads, 64, [] { return std::make_unique<TEpuB>(); },
-                [&](std::unique_ptr<TEpuB>& book, std::size_t index) {
-                    return Report(*book, books[static_cast<qsizetype>(index)], json);
-                },
-                [&](const BookReport& report) {
-                    for (const QString& message : report.metadataReports) ReportMetadataError(message);
-                    if (!report.opened) {
-                        allOpened = false;
-                        if (!json) Complain(report.failure);
-                    }
-                    if (!report.output.isEmpty()) PrintOutUtf8(report.output);
-                });
+            const QStringList found = BooksOf(path);
+            if (found.isEmpty()) empty.emplace_back(books.size(), path);
+            books << found;
         }
-        SetMetadataErrorHook({});
+        std::size_t nextNote = 0;
+        const auto noteEmptyBefore = [&](qsizetype index) {
+            for (; nextNote < empty.size() && empty[nextNote].first <= index; ++nextNote)
+                Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(empty[nextNote].second));
+        };
+        bool allOpened = true;
+        qsizetype delivered = 0;
+        ForEachInOrder(
+            static_cast<std::size_t>(books.size()), threads, 64, [] { return std::make_unique<TEpuB>(); },
+            [&](std::unique_ptr<TEpuB>& book, std::size_t index) {
+                return Report(*book, books[static_cast<qsizetype>(index)], json);
+            },
+            [&](const BookReport& report) {
+                noteEmptyBefore(delivered++);
+                for (const QString& message : report.metadataReports) ReportMetadataError(message);
+                if (!report.opened) {
+                    allOpened = false;
+                    // A book whose report could not be written has no JSON line to say so.
+                    if (!json || report.output.isEmpty()) Complain(report.failure);
+                }
+                if (!report.output.isEmpty()) PrintOutUtf8(report.output);
+            });
+        noteEmptyBefore(books.size());
+        const bool anyBook = !books.isEmpty();
         return allOpened && anyBook ? kSuccess : kFailure;
     }
 

@@ -204,8 +204,12 @@ private:
                 ok = false;
                 continue;
             }
+            if (kind != BookPathKind::Folder) {
+                rows << path;  // a book named is filed as named, even when it is missing
+                continue;
+            }
             FolderSearch search;
-            if (kind == BookPathKind::Folder && LiesInside(outputFolder, QFileInfo(path).absoluteFilePath())) {
+            if (LiesInside(outputFolder, QFileInfo(path).absoluteFilePath())) {
                 search.SkipFolder(outputFolder);
                 if (!outputNoted)
                     Complain(Tr("a kimeneti mappa (%1) a(z) %2 mappán belül van; a keresés kihagyja",

@@ -2,6 +2,7 @@
 #include "Console.h"
 
 #include "epub/LocalTimeZone.h"
+#include "epub/MetadataErrorHook.h"
 #include "settings/LanguageFile.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnok"));
     SetEnglishMessages(LanguageFilePresent(LanguageFilePath()));
+    // What the reader reports about a book comes from the book: its control characters are
+    // escaped, line by line, as every other message of the program is.
+    SetMetadataErrorHook([](const QString& text) {
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (QString& line : lines) line = EscapeControls(line);
+        PrintErr(lines.join(QStringLiteral("\r\n")) + QLatin1Char('\n'));
+    });
     const std::vector<std::unique_ptr<Command>> commands = AllCommands();
 
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -234,6 +234,50 @@ TEST(InfoCommandTest, ManyBooksComeOutInTheOrderTheFolderSearchFindsThem)
     EXPECT_EQ(complaints, expectedComplaints) << text.err.toStdString();
 }
 
+TEST(InfoCommandTest, BooksNamedOneByOneComeOutInTheOrderGivenWithEmptyFoldersNotedInPlace)
+{
+    // More books than are opened ahead of the printing, each named on its own, with folders that
+    // hold no book named among them: every line and every complaint keeps the order of the names.
+    TempFolder folder;
+    QDir().mkpath(folder.Path("emptyA"));
+    QDir().mkpath(folder.Path("emptyB"));
+    QStringList args;
+    QStringList expectedBooks;
+    QStringList expectedComplaints;
+    for (int i = 0; i < 80; ++i) {
+        if (i == 40) {
+            args << folder.Path("emptyA");
+            expectedComplaints << QStringLiteral("nincs könyv itt: ") + folder.Path("emptyA");
+        }
+        const QString path = folder.Path(QStringLiteral("b%1.epub").arg(i));
+        if (i == 13 || i == 50) {
+            fixtures::WriteZip(path, {{"mimetype", "application/epub+zip"}});
+            expectedComplaints << path;
+        } else {
+            fixtures::BookSpec spec;
+            spec.title = QStringLiteral("Title %1").arg(i);
+            fixtures::WriteBook(path, spec);
+            expectedBooks << path;
+        }
+        args << path;
+    }
+    args << folder.Path("emptyB");
+    expectedComplaints << QStringLiteral("nincs könyv itt: ") + folder.Path("emptyB");
+
+    const CliRun run = RunInfo(folder, args);
+    EXPECT_EQ(run.exitCode, 1) << "two books failed";
+    QStringList books;
+    for (const QString& line : run.Lines())
+        if (!line.startsWith(QLatin1Char(' '))) books << line;
+    EXPECT_EQ(books, expectedBooks);
+    QStringList complaints;
+    for (const QString& line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString message = line.section(QStringLiteral(": "), 1);
+        complaints << (message.startsWith(QStringLiteral("nincs")) ? message : message.section(QStringLiteral(": "), 0, 0));
+    }
+    EXPECT_EQ(complaints, expectedComplaints) << run.err.toStdString();
+}
+
 TEST(InfoCommandTest, TextOutputAndExitStatus)
 {
     TempFolder folder;
