@@ -18,27 +18,44 @@ struct TargetFolders::Listing {
     bool unreadable = false;  // there, but its names cannot be read
     QHash<QString, Kind> exact;     // name -> kind
     QHash<QString, QString> folded; // folded name -> the name that has it (the first one keeps it)
+    QMultiHash<QString, QString> sharing;  // folded name -> the other names with it (rare)
 
     void Add(const QString& name, Kind kind)
     {
+        const auto known = exact.find(name);
+        if (known != exact.end()) {
+            known.value() = kind;
+            return;
+        }
         exact.insert(name, kind);
         const QString key = FoldedName(name);
-        if (!folded.contains(key)) folded.insert(key, name);
+        const auto owner = folded.constFind(key);
+        if (owner == folded.cend())
+            folded.insert(key, name);
+        else
+            sharing.insert(key, name);
     }
 
     void Remove(const QString& name)
     {
         if (exact.remove(name) == 0) return;
         const QString key = FoldedName(name);
-        const auto entry = folded.find(key);
-        if (entry == folded.end() || entry.value() != name) return;
-        folded.erase(entry);
-        // Another name of the same key, if any, takes it over.
-        for (auto other = exact.cbegin(); other != exact.cend(); ++other)
-            if (FoldedName(other.key()) == key) {
-                folded.insert(key, other.key());
-                break;
-            }
+        const auto owner = folded.find(key);
+        if (owner == folded.end()) return;
+        if (owner.value() != name) {
+            sharing.remove(key, name);
+            return;
+        }
+        // Another name of the same key, if any, takes it over. Looked up by key, not by walking
+        // the folder: a pass that moves books out of a folder it also files into removes a name
+        // per book.
+        const auto next = sharing.find(key);
+        if (next == sharing.end()) {
+            folded.erase(owner);
+            return;
+        }
+        owner.value() = next.value();
+        sharing.erase(next);
     }
 };
 

@@ -2,6 +2,7 @@
 // for folder levels and for target files, in copy and move mode, and a dry run says the same.
 
 #include "organize/OrganizePass.h"
+#include "organize/TargetFolders.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"
@@ -128,6 +129,31 @@ TEST_F(NameMatchTest, TwoRowsWhoseTargetsDifferOnlyInCaseFileOneBook)
             EXPECT_EQ(TreeOf(out), (QStringList{kNfc, kNfc + "/" + kNfc + " - Egri csillagok.epub"}));
         }
     }
+}
+
+// Names that fold to one key stand for each other while any of them is there: removing one hands
+// the key to another, and only removing the last frees it.
+TEST_F(NameMatchTest, RemovingOneOfSeveralFoldedSpellingsKeepsTheOthersFound)
+{
+    const QString folder = m_dir.path() + QLatin1Char('/');
+    const QStringList spellings{kNfc, kNfd, kCaps};
+    for (const QString& name : spellings) WriteFile(folder + name, "x");
+
+    TargetFolders folders;
+    QStringList left = spellings;
+    for (const QString& removed : spellings) {
+        SCOPED_TRACE(removed.toStdString());
+        EXPECT_EQ(folders.Find(folder, kHuNfc).kind, TargetFolders::Kind::Nothing);
+        const TargetFolders::Entry found = folders.Find(folder, QStringLiteral("g\u00e1rdonyi g\u00e9za"));
+        EXPECT_EQ(found.kind, TargetFolders::Kind::File);
+        EXPECT_TRUE(left.contains(found.name)) << found.name.toStdString();
+        folders.Removed(folder + removed);
+        left.removeOne(removed);
+    }
+    EXPECT_EQ(folders.Find(folder, QStringLiteral("g\u00e1rdonyi g\u00e9za")).kind, TargetFolders::Kind::Nothing);
+    // A name added again takes the key back.
+    folders.AddedFile(folder + kNfd);
+    EXPECT_EQ(folders.Find(folder, kCaps).name, kNfd);
 }
 
 }  // namespace
