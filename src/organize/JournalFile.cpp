@@ -90,12 +90,23 @@ std::optional<PassRecord> ReadJournal(const QString& path, QString* error, bool 
     return record;
 }
 
-QList<PassRecord> ListJournals(const QString& folder)
+namespace {
+
+// The journals' names, newest first: a name begins with the time of its pass.
+QStringList NamesNewestFirst(const QString& folder)
 {
     QStringList names = QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     std::reverse(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+QList<PassRecord> ListJournals(const QString& folder)
+{
+    const QStringList names = NamesNewestFirst(folder);
     QList<PassRecord> records;
-    for (const QString& name : std::as_const(names)) {
+    for (const QString& name : names) {
         if (std::optional<PassRecord> record = ReadJournal(folder + QLatin1Char('/') + name)) records << *record;
     }
     // The names sort by time already; the header's time decides between equal names' peers.
@@ -106,8 +117,11 @@ QList<PassRecord> ListJournals(const QString& folder)
 
 std::optional<PassRecord> LastUndoablePass(const QString& folder)
 {
-    for (const PassRecord& record : ListJournals(folder))
-        if (!record.undone) return record;
+    // Read from the newest until one can be undone, rather than every journal ever written.
+    for (const QString& name : NamesNewestFirst(folder)) {
+        std::optional<PassRecord> record = ReadJournal(folder + QLatin1Char('/') + name);
+        if (record && !record->undone) return record;
+    }
     return std::nullopt;
 }
 
