@@ -158,10 +158,20 @@ void XmlDocument::ResetNames(std::size_t size)
     m_nameCount = 0;
 }
 
-QString XmlDocument::InternName(std::string_view name)
+namespace {
+
+std::uint32_t NameHash(std::string_view name)
 {
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+QString XmlDocument::InternName(std::string_view name)
+{
+    const std::uint32_t hash = NameHash(name);
     const std::size_t mask = m_names.size() - 1;
     std::size_t slot = hash & mask;
     while (m_names[slot].used) {
@@ -174,9 +184,7 @@ QString XmlDocument::InternName(std::string_view name)
         const std::size_t wider = m_names.size() - 1;
         for (NameEntry& entry : old) {
             if (!entry.used) continue;
-            std::uint32_t h = 2166136261u;
-            for (const char c : entry.key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-            std::size_t to = h & wider;
+            std::size_t to = NameHash(entry.key) & wider;
             while (m_names[to].used) to = (to + 1) & wider;
             m_names[to] = std::move(entry);
         }

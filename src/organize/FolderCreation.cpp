@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace {
-
-bool IsFolder(const QByteArray& path)
+int MakeFolder(const QByteArray& native, bool& made)
 {
+    made = ::mkdir(native.constData(), 0777) == 0;
+    if (made) return 0;
+    const int error = errno;
     struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return error;
 }
-
-}  // namespace
 
 FolderCreation CreateFolderPath(const QString& folder)
 {
@@ -46,13 +46,12 @@ FolderCreation CreateFolderPath(const QString& folder)
     }
 
     for (const QString& path : std::as_const(missing)) {
-        const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0777) == 0) {
-            result.created << path;
+        bool made = false;
+        const int error = MakeFolder(QFile::encodeName(path), made);
+        if (error == 0) {
+            if (made) result.created << path;  // else made by someone else meanwhile
             continue;
         }
-        const int error = errno;
-        if (error == EEXIST && IsFolder(native)) continue;  // made by someone else meanwhile
         result.error = error == EEXIST ? ENOTDIR : error;
         result.failedAt = path;
         return result;

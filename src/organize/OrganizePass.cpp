@@ -1,6 +1,7 @@
 #include "organize/OrganizePass.h"
 
 #include "epub/MetadataErrorHook.h"
+#include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/ReadAhead.h"
 #include "organize/SafeTransfer.h"
@@ -171,11 +172,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
 
     m_journal->SetPass(m_outputDir, options);
     for (const QString& folder : placement.missing) {
-        const QByteArray native = Native(folder);
-        struct stat st;
-        if (::mkdir(native.constData(), 0777) != 0
-            && !(errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))) {
-            const int error = errno;
+        bool made = false;
+        if (const int error = MakeFolder(Native(folder), made); error != 0) {
             m_journal->AddFolders(result.createdFolders);  // those made before this one
             result.displaySet = false;
             result.display.clear();

@@ -38,7 +38,9 @@ QString SourceExtension(const QString& fileName)
 
 bool HasEpubExtension(const QString& path)
 {
-    return SourceExtension(SourceFileName(path)).compare(QLatin1String(".epub"), Qt::CaseInsensitive) == 0;
+    // The file name's last dot starts ".epub" exactly when the path ends in it. Asked several
+    // times per book, so without building the name.
+    return path.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive);
 }
 
 QString CollapseSeparatorPairs(const QString& path)
