@@ -14,6 +14,9 @@
 // - Rows are appended (path messages): they are not part of the running pass.
 // - The start button is pressed during a pass: passed over. A second pass would handle the
 //   finished rows again and report moved books as unreadable.
+// - "Undo last pass" or the empty-folder clean-up is chosen during a pass: passed over. The last
+//   pass is the running one, whose journal is still being written and whose knowledge of the
+//   output folder would go stale under it.
 // - The stop button is pressed, or the window is closed: the stop flag is set; the pass reads it
 //   before each row.
 // - The folder dialog chooses an output folder during a pass: the rows still to come go there.

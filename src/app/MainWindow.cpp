@@ -162,7 +162,11 @@ void TForm1::RzToolButton2Click() { RequestStop(); }
 
 // ---------------------------------------------------------------- toolbar
 
-void TForm1::RzToolButton4Click() { CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish); }
+void TForm1::RzToolButton4Click()
+{
+    if (PassRunning()) return;  // see EventPump.h
+    CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish);
+}
 void TForm1::RzToolButton5Click() { RunRegistration(kRegisterSwitch, m_isEnglish); }
 void TForm1::RzToolButton6Click() { RunRegistration(kUnregisterSwitch, m_isEnglish); }
 
@@ -214,7 +218,11 @@ void TForm1::teszt1Click()
         Dialogs::Message(this, Text(Msg::FileNotCopiedYet));
 }
 
-void TForm1::Visszavons1Click() { UndoLastPass(this, m_isEnglish); }
+void TForm1::Visszavons1Click()
+{
+    if (PassRunning()) return;  // see EventPump.h
+    UndoLastPass(this, m_isEnglish);
+}
 
 void TForm1::RzRadioGroup3Changing(int newIndex)
 {

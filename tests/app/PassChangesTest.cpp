@@ -22,6 +22,7 @@ private slots:
     void optionsAreReadForEveryRow();
     void folderChosenDuringPassTakesTheRowsToCome();
     void secondStartDuringPassIsPassedOver();
+    void undoAndCleanUpDuringPassArePassedOver();
 };
 
 void PassChangesTest::stopTakesEffectBetweenRows()
@@ -142,6 +143,40 @@ void PassChangesTest::secondStartDuringPassIsPassedOver()
     QTimer::singleShot(0, form->RzToolButton1, &QToolButton::click);
     form->RzToolButton1->click();
     for (int row = 0; row < 3; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+}
+
+void PassChangesTest::undoAndCleanUpDuringPassArePassedOver()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeDir(QStringLiteral("out/empty"));
+    for (int i = 0; i < 3; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    form->thelyezs2->trigger();
+
+    // Taking back the running pass would empty the folders it still files into and mark its
+    // journal undone while it writes on; neither even asks.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->Visszavons1->trigger();
+        form->RzToolButton4->click();
+    });
+    form->RzToolButton1->click();
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
+        QVERIFY(QFileInfo(RowOutput(*form, row)).isFile());
+    }
+    QVERIFY(QFileInfo(out + QStringLiteral("/empty")).isDir());
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+
+    // Afterwards the whole pass can be taken back.
+    Dialogs::QueueTaskAnswer(Dialogs::kYes);
+    form->Visszavons1->trigger();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Visszavonod 3 könyv áthelyezését?"));
+    QCOMPARE(shown[1].text, QStringLiteral("Visszavonva: 3"));
 }
 
 QTEST_MAIN(PassChangesTest)
