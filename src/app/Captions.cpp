@@ -42,8 +42,7 @@ void ApplyText(QObject* target, const QString& text)
         label->setText(text);
 }
 
-}  // namespace
-
+// Applies one change below root, the window its section names (none: nothing to do).
 void ApplyCaption(QWidget* root, const CaptionChange& change)
 {
     if (!root) return;
@@ -69,6 +68,8 @@ void ApplyCaption(QWidget* root, const CaptionChange& change)
     else
         ApplyText(component, change.caption);
 }
+
+}  // namespace
 
 void ApplyCaptions(QWidget* root, const QList<CaptionChange>& changes, const QString& section)
 {

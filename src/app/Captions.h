@@ -8,8 +8,5 @@
 class QWidget;
 struct CaptionChange;
 
-// Applies one change below root, the window its section names.
-void ApplyCaption(QWidget* root, const CaptionChange& change);
-
 // Applies the changes of one section ("TForm1", "TSplash") below root, in order.
 void ApplyCaptions(QWidget* root, const QList<CaptionChange>& changes, const QString& section);

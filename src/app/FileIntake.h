@@ -25,7 +25,6 @@ public:
 
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
     TSplash* Splash() const { return m_splash; }
-    bool Searching() const { return m_search.Running(); }
 
     // A book named on its own (a path without the .epub extension is passed over).
     void AddFile(const QString& path);

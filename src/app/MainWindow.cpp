@@ -141,7 +141,6 @@ OrganizeOptions TForm1::CurrentOptions() const
 // ---------------------------------------------------------------- file intake
 
 void TForm1::AddFileToList(const QString& path) { m_intake->AddFile(path); }
-void TForm1::SearchFolder(const QString& folder) { m_intake->SearchFolder(folder); }
 void TForm1::JvSearchFiles1FindFile(const QString& path) { m_intake->Found(path); }
 void TForm1::JvDragDrop1Drop(const QStringList& paths) { m_intake->Drop(paths); }
 void TForm1::RzToolButton3Click() { m_intake->FolderButton(); }

@@ -58,7 +58,6 @@ public:
     // The folder taken as the program's when eng.lng is looked for (LanguageFilePath). Tests
     // point it elsewhere; an empty text restores the program's folder.
     static void SetProgramDirForTesting(const QString& folder);
-    static QString ProgramDir();
 
     // ---- state ----
     const QString& DataDir() const { return m_dataDir; }
@@ -82,7 +81,6 @@ public:
 
     // ---- file intake ----
     void AddFileToList(const QString& path);
-    void SearchFolder(const QString& folder);
     void JvSearchFiles1FindFile(const QString& path);
     void JvDragDrop1Drop(const QStringList& paths);
     void WMCopyData(const QString& path);
@@ -168,7 +166,6 @@ private:
     bool ChooseFirstOutputDir();
     // Switches to English and applies the captions when path names a language file (empty: none).
     void LoadLanguage(const QString& path);
-    void ApplyCaption(const CaptionChange& change);
     void PlaceAtLowerRight();
     void SetStaysOnTop(bool onTop);
 

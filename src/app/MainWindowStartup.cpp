@@ -10,6 +10,7 @@
 #include "app/FileIntake.h"
 #include "app/Guard.h"
 #include "app/Splash.h"
+#include "settings/AppData.h"
 #include "settings/LanguageFile.h"
 #include "settings/OutputFolder.h"
 #include "settings/SettingsFile.h"
@@ -25,11 +26,6 @@ void TForm1::SetProgramDirForTesting(const QString& folder)
     SetLanguageProgramFolderForTesting(folder);
 }
 
-QString TForm1::ProgramDir()
-{
-    return LanguageProgramFolder();
-}
-
 bool TForm1::FormCreate(const QStringList& arguments)
 {
     bool goOn = true;
@@ -41,7 +37,7 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
 {
     m_isEnglish = false;
     AppName = QStringLiteral("Varnok");
-    m_dataDir = StartupDataDir();
+    m_dataDir = AppDataFolder();  // made when missing
 
     LoadLanguage(LanguageFilePath());
 
@@ -86,13 +82,8 @@ void TForm1::LoadLanguage(const QString& path)
     m_isEnglish = setup.isEnglish;
     // A file that is there but cannot be read keeps English on; start-up goes on after saying why.
     if (!setup.error.isEmpty()) Dialogs::Message(this, setup.error, Dialogs::Icon::Warning);
-    for (const CaptionChange& change : setup.changes) ApplyCaption(change);
-}
-
-void TForm1::ApplyCaption(const CaptionChange& change)
-{
-    const bool splash = change.section.compare(QLatin1String("TSplash"), Qt::CaseInsensitive) == 0;
-    ::ApplyCaption(splash ? static_cast<QWidget*>(m_startupSplash) : this, change);
+    ApplyCaptions(this, setup.changes, QStringLiteral("TForm1"));
+    ApplyCaptions(m_startupSplash, setup.changes, QStringLiteral("TSplash"));
 }
 
 void TForm1::PlaceAtLowerRight()

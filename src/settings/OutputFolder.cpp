@@ -4,12 +4,6 @@
 
 #include <QFileInfo>
 
-QString StartupDataDir()
-{
-    if (!QFileInfo(AppDataPath()).isDir()) AppDataFolder();
-    return AppDataPath();
-}
-
 QString StartupOutputDir(const QString& stored)
 {
     return PathWithDelimiter(stored);

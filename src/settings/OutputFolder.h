@@ -5,9 +5,6 @@
 #include <QString>
 #include <optional>
 
-// The data folder of start-up: made when missing (AppName must be set). Ends in "/".
-QString StartupDataDir();
-
 // The output folder that start-up takes from the stored one: empty stays empty (the first-start
 // question follows); any other text gets its final "/".
 QString StartupOutputDir(const QString& stored);
