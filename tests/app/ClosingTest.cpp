@@ -24,12 +24,8 @@ void ClosingTest::closingTheWindowStopsThePass()
     AppTestEnv env;
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
-    for (int i = 0; i < 3; ++i) {
-        fixtures::BookSpec spec;
-        spec.title = QStringLiteral("T%1").arg(i);
-        spec.creator = QStringLiteral("A");
-        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), spec);
-    }
+    for (int i = 0; i < 3; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
     auto form = StartWindow({env.Root() + QStringLiteral("/in")});
     form->show();
     QTimer::singleShot(0, form.get(), [&] { form->close(); });

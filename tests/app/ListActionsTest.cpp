@@ -24,10 +24,7 @@ void ListActionsTest::contextMenuShowsFiles()
     AppTestEnv env;
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
-    fixtures::BookSpec spec;
-    spec.title = QStringLiteral("T");
-    spec.creator = QStringLiteral("A");
-    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), spec);
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A")));
     auto form = StartWindow({book});
     form->AddFileToList(env.MakeBook(QStringLiteral("in/waiting.epub")));
 

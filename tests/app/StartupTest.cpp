@@ -2,6 +2,7 @@
 // stored output folder, placement, favourites and the command-line argument, eng.lng.
 
 #include "AppTestSupport.h"
+#include "ScopedEnv.h"
 
 #include "app/Controls.h"
 #include "app/Splash.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -319,8 +319,6 @@ void StartupTest::englishLanguageFile()
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Scanning is complete"));
 }
 
-// The shipped eng.lng gives every key of the caption table an English text, and the window shows
-// exactly those texts.
 void StartupTest::englishLanguageFileLookupOrder_data()
 {
     QTest::addColumn<bool>("beside");
@@ -344,9 +342,7 @@ void StartupTest::englishLanguageFileLookupOrder()
     if (beside) env.MakeFile(QStringLiteral("program/eng.lng"), "[TForm1]\nCaption=Beside\n");
     if (inUserFolder) env.MakeFile(QStringLiteral("config/Varnok/eng.lng"), "[TForm1]\nCaption=User\n");
     env.MakeFile(QStringLiteral("share/varnok/eng.lng"), "[TForm1]\nCaption=Installed\n");
-    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(env.Root() + QStringLiteral("/share")));
-    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", dataDirs); });
+    const fixtures::ScopedEnv dataDirs("XDG_DATA_DIRS", env.Root() + QStringLiteral("/share"));
 
     auto form = StartWindow();
     QCOMPARE(form->IsEnglish(), !title.isEmpty());
@@ -358,6 +354,8 @@ void StartupTest::englishLanguageFileLookupOrder()
     }
 }
 
+// The shipped eng.lng gives every key of the caption table an English text, and the window shows
+// exactly those texts.
 void StartupTest::shippedLanguageFileCoversEveryKey()
 {
     AppTestEnv env;
