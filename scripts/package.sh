@@ -30,11 +30,15 @@ cmake --build "$build" >/dev/null
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-# CPack installs into a staging folder of its own and writes the archive with root as owner.
-(cd "$build" && cpack -G DEB -B "$out/_cpack" >/dev/null 2>&1) || {
-  echo "package.sh: cpack failed" >&2
+# CPack installs into a staging folder of its own and writes the archive with root as owner. A
+# staging folder left by a failed run would offer a second archive.
+rm -rf "$out/_cpack"
+(cd "$build" && cpack -G DEB -B "$out/_cpack" >"$out/cpack.log" 2>&1) || {
+  echo "package.sh: cpack failed:" >&2
+  cat "$out/cpack.log" >&2
   exit 1
 }
+rm -f "$out/cpack.log"
 deb=$(ls "$out"/_cpack/varnok_*.deb)
 mv -f "$deb" "$out/"
 rm -rf "$out/_cpack"

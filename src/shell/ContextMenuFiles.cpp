@@ -127,6 +127,7 @@ DesktopFileGroup RecordGroup(const RegistryKey& verb, const VerbRecord& record)
 std::vector<RegistryKey> OtherVerbs(const QString& prefix, const RegistryKey& except)
 {
     std::vector<RegistryKey> verbs;
+    const QString exceptMenu = FilesFor(prefix, except).serviceMenu;
     const QString folder = prefix + QLatin1Char('/') + kServiceMenuFolder;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("varnok-*.desktop")}, QDir::Files)) {
         for (const DesktopFileGroup& group : ReadDesktopFile(folder + QLatin1Char('/') + name)) {
@@ -134,7 +135,7 @@ std::vector<RegistryKey> OtherVerbs(const QString& prefix, const RegistryKey& ex
             for (const auto& [key, value] : group.entries) {
                 if (key != QLatin1String("Key")) continue;
                 const RegistryKey verb = ParseKeyPath(value);
-                if (verb.kind == KeyKind::Verb && FilesFor(prefix, verb).serviceMenu != FilesFor(prefix, except).serviceMenu)
+                if (verb.kind == KeyKind::Verb && FilesFor(prefix, verb).serviceMenu != exceptMenu)
                     verbs.push_back(verb);
             }
         }
