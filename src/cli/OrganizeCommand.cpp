@@ -74,10 +74,15 @@ public:
     {
         return Tr("Minden könyvet a MAPPA alá helyez, ahogy az ablak indítógombja. Az ÚTVONAL-ak .epub fájlok\n"
                   "vagy mappák; a mappákban minden mélységben *.epub fájlokat keres, a megadás sorrendjében.\n"
-                  "Ha a kimeneti mappa egy átkeresett mappán belül van, a keresés kihagyja.\n",
+                  "Ha a kimeneti mappa egy átkeresett mappán belül van, a keresés kihagyja.\n"
+                  "A --title, --author, --language és --series a könyv saját értéke helyett áll, a cél\n"
+                  "ugyanazokkal a szabályokkal áll össze; üres SZÖVEG üres értéket ad. A könyvfájl nem változik.\n",
                   "Files each book below DIR, as the window's start button does. PATHs are .epub files or\n"
                   "folders, searched recursively for *.epub, handled in the order given. An output folder\n"
-                  "inside a searched folder is left out of the search.\n");
+                  "inside a searched folder is left out of the search.\n"
+                  "--title, --author, --language and --series stand in for the book's own value, and the\n"
+                  "target is composed by the same rules; an empty TEXT gives an empty value. The book files\n"
+                  "are never changed.\n");
     }
     QString Epilogue() const override
     {
@@ -114,6 +119,22 @@ public:
                                Tr("LISTA", "LIST")),
             QCommandLineOption(QStringLiteral("no-folders"),
                                Tr("minden könyv közvetlenül a MAPPA-ba kerül", "put every book straight into DIR")),
+            QCommandLineOption(QStringLiteral("title"),
+                               Tr("minden könyv ezzel a címmel kerül a helyére, a sajátja helyett",
+                                  "file every book under this title instead of its own"),
+                               Tr("SZÖVEG", "TEXT")),
+            QCommandLineOption(QStringLiteral("author"),
+                               Tr("minden könyv ezzel a szerzővel kerül a helyére, a sajátja helyett",
+                                  "file every book under this author instead of its own"),
+                               Tr("SZÖVEG", "TEXT")),
+            QCommandLineOption(QStringLiteral("language"),
+                               Tr("minden könyv ezzel a nyelvvel kerül a helyére, a sajátja helyett",
+                                  "file every book under this language instead of its own"),
+                               Tr("SZÖVEG", "TEXT")),
+            QCommandLineOption(QStringLiteral("series"),
+                               Tr("minden könyv ezzel a sorozattal kerül a helyére, a sajátja helyett",
+                                  "file every book under this series instead of its own"),
+                               Tr("SZÖVEG", "TEXT")),
             QCommandLineOption(QStringLiteral("dry-run"),
                                Tr("minden célt összeállít és ellenőriz, minden könyvet megnyit, de semmit\n"
                                   "nem változtat",
@@ -153,6 +174,15 @@ protected:
             if (options.NoFolders)
                 return UsageError(Tr("a --levels és a --no-folders kizárja egymást", "--levels and --no-folders exclude each other"));
         }
+        // The same value for every book of the run: for one book, or a batch by one author.
+        MetaEdits edits;
+        auto edit = [&](const char* name, std::optional<QString>& value) {
+            if (parser.isSet(QLatin1String(name))) value = parser.value(QLatin1String(name));
+        };
+        edit("title", edits.Title);
+        edit("author", edits.Creator);
+        edit("language", edits.Language);
+        edit("series", edits.Series);
         if (output.isEmpty()) return UsageError(Tr("a --output MAPPA kötelező", "--output DIR is required"));
         const QStringList paths = parser.positionalArguments();
         if (paths.isEmpty()) return UsageError(Tr("nincs megadva könyv vagy mappa", "no book or folder given"));
@@ -175,7 +205,7 @@ protected:
         OrganizePass pass(outputDir, EnglishMessages());
         pass.SetDryRun(dryRun);
         pass.Journal().AddFolders(madeFolders);  // undo removes them again when they are empty
-        OrganizeReport report(rows, options, json, dryRun);
+        OrganizeReport report(rows, options, edits, json, dryRun);
         bool flushed = true;
         {
             InterruptGuard guard;

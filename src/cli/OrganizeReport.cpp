@@ -11,8 +11,9 @@
 
 volatile std::sig_atomic_t g_organizeInterrupted = 0;
 
-OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, bool json, bool dryRun)
-    : m_rows(rows), m_options(options), m_json(json), m_dryRun(dryRun), m_terminal(::isatty(STDERR_FILENO) == 1)
+OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, const MetaEdits& edits,
+                               bool json, bool dryRun)
+    : m_rows(rows), m_options(options), m_edits(edits), m_json(json), m_dryRun(dryRun), m_terminal(::isatty(STDERR_FILENO) == 1)
 {
     m_clock.start();
 }

@@ -13,11 +13,14 @@ extern volatile std::sig_atomic_t g_organizeInterrupted;
 
 class OrganizeReport : public OrganizeHost {
 public:
-    OrganizeReport(const QStringList& rows, const OrganizeOptions& options, bool json, bool dryRun);
+    // edits: the values that replace the book's own for every book of the pass.
+    OrganizeReport(const QStringList& rows, const OrganizeOptions& options, const MetaEdits& edits, bool json,
+                   bool dryRun);
 
     int RowCount() const override { return static_cast<int>(m_rows.size()); }
     std::optional<QString> RowPath(int row) const override;
     OrganizeOptions Options() const override { return m_options; }
+    MetaEdits RowEdits(int) const override { return m_edits; }
     bool StopRequested() const override { return g_organizeInterrupted != 0; }
     void RowDone(int row, const RowResult& result) override;
 
@@ -28,6 +31,7 @@ public:
 private:
     QStringList m_rows;
     OrganizeOptions m_options;
+    MetaEdits m_edits;
     bool m_json;
     bool m_dryRun;
     bool m_terminal;

@@ -64,6 +64,13 @@ std::optional<PassRecord> ReadJournal(const QString& path, QString* error, bool 
             book.size = line.value(QStringLiteral("size")).toInteger(-1);
             book.mtimeMs = QDateTime::fromString(line.value(QStringLiteral("mtime")).toString(), Qt::ISODateWithMs)
                                .toMSecsSinceEpoch();
+            const QJsonObject edited = line.value(QStringLiteral("edited")).toObject();
+            auto editedValue = [&](const char* key) -> std::optional<QString> {
+                const QJsonValue value = edited.value(QLatin1String(key));
+                return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+            };
+            book.edited = MetaEdits{editedValue("title"), editedValue("author"), editedValue("language"),
+                                    editedValue("series")};
             if (book.source.isEmpty() || book.target.isEmpty()) return bad(i, Message(Msg::FaultBookWithoutPaths, english));
             record.books << book;
         } else if (type == QLatin1String("withdrawn")) {

@@ -83,12 +83,13 @@ QString OrganizePass::Status(Outcome outcome) const
     return {};
 }
 
-RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options)
+RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options, const MetaEdits& edits)
 {
-    return OrganizeRow(source, options, nullptr);
+    return OrganizeRow(source, options, edits, nullptr);
 }
 
-RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions& options, ReadAhead* ahead)
+RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions& options, const MetaEdits& edits,
+                                    ReadAhead* ahead)
 {
     RowResult result;
     result.source = source;
@@ -110,10 +111,11 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
         result.detail = book.error;
         return result;
     }
-    return FileBook(std::move(result), book.meta, options);
+    return FileBook(std::move(result), edits.AppliedTo(book.meta), edits, options);
 }
 
-RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options)
+RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits,
+                                 const OrganizeOptions& options)
 {
     auto finish = [&](Outcome outcome, const QString& detail = {}) {
         result.outcome = outcome;
@@ -191,7 +193,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const O
     const QString sourceKey = SourceKey(source, m_workingDir);
     bool recorded = false;
     auto record = [&](const TransferResult& done) {
-        m_journal->AddBook(JournalBook{options.Move, sourceKey, target, done.sourceSize, done.sourceMtimeMs});
+        m_journal->AddBook(JournalBook{options.Move, sourceKey, target, done.sourceSize, done.sourceMtimeMs, edits});
         recorded = true;
     };
     const TransferResult transfer = options.Move ? MoveNoReplace(source, target, [&](const TransferResult& copied) {
@@ -265,7 +267,7 @@ bool OrganizePass::Run(OrganizeHost& host)
                 if (HasEpubExtension(*coming)) ahead.Want(*coming);
                 offered = next + 1;
             }
-            const RowResult result = OrganizeRow(*path, host.Options(), &ahead);
+            const RowResult result = OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead);
             host.RowDone(row, result);
         }
     } catch (...) {

@@ -50,6 +50,8 @@ public:
     virtual int RowCount() const = 0;                           // taken once at the start of a pass
     virtual std::optional<QString> RowPath(int row) const = 0;  // nullopt: the row is gone, the pass ends
     virtual OrganizeOptions Options() const = 0;                // read afresh for every row
+    // The values the user set for the row's book, read at the row's turn. None by default.
+    virtual MetaEdits RowEdits(int /*row*/) const { return {}; }
     virtual bool StopRequested() const = 0;                     // checked before each row
     virtual void RowDone(int row, const RowResult& result) = 0; // after each handled row
 };
@@ -72,7 +74,8 @@ public:
 
     // Handles one book. A copy is not flushed here: Flush() (or Run()) does that once per
     // target file system.
-    RowResult OrganizeFile(const QString& source, const OrganizeOptions& options);
+    // edits replace the book's own values before the target is composed, by the same rules.
+    RowResult OrganizeFile(const QString& source, const OrganizeOptions& options, const MetaEdits& edits = {});
 
     // Rows 0..n-1, n taken once; the stop flag is read before each row, a row that is gone ends
     // the pass. Ends with Flush(). Returns Flush()'s result.
@@ -95,8 +98,9 @@ public:
     static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
 
 private:
-    RowResult OrganizeRow(const QString& source, const OrganizeOptions& options, ReadAhead* ahead);
-    RowResult FileBook(RowResult result, const BookMeta& meta, const OrganizeOptions& options);
+    RowResult OrganizeRow(const QString& source, const OrganizeOptions& options, const MetaEdits& edits,
+                          ReadAhead* ahead);
+    RowResult FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const OrganizeOptions& options);
     // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
                         const OrganizeOptions& options, QString& why) const;

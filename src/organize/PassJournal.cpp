@@ -90,6 +90,26 @@ void AppendBookLine(QByteArray& line, const JournalBook& book)
     line.append(size, std::to_chars(size, size + sizeof size, book.size).ptr - size);
     line += ",\"mtime\":";
     AppendIsoTime(line, book.mtimeMs);
+    if (!book.edited.IsEmpty()) {
+        line += ",\"edited\":{";
+        const std::pair<const char*, const std::optional<QString>*> values[] = {
+            {"author", &book.edited.Creator},
+            {"language", &book.edited.Language},
+            {"series", &book.edited.Series},
+            {"title", &book.edited.Title},
+        };
+        bool first = true;
+        for (const auto& [key, value] : values) {
+            if (!*value) continue;
+            if (!first) line += ',';
+            first = false;
+            line += '"';
+            line += key;
+            line += "\":";
+            JsonLine::AppendString(line, **value);
+        }
+        line += '}';
+    }
     line += "}\n";
 }
 

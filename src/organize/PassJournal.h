@@ -8,6 +8,10 @@
 //   {"type":"folder","path":"/books/Herbert"}
 //   {"type":"book","move":false,"source":"/in/dune.epub","target":"/books/Herbert/Herbert - Dune.epub",
 //    "size":123456,"mtime":"2025-05-06T07:08:09.123Z"}
+//   {"type":"book",...,"edited":{"author":"Frank Herbert","language":"en"}}
+//                                         a book filed under values the user set instead of the
+//                                         book's own: those values, so the journal says why the
+//                                         book is where it is (keys title, author, language, series)
 //   {"type":"withdrawn","target":"..."}   a book line whose transfer failed after all
 //   {"type":"undone","time":"..."}        written by the undo; the pass cannot be undone twice
 //
@@ -32,6 +36,7 @@ struct JournalBook {
     QString target;
     qint64 size = -1;       // of the source before the transfer
     qint64 mtimeMs = 0;     // its modification time, milliseconds since the epoch (UTC)
+    MetaEdits edited = {};  // the values it was filed under instead of the book's own
 };
 
 class PassJournal {

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 // Copy of name with each of the ten characters " * / : < > ? \ | ¦ replaced by replacement.
 // Every other character, control characters included, is copied unchanged.
@@ -33,6 +34,25 @@ struct OrganizeOptions {
 // A book's metadata as the reader gives it; empty when the book has no such entry.
 struct BookMeta {
     QString Title, Creator, Language, Series;
+};
+
+// What the user chose for one book instead of what the book says, before it is filed. A value
+// that is set, even to the empty string, replaces the book's; the others stay the book's own. The
+// book file itself is never changed: the edits only decide where it goes.
+struct MetaEdits {
+    std::optional<QString> Title, Creator, Language, Series;
+
+    bool IsEmpty() const { return !Title && !Creator && !Language && !Series; }
+    // meta with the values that are set replaced.
+    BookMeta AppliedTo(BookMeta meta) const
+    {
+        if (Title) meta.Title = *Title;
+        if (Creator) meta.Creator = *Creator;
+        if (Language) meta.Language = *Language;
+        if (Series) meta.Series = *Series;
+        return meta;
+    }
+    bool operator==(const MetaEdits&) const = default;
 };
 
 struct TargetPaths {

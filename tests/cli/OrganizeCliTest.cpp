@@ -35,6 +35,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing)
          QStringLiteral("--no-folders"), book},
         {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--fast"), book},
         {QStringLiteral("organize"), book, QStringLiteral("--output")},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, book, QStringLiteral("--author")},
         {QStringLiteral("clean-empty")},
         {QStringLiteral("clean-empty"), m_in, m_out},
         {QStringLiteral("clean-empty"), m_in, QStringLiteral("--force")},
@@ -112,6 +113,56 @@ TEST_F(CliTest, JsonLinesMoveAndLevels)
     EXPECT_EQ(line.value(QStringLiteral("display")).toString(), target);
     EXPECT_EQ(ReadFile(target), data);
     EXPECT_FALSE(Exists(book));
+}
+
+TEST_F(CliTest, EditOptionsFileEveryBookOfTheRunUnderTheGivenValue)
+{
+    const struct {
+        const char* what;
+        QStringList options;
+        QStringList targets;  // of the two books, below the output folder
+    } cases[] = {
+        {"--author for a batch by one author",
+         {QStringLiteral("--author"), QStringLiteral("Frank Herbert")},
+         {QStringLiteral("Frank Herbert/Frank Herbert - Dune.epub"), QStringLiteral("Frank Herbert/Frank Herbert - Messiah.epub")}},
+        {"--title with characters the file name cannot hold, and a title level",
+         {QStringLiteral("--title=Dune: Collected?"), QStringLiteral("--levels"), QStringLiteral("title"),
+          QStringLiteral("--rename"), QStringLiteral("title-author")},
+         {QStringLiteral("Dune: Collected?/Dune_ Collected_ - HERBERT.epub"),
+          QStringLiteral("Dune: Collected?/Dune_ Collected_ - .epub")}},
+        {"--language moves both into another language folder",
+         {QStringLiteral("--language"), QStringLiteral("hu"), QStringLiteral("--levels"), QStringLiteral("language")},
+         {QStringLiteral("hu/HERBERT - Dune.epub"), QStringLiteral("hu/ - Messiah.epub")}},
+        {"--series set, and an empty --author",
+         {QStringLiteral("--series"), QStringLiteral("Dune Chronicles"), QStringLiteral("--author="),
+          QStringLiteral("--levels"), QStringLiteral("series")},
+         {QStringLiteral("Dune Chronicles/ - Dune.epub"), QStringLiteral("Dune Chronicles/ - Messiah.epub")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_in).removeRecursively();
+        QDir(m_out).removeRecursively();
+        const QString dune = Book(QStringLiteral("dune.epub"), QStringLiteral("Dune"), QStringLiteral("HERBERT"));
+        const QString messiah = Book(QStringLiteral("messiah.epub"), QStringLiteral("Messiah"), QString());  // no author
+        const QByteArray duneBytes = ReadFile(dune), messiahBytes = ReadFile(messiah);
+        const QStringList args = QStringList{QStringLiteral("organize"), QStringLiteral("--output"), m_out} + c.options
+                                 + QStringList{dune, messiah};
+
+        const CliRun dry = Cli(args + QStringList{QStringLiteral("--dry-run")});
+        EXPECT_FALSE(Exists(m_out));
+        const CliRun real = Cli(args);
+        ASSERT_EQ(real.exitCode, 0) << real.err.toStdString();
+        EXPECT_EQ(dry.out, real.out);
+        const QStringList lines = real.Lines();
+        ASSERT_EQ(lines.size(), 2) << real.out.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const QString target = m_out + QLatin1Char('/') + c.targets[i];
+            EXPECT_EQ(lines[i].section(QLatin1Char('\t'), 2, 2).toStdString(), target.toStdString());
+            EXPECT_EQ(ReadFile(target), i == 0 ? duneBytes : messiahBytes);
+        }
+        EXPECT_EQ(ReadFile(dune), duneBytes) << "the book files are never changed";
+        EXPECT_EQ(ReadFile(messiah), messiahBytes);
+    }
 }
 
 TEST_F(CliTest, ADryRunReportsEveryTargetAndChangesNothing)
