@@ -4,22 +4,26 @@
 #   varnok-cli organize (copy)   against  cp of the same files into one folder + sync
 #   varnok-cli organize --move   against  mv of the same files into one folder
 #   each pass with its journal   against  the same pass without one (the journal folder cannot be made)
+#   on request (MOVE_100K=1): a move pass of 100,000 books (hard links of the library, each under
+#   a name of its own), and of 20,000 to show how it grows, with time and peak memory
 # Usage: bench/organize.sh [BUILD_DIR]    (default: build-bench-organize beside the sources)
-# Environment: BOOKS (default 2000), SIZE_KB (default 300), ROUNDS (default 3; medians are
-# reported, since write-back times vary a lot between runs), BENCH_TMP (where the library goes;
-# default $TMPDIR or /var/tmp; needs about 3 x BOOKS x SIZE_KB of space), OUTCOMES (a file that
+# Environment: BOOKS (default 2000), SHAPE (median, the default, mixed or old; see
+# bench/library/MakeLibrary.cpp), COVER_KB (the cover's size; default: the shape's own), ROUNDS
+# (default 7; the contenders take turns at going first and medians are reported, since write-back
+# times vary a lot between runs), BENCH_TMP (where the library goes; default $TMPDIR or /var/tmp;
+# needs about 3 x the library's size), OUTCOMES (a file that
 # receives every row's outcome and target of the first round, sorted, with the scratch folder
 # written as WORK, so that two builds can be compared for identical results), JOURNAL_PAIRS
-# (default 41: passes with and without the journal, in pairs; the journal's cost is a few per cent
-# of a pass whose own time varies by a fifth from run to run, so it is read from the median of
-# the pairs' ratios rather than from a few rounds).
+# (default 41, 0 to leave it out: passes with and without the journal, in pairs; the journal's cost
+# is a few per cent of a pass whose own time varies by a fifth from run to run, so it is read from
+# the median of the pairs' ratios rather than from a few rounds), MOVE_100K (default 0).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench-organize}
 books=${BOOKS:-2000}
-size_kb=${SIZE_KB:-300}
-rounds=${ROUNDS:-3}
+shape=${SHAPE:-median}
+rounds=${ROUNDS:-7}
 
 if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ]; then
   echo "== building varnok-cli and the library generator in $build"
@@ -39,8 +43,9 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-echo "== generating $books books of about $size_kb KB in $work/library"
-"$build/bin/varnok_make_library" "$work/library" "$books" "$size_kb" >/dev/null
+echo "== generating $books $shape books in $work/library"
+"$build/bin/varnok_make_library" "$work/library" "$books" ${COVER_KB:-} --shape="$shape" >/dev/null
+echo "   $(du -sh "$work/library" | cut -f1) in all"
 sync
 # Both contenders read from a warm page cache.
 find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
@@ -62,46 +67,52 @@ timed() {
 }
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds: copy"
-  mkdir "$work/cp"
-  sync
-  t0=$(now)
-  find "$work/library" -name '*.epub' -exec cp -t "$work/cp" {} +
-  sync
-  t1=$(now)
-  cp_times+=("$(elapsed "$t0" "$t1")")
-  rm -rf "$work/cp"
-
-  sync
-  t0=$(now)
-  "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
-  t1=$(now)
-  org_copy_times+=("$(elapsed "$t0" "$t1")")
-  filed=$(grep -c '^1	' "$work/copy.out" || true)
-  rm -rf "$work/organized"
-
+  copy_cp() {
+    mkdir "$work/cp"
+    sync
+    t0=$(now)
+    find "$work/library" -name '*.epub' -exec cp -t "$work/cp" {} +
+    sync
+    t1=$(now)
+    cp_times+=("$(elapsed "$t0" "$t1")")
+    rm -rf "$work/cp"
+  }
+  copy_organize() {
+    sync
+    t0=$(now)
+    "$cli" organize --levels "$levels" --output "$work/organized" "$work/library" >"$work/copy.out"
+    t1=$(now)
+    org_copy_times+=("$(elapsed "$t0" "$t1")")
+    filed=$(grep -c '^1	' "$work/copy.out" || true)
+  }
+  if [ $((round % 2)) = 1 ]; then copy_cp; copy_organize; else copy_organize; copy_cp; fi
   echo "== round $round of $rounds: move (same file system)"
   # Two hard-link farms of the library: moving a link is a rename, as moving the book would be.
   cp -al "$work/library" "$work/mv-src"
   cp -al "$work/library" "$work/org-src"
   mkdir "$work/mv"
   sync
-  t0=$(now)
-  find "$work/mv-src" -name '*.epub' -exec mv -t "$work/mv" {} +
-  t1=$(now)
-  mv_times+=("$(elapsed "$t0" "$t1")")
-
-  t0=$(now)
-  "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
-  t1=$(now)
-  org_move_times+=("$(elapsed "$t0" "$t1")")
-  moved=$(grep -c '^1	' "$work/move.out" || true)
+  move_mv() {
+    t0=$(now)
+    find "$work/mv-src" -name '*.epub' -exec mv -t "$work/mv" {} +
+    t1=$(now)
+    mv_times+=("$(elapsed "$t0" "$t1")")
+  }
+  move_organize() {
+    t0=$(now)
+    "$cli" organize --move --levels "$levels" --output "$work/organized-move" "$work/org-src" >"$work/move.out"
+    t1=$(now)
+    org_move_times+=("$(elapsed "$t0" "$t1")")
+    moved=$(grep -c '^1	' "$work/move.out" || true)
+  }
+  if [ $((round % 2)) = 1 ]; then move_mv; move_organize; else move_organize; move_mv; fi
   if [ "$round" = 1 ] && [ -n "${OUTCOMES:-}" ]; then
     # Outcome, display path and source of every row, the scratch folder written as WORK.
     { sed "s|$work/organized-move/|WORK/out/|; s|$work/org-src/|WORK/library/|" "$work/move.out" | sed 's/^/move\t/'
       sed "s|$work/organized/|WORK/out/|; s|$work/library/|WORK/library/|" "$work/copy.out" | sed 's/^/copy\t/'
     } | sort >"$OUTCOMES"
   fi
-  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move"
+  rm -rf "$work/mv-src" "$work/org-src" "$work/mv" "$work/organized-move" "$work/organized"
 done
 
 # The journal's cost: the same pass with and without its journal, in pairs. The machine's speed
@@ -133,11 +144,43 @@ move_pair() {
   done
 }
 pairs=${JOURNAL_PAIRS:-41}
-echo "== the journal's cost: $pairs pairs of passes with and without it"
+[ "$pairs" -gt 0 ] && echo "== the journal's cost: $pairs pairs of passes with and without it"
 for pair in $(seq "$pairs"); do
   if [ $((pair % 2)) = 1 ]; then copy_pair j n; move_pair j n; else copy_pair n j; move_pair n j; fi
 done
 rm -rf "$work/copy-j" "$work/copy-n" "$work/move-j" "$work/move-n" "$work/out-j" "$work/out-n"
+
+# A move pass over many books: hard links of the library, each under a name of its own (so that
+# every row has a target of its own), in folders of a thousand.
+# farm COUNT FOLDER: makes the links.
+farm() {
+  (cd "$work/library" && find . -name '*.epub' | sort) | perl -e '
+    my ($from, $to, $want) = @ARGV; my @books = <STDIN>; chomp @books;
+    for (my $i = 0; $i < $want; ++$i) {
+      my $book = $books[$i % @books]; my $dir = "$to/part" . int($i / 1000);
+      mkdir $dir unless -d $dir;
+      (my $name = $book) =~ s{^.*/}{}; $name =~ s/\.epub$/-$i.epub/;
+      link("$from/$book", "$dir/$name") or die "link: $!";
+    }' "$work/library" "$1" "$2"
+}
+declare -A many_time many_memory many_moved
+many_counts=()
+if [ "${MOVE_100K:-0}" = 1 ]; then
+  many_counts=(20000 100000)
+  for count in "${many_counts[@]}"; do
+    echo "== a move pass of $count books"
+    rm -rf "$work/many" "$work/many-out"
+    mkdir "$work/many"
+    farm "$work/many" "$count"
+    sync
+    line=$( { /usr/bin/time -f '%e %M' "$cli" organize --move --levels "$levels" --output "$work/many-out" \
+      "$work/many" >"$work/many.out"; } 2>&1 | tail -1)
+    many_time[$count]=$(awk '{ print $1 }' <<<"$line")
+    many_memory[$count]=$(awk '{ printf "%.0f", $2 / 1024 }' <<<"$line")
+    many_moved[$count]=$(grep -c '^1	' "$work/many.out" || true)
+    rm -rf "$work/many" "$work/many-out"
+  done
+fi
 
 cp_time=$(printf '%s\n' "${cp_times[@]}" | median)
 org_copy_time=$(printf '%s\n' "${org_copy_times[@]}" | median)
@@ -168,17 +211,25 @@ printf '  %-32s %s\n' "mv" "${mv_times[*]}"
 printf '  %-32s %s\n' "organize --move" "${org_move_times[*]}"
 echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
-printf '%-34s %8s s   (%s x cp + sync; goal <= 1.30, aim 1.10; %s filed)\n' "varnok-cli organize (copy)" \
+printf '%-34s %8s s   (%s x cp + sync; goal <= 1.15 median-shaped, <= 1.30 mixed; %s filed)\n' "varnok-cli organize (copy)" \
   "$org_copy_time" "$(ratio "$org_copy_time" "$cp_time")" "$filed"
 printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
-printf '%-34s %8s s   (%s x mv; goal <= 0.30 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
+printf '%-34s %8s s   (%s x mv; goal <= 0.20 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
   "$org_move_time" "$(ratio "$org_move_time" "$mv_time")" "$moved"
-echo
-echo "The journal's cost, from $pairs pairs (wall and cpu = user + system are medians, in seconds):"
-printf '  %-18s %11s %11s %11s %11s   %s\n' "" "wall with" "without" "cpu with" "without" "ratio of each pair's wall times"
-for kind in copy move; do
-  read -r ww wo cw co q1 q2 q3 <<<"$(journal_summary journal_$kind bare_$kind)"
-  printf '  %-18s %11s %11s %11s %11s   median %s x (quartiles %s-%s; goal <= 1.03)\n' \
-    "organize ($kind)" "$ww" "$wo" "$cw" "$co" "$q2" "$q1" "$q3"
+if [ "$pairs" -gt 0 ]; then
+  echo
+  echo "The journal's cost, from $pairs pairs (wall and cpu = user + system are medians, in seconds):"
+  printf '  %-18s %11s %11s %11s %11s   %s\n' "" "wall with" "without" "cpu with" "without" "ratio of each pair's wall times"
+  for kind in copy move; do
+    read -r ww wo cw co q1 q2 q3 <<<"$(journal_summary journal_$kind bare_$kind)"
+    printf '  %-18s %11s %11s %11s %11s   median %s x (quartiles %s-%s; goal <= 1.03)\n' \
+      "organize ($kind)" "$ww" "$wo" "$cw" "$co" "$q2" "$q1" "$q3"
+  done
+fi
+for count in "${many_counts[@]}"; do
+  printf '%-34s %8s s   (%s us a book, peak %s MB; %s moved; goal for 100000: <= 15 s, <= 100 MB)\n' \
+    "varnok-cli organize --move ($count)" "${many_time[$count]}" \
+    "$(awk -v s="${many_time[$count]}" -v n="$count" 'BEGIN { printf "%.0f", s / n * 1e6 }')" \
+    "${many_memory[$count]}" "${many_moved[$count]}"
 done
 echo "(levels: $levels)"

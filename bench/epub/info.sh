@@ -3,7 +3,8 @@
 # whole process (start-up, folder search, reading, JSON output), beside the folder walk alone
 # (`find`) on the same books; then bench_epub_open, one book opened again and again on one core.
 # Usage: bench/epub/info.sh [BUILD_DIR]    (default: build-bench-epub beside the sources)
-# Environment: BOOKS (default 2000), SIZE_KB (default 300), ROUNDS (default 5; medians are
+# Environment: BOOKS (default 2000), SHAPE (median, the default, mixed or old; see
+# bench/library/MakeLibrary.cpp), COVER_KB (default: the shape's own), ROUNDS (default 5; medians are
 # reported), BENCH_TMP (where the library goes; default $TMPDIR or /var/tmp), VS (another
 # varnok-cli to time in the same rounds, turn about, such as a build of an earlier commit).
 set -euo pipefail
@@ -11,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench-epub}
 books=${BOOKS:-2000}
-size_kb=${SIZE_KB:-300}
+shape=${SHAPE:-median}
 rounds=${ROUNDS:-5}
 vs=${VS:-}
 
@@ -26,8 +27,8 @@ cli=$build/bin/varnok-cli
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench-info.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "== generating $books books of about $size_kb KB in $work/library"
-"$build/bin/varnok_make_library" "$work/library" "$books" "$size_kb" >/dev/null
+echo "== generating $books $shape books in $work/library"
+"$build/bin/varnok_make_library" "$work/library" "$books" ${COVER_KB:-} --shape="$shape" >/dev/null
 # Every contender reads from a warm page cache.
 find "$work/library" -name '*.epub' -exec cat {} + >/dev/null
 
