@@ -55,6 +55,14 @@ void LoadXmlDocument(QBuffer& stream)
     XmlDoc().Load(stream);
 }
 
+void CheckXmlDocument(QBuffer& stream)
+{
+    const QByteArray& bytes = stream.data();
+    const qint64 position = std::min<qint64>(stream.pos(), bytes.size());
+    XmlDoc().Check(bytes.constData() + position, static_cast<std::size_t>(bytes.size() - position));
+    stream.seek(bytes.size());
+}
+
 XmlNode* FindRootChild(const QString& name)
 {
     const auto& children = XmlDoc().Root().Children();

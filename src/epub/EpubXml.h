@@ -25,6 +25,8 @@ QList<TToc>& TocList();
 
 // Loads XmlDoc() from the stream's current position, as UTF-8. Raises XmlParseError.
 void LoadXmlDocument(QBuffer& stream);
+// Raises what LoadXmlDocument would raise for the stream, and leaves XmlDoc() empty.
+void CheckXmlDocument(QBuffer& stream);
 
 // The last child of XmlDoc()'s root whose name equals name exactly; nullptr when there is none.
 XmlNode* FindRootChild(const QString& name);

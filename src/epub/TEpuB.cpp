@@ -209,16 +209,16 @@ void TEpuB::Clear()
     m_currentPage = -1;
 }
 
-void TEpuB::Open(const QString& path)
+void TEpuB::Open(const QString& path, Contents contents)
 {
     SharedStateReset reset;
     Clear();
     m_fileName = path;
     EntryReader archive(m_fileName);
-    OpenSteps(archive);
+    OpenSteps(archive, contents);
 }
 
-void TEpuB::OpenSteps(EntryReader& archive)
+void TEpuB::OpenSteps(EntryReader& archive, Contents contents)
 {
     // Container: where the package document is.
     if (!archive.Extract(ContainerPath, m_buffer))
@@ -251,12 +251,16 @@ void TEpuB::OpenSteps(EntryReader& archive)
     m_manifestItemCount = CountManifestItems();
     // No NCX, or one that cannot be read, leaves the buffer empty or at its end: an empty document.
     if (ncxPath) archive.Extract(*ncxPath, m_buffer);
-    LoadXmlDocument(m_buffer);
-
-    TocList().clear();
-    m_toc.clear();
-    FillToc(FindRootChild(QStringLiteral("navMap")));
-    m_toc = TocList();
+    if (contents == Contents::Check) {
+        // Filling the contents raises nothing, so only the loading decides whether Open fails.
+        CheckXmlDocument(m_buffer);
+    } else {
+        LoadXmlDocument(m_buffer);
+        TocList().clear();
+        m_toc.clear();
+        FillToc(FindRootChild(QStringLiteral("navMap")));
+        m_toc = TocList();
+    }
 
     m_loaded = true;
     m_lastPage = static_cast<std::int32_t>(m_manifest.size()) - 1;

@@ -25,10 +25,18 @@ public:
     TEpuB(const TEpuB&) = delete;
     TEpuB& operator=(const TEpuB&) = delete;
 
+    // What Open reads of the table of contents.
+    enum class Contents {
+        Read,   // Toc() holds the NCX's entries
+        Check,  // the NCX is read only as far as opening depends on it (it must be well-formed
+                // and within the reader's limits), so that Open succeeds or fails exactly as
+                // with Read; Toc() stays empty. For callers that never look at the contents.
+    };
+
     // Reads the book at path. Fails only by throwing an exception derived from std::exception
     // (EpubError, XmlParseError, ...); never crashes on any input. Not re-entrant, but books may be
     // opened on different threads at once: the working document and lists are per thread.
-    void Open(const QString& path);
+    void Open(const QString& path, Contents contents = Contents::Read);
     // Empties every text and list, Loaded false, LastPage and CurrentPage -1.
     void Clear();
     // Fills the metadata properties from the package document currently loaded in XmlDoc().
@@ -76,7 +84,7 @@ private:
     class EntryReader;
 
     void EmptyBuffer();
-    void OpenSteps(EntryReader& archive);
+    void OpenSteps(EntryReader& archive, Contents contents);
 
     bool m_loaded = false;
     QString m_fileName;

@@ -200,10 +200,12 @@ QString XmlDocument::InternName(std::string_view name)
 }
 
 // Turns expat's events into nodes. The handlers run inside C code, so they never let an exception
-// escape: a fault stops the parser and is raised once expat has returned.
+// escape: a fault stops the parser and is raised once expat has returned. A builder that keeps
+// nothing meets every event and counts against every limit exactly as one that builds, so it
+// raises the same errors, but makes no nodes.
 class XmlTreeBuilder {
 public:
-    explicit XmlTreeBuilder(XmlDocument& document) : m_document(document) {}
+    XmlTreeBuilder(XmlDocument& document, bool keep) : m_document(document), m_keep(keep) {}
 
     void Parse(const char* data, std::size_t size)
     {
@@ -334,7 +336,7 @@ private:
     {
         const std::string_view name = LocalName(raw);
         CountText(name.size());
-        return m_document.InternName(name);
+        return m_keep ? m_document.InternName(name) : QString();
     }
 
     void StartElement(const char* name, const char** attributes)
@@ -342,6 +344,17 @@ private:
         FlushText();
         CountItem();
         if (m_stack.size() >= XmlDocument::kMaxDepth) throw XmlParseError("XML parse error: the elements nest too deeply");
+        if (!m_keep) {
+            // The same counts in the same order as below.
+            Name(name);
+            for (const char** attribute = attributes; attribute[0]; attribute += 2) {
+                CountItem();
+                CountText(std::strlen(attribute[1]));
+                Name(attribute[0]);
+            }
+            m_stack.push_back(nullptr);
+            return;
+        }
         XmlNode* node;
         if (m_stack.empty()) {
             node = m_document.m_root;
@@ -365,7 +378,7 @@ private:
         XmlNode* node = m_stack.back();
         m_stack.pop_back();
         // One run of text and nothing else: the text is the element's value.
-        if (node->m_children.size() == 1 && node->m_children.front()->m_kind == XmlNode::Kind::Text) {
+        if (node && node->m_children.size() == 1 && node->m_children.front()->m_kind == XmlNode::Kind::Text) {
             node->m_value = std::move(node->m_children.front()->m_value);
             node->m_children.clear();
         }
@@ -391,6 +404,10 @@ private:
         if (m_text.empty()) return;
         if (!IsXmlWhiteSpace(m_text)) {
             CountItem();
+            if (!m_keep) {
+                m_text.clear();
+                return;
+            }
             XmlNode* node = m_document.NewNode(XmlNode::Kind::Text);
             node->m_value = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
             m_stack.back()->m_children.push_back(node);
@@ -405,12 +422,14 @@ private:
         if (m_stack.empty()) return;
         CountItem();
         if (kind != XmlNode::Kind::CData) CountText(length);  // CDATA text was counted as it arrived
+        if (!m_keep) return;
         XmlNode* node = m_document.NewNode(kind);
         node->m_value = QString::fromUtf8(text, static_cast<qsizetype>(length));
         m_stack.back()->m_children.push_back(node);
     }
 
     XmlDocument& m_document;
+    const bool m_keep;  // false: nodes are not made
     XML_Parser m_parser = nullptr;
     std::vector<XmlNode*> m_stack;
     std::string m_text;
@@ -424,6 +443,16 @@ private:
 
 void XmlDocument::Load(const char* data, std::size_t size)
 {
+    Read(data, size, true);
+}
+
+void XmlDocument::Check(const char* data, std::size_t size)
+{
+    Read(data, size, false);
+}
+
+void XmlDocument::Read(const char* data, std::size_t size, bool keep)
+{
     Clear();
     if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xEF && static_cast<unsigned char>(data[1]) == 0xBB &&
         static_cast<unsigned char>(data[2]) == 0xBF) {
@@ -432,7 +461,7 @@ void XmlDocument::Load(const char* data, std::size_t size)
     }
     if (size == 0) return;
     try {
-        XmlTreeBuilder(*this).Parse(data, size);
+        XmlTreeBuilder(*this, keep).Parse(data, size);
     } catch (...) {
         Clear();
         throw;

@@ -81,6 +81,11 @@ public:
     void Load(const QByteArray& bytes) { Load(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
     // Loads from the buffer's current position to its end.
     void Load(QBuffer& stream);
+    // Reads the bytes as Load does and raises exactly what Load would raise, but keeps nothing:
+    // for a document that only has to be well-formed and within the limits. The document is
+    // empty afterwards.
+    void Check(const char* data, std::size_t size);
+    void Check(const QByteArray& bytes) { Check(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
     // An empty document: the root has an empty name, no attributes and no children.
     void Clear();
@@ -92,6 +97,7 @@ private:
     friend class XmlNode;
     friend class XmlTreeBuilder;
 
+    void Read(const char* data, std::size_t size, bool keep);
     XmlNode* NewNode(XmlNode::Kind kind);
     QString InternName(std::string_view name);
     // The expat parser, made on first use and reset for each later document: making and freeing

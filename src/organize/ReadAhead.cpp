@@ -73,7 +73,8 @@ ReadAhead::Book ReadAhead::ReadNow(const QString& path)
     try {
         // One book open at a time per thread; the reader is released before the file is filed.
         TEpuB reader(nullptr);
-        reader.Open(path);
+        // Filing never looks at the contents.
+        reader.Open(path, TEpuB::Contents::Check);
         book.meta = BookMeta{reader.Title(), reader.Creator(), reader.Language(), reader.Series()};
         book.ok = true;
     } catch (const std::exception& error) {

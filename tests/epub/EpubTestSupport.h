@@ -74,6 +74,21 @@ inline std::vector<fixtures::ZipEntry> Book(const QByteArray& opf, const QByteAr
     };
 }
 
+// The classic nested-entity expansion: a few hundred bytes that expand to gigabytes.
+inline QByteArray EntityAmplification()
+{
+    QByteArray input = "<!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">";
+    QByteArray previous = "lol";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray name = "lol" + QByteArray::number(level);
+        input += "<!ENTITY " + name + " \"";
+        for (int i = 0; i < 10; ++i) input += "&" + previous + ";";
+        input += "\">";
+        previous = name;
+    }
+    return input + "]><lolz>&" + previous + ";</lolz>";
+}
+
 // A temporary folder per test, and paths in it.
 class TempFolder {
 public:

@@ -1,6 +1,7 @@
 // The XML node model: names, nameless children, the value rule, lookups that add, loading rules,
 // parse errors and the limits that keep hostile documents from exhausting the stack or memory.
 
+#include "EpubTestSupport.h"
 #include "epub/XmlDocument.h"
 
 #include <QBuffer>
@@ -262,19 +263,8 @@ TEST(XmlDocumentTest, NeverLoadsExternalEntities)
 
 TEST(XmlDocumentTest, RefusesEntityAmplification)
 {
-    // The classic nested-entity expansion: a few hundred bytes that expand to gigabytes.
-    QByteArray input = "<!DOCTYPE lolz [<!ENTITY lol \"lollollollollollollollollollol\">";
-    QByteArray previous = "lol";
-    for (int level = 1; level <= 9; ++level) {
-        const QByteArray name = "lol" + QByteArray::number(level);
-        input += "<!ENTITY " + name + " \"";
-        for (int i = 0; i < 10; ++i) input += "&" + previous + ";";
-        input += "\">";
-        previous = name;
-    }
-    input += "]><lolz>&" + previous + ";</lolz>";
     XmlDocument document;
-    EXPECT_THROW(document.Load(input), XmlParseError);
+    EXPECT_THROW(document.Load(epubtest::EntityAmplification()), XmlParseError);
 }
 
 TEST(XmlDocumentTest, RefusesTextBeyondTheLimitEvenBelowTheAmplificationFactor)
