@@ -1,32 +1,44 @@
 #!/usr/bin/env bash
 # Window benchmark: the real main window under Xvfb with a generated library.
-#   - listing 10,000 and 100,000 books (the 100,000 are hard links of the 10,000), by a drop on
-#     the shown window and as the start-up folder argument, with the resident memory once listed;
-#   - a copy pass over 2,000 books (levels language, author and series) in the window, next to
-#     varnok-cli organize with the same levels on the same books, in the same rounds.
+#   - a copy pass over PASS_BOOKS books (levels language, author and series) started the way a
+#     user starts it: the start button pressed through the X server (xdotool), timed from the
+#     press reaching the window to the last book filed; beside varnok-cli organize with the same
+#     levels on the same books, in the same rounds, the two taking turns at going first;
+#   - the preview button the same way, beside varnok-cli organize --dry-run;
+#   - unless LISTING=0: listing 10,000 and 100,000 books (the 100,000 are hard links of the
+#     10,000), by a drop on the shown window and as the start-up folder argument, with the
+#     resident memory once listed.
 # Usage: bench/window.sh [BUILD_DIR]    (default: build-bench-window beside the sources)
-# Environment: ROUNDS (default 3; medians are reported), PASS_BOOKS (default 2000), SIZE_KB
-# (default 300, the size of the books of the pass), BENCH_TMP (where the libraries go; default $TMPDIR or
-# /var/tmp; needs about 2 GB).
+# Environment: ROUNDS (default 3; medians are reported), PASS_BOOKS (default 2000), SHAPE (the
+# pass library's shape: median, the default, mixed or old; see bench/library/MakeLibrary.cpp),
+# COVER_KB (the cover's size; default: the shape's own), PREVIEW_BOOKS (default 10000: the preview
+# runs over that many books, hard links of the pass library under names of their own), LISTING
+# (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench-window}
 rounds=${ROUNDS:-3}
 pass_books=${PASS_BOOKS:-2000}
-size_kb=${SIZE_KB:-300}
+preview_books=${PREVIEW_BOOKS:-10000}
+shape=${SHAPE:-median}
+listing=${LISTING:-1}
 
-for tool in xvfb-run /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench/window.sh needs $tool (apt-get install xvfb time)" >&2; exit 2; }
+for tool in xvfb-run xdotool /usr/bin/time; do
+  command -v "$tool" >/dev/null ||
+    { echo "bench/window.sh needs $tool (scripts/install-deps installs it)" >&2; exit 2; }
 done
 if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ] ||
    [ ! -x "$build/bin/varnok_bench_window" ]; then
   echo "== building varnok-cli, the library generator and the window driver in $build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF >/dev/null
+  launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build" -j 2 --target varnok-cli varnok_make_library varnok_bench_window >/dev/null
 fi
 cli=$build/bin/varnok-cli
 driver=$build/bin/varnok_bench_window
+levels=language,author,series
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench-window.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -38,72 +50,136 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" "$@"; }
 
-echo "== generating the libraries in $work"
-"$build/bin/varnok_make_library" "$work/lib10k" 10000 8 >/dev/null
-mkdir "$work/lib100k"
-for part in 0 1 2 3 4 5 6 7 8 9; do cp -al "$work/lib10k" "$work/lib100k/part$part"; done
-"$build/bin/varnok_make_library" "$work/lib-pass" "$pass_books" "$size_kb" >/dev/null
+# pressed MODE FOLDER OUTPUT: the driver lists FOLDER and waits; xdotool presses the button
+# through the X server; prints the driver's report.
+pressed() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    set -euo pipefail
+    fifo=$(mktemp -u) && mkfifo "$fifo"
+    "$1" "$2" "$3" "$4" >"$fifo" &
+    driver=$!
+    exec 3<"$fifo"
+    rm -f "$fifo"
+    read -r ready window x y <&3
+    [ "$ready" = ready ] || { echo "the driver did not get ready" >&2; kill "$driver"; exit 1; }
+    xdotool mousemove --window "${window#window=}" "${x#x=}" "${y#y=}" click 1
+    cat <&3
+    wait "$driver"' pressed "$driver" "$@"
+}
+
+echo "== generating the libraries in $work ($shape books)"
+"$build/bin/varnok_make_library" "$work/lib-pass" "$pass_books" ${COVER_KB:-} --shape="$shape" >/dev/null
+# The preview's library: hard links of the pass library, each under a name of its own, so that
+# every row has a target of its own.
+mkdir "$work/lib-preview"
+(cd "$work/lib-pass" && find . -name '*.epub' | sort) >"$work/pass-books"
+perl -e '
+  my ($from, $to, $want, $list) = @ARGV;
+  open(my $in, "<", $list) or die; my @books = <$in>; chomp @books;
+  for (my $i = 0; $i < $want; ++$i) {
+    my $part = int($i / @books); my $book = $books[$i % @books];
+    my $dir = "$to/part$part"; mkdir $dir unless -d $dir;
+    (my $name = $book) =~ s{^.*/}{}; $name =~ s/\.epub$/-$part.epub/;
+    link("$from/$book", "$dir/$name") or die "link: $!";
+  }' "$work/lib-pass" "$work/lib-preview" "$preview_books" "$work/pass-books"
+if [ "$listing" = 1 ]; then
+  "$build/bin/varnok_make_library" "$work/lib10k" 10000 8 --shape=old >/dev/null
+  mkdir "$work/lib100k"
+  for part in 0 1 2 3 4 5 6 7 8 9; do cp -al "$work/lib10k" "$work/lib100k/part$part"; done
+fi
 sync
-find "$work/lib10k" "$work/lib-pass" -name '*.epub' -exec cat {} + >/dev/null
+find "$work/lib-pass" -name '*.epub' -exec cat {} + >/dev/null
+if [ "$listing" = 1 ]; then find "$work/lib10k" -name '*.epub' -exec cat {} + >/dev/null; fi
 
 declare -A times memory
+# Each pass starts on a quiet disk, so that neither meets the other's write-back.
+quiet() { sync; sleep 2; }
+run_cli() {  # KEY OUTPUT LIBRARY [OPTION...]
+  local key=$1 output=$2 library=$3 line
+  shift 3
+  quiet
+  line=$( { /usr/bin/time -f '%e %U %S' "$cli" organize --output "$output" --levels "$levels" "$@" "$library" \
+    >"$work/$key.out"; } 2>&1 | tail -1)
+  times[$key]+="$(echo "$line" | awk '{ print $1 }') "
+  times[$key-cpu]+="$(echo "$line" | awk '{ printf "%.2f", $2 + $3 }') "
+}
+run_window() {  # KEY MODE LIBRARY OUTPUT
+  local key=$1 out
+  quiet
+  out=$(pressed "$2" "$3" "$4")
+  times[$key]+="$(echo "$out" | field seconds) "
+  times[$key-cpu]+="$(echo "$out" | field cpu_seconds) "
+  filed[$key]=$(echo "$out" | field filed)
+}
+declare -A filed
+
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds"
-  for library in lib10k lib100k; do
-    for mode in list-drop list-command-line; do
-      out=$(window "$mode" "$work/$library")
-      times[$library-$mode]+="$(echo "$out" | field seconds) "
-      memory[$library-$mode]+="$(echo "$out" | field rss_mb) "
+  if [ "$listing" = 1 ]; then
+    for library in lib10k lib100k; do
+      for mode in list-drop list-command-line; do
+        out=$(window "$mode" "$work/$library")
+        times[$library-$mode]+="$(echo "$out" | field seconds) "
+        memory[$library-$mode]+="$(echo "$out" | field rss_mb) "
+      done
     done
-  done
+  fi
 
-  # The two take turns at going first, and each starts on a quiet disk, so that neither meets
-  # the other's write-back.
-  quiet() { sync; sleep 2; }
-  run_cli() {
-    quiet
-    local line
-    line=$( { /usr/bin/time -f '%e %U %S' "$cli" organize --output "$work/out-cli" \
-      --levels language,author,series "$work/lib-pass" >/dev/null; } 2>&1 | tail -1)
-    times[cli]+="$(echo "$line" | awk '{ print $1 }') "
-    times[cli-cpu]+="$(echo "$line" | awk '{ printf "%.2f", $2 + $3 }') "
-  }
-  run_window() {
-    quiet
-    out=$(window organize "$work/lib-pass" "$work/out-window")
-    times[window]+="$(echo "$out" | field seconds) "
-    times[window-cpu]+="$(echo "$out" | field cpu_seconds) "
-  }
-  if [ $((round % 2)) -eq 1 ]; then run_cli; run_window; else run_window; run_cli; fi
-  filed=$(echo "$out" | field filed)
+  # The window and the command line take turns at going first.
+  copy_cli() { run_cli cli "$work/out-cli" "$work/lib-pass"; }
+  copy_window() { run_window window press-start "$work/lib-pass" "$work/out-window"; }
+  if [ $((round % 2)) -eq 1 ]; then copy_cli; copy_window; else copy_window; copy_cli; fi
   if ! diff -q <(cd "$work/out-cli" && find . | sort) <(cd "$work/out-window" && find . | sort) >/dev/null; then
     echo "the window and varnok-cli filed the books differently" >&2
     exit 1
   fi
   rm -rf "$work/out-cli" "$work/out-window"
+
+  mkdir -p "$work/out-preview"
+  preview_cli() { run_cli dry-run "$work/out-preview" "$work/lib-preview" --dry-run; }
+  preview_window() { run_window preview press-preview "$work/lib-preview" "$work/out-preview"; }
+  if [ $((round % 2)) -eq 1 ]; then preview_window; preview_cli; else preview_cli; preview_window; fi
+  would=$(grep -c '^1	' "$work/dry-run.out" || true)
+  if [ "$would" != "${filed[preview]}" ]; then
+    echo "the preview would file ${filed[preview]} books, varnok-cli organize --dry-run $would" >&2
+    exit 1
+  fi
 done
 
 med() { printf '%s\n' ${times[$1]} | median; }
 mem() { printf '%s\n' ${memory[$1]} | median; }
 echo
 echo "Every round, in seconds (the figures below are medians):"
-for key in lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line cli window \
-  cli-cpu window-cpu; do
+keys=(cli window cli-cpu window-cpu dry-run preview dry-run-cpu preview-cpu)
+if [ "$listing" = 1 ]; then
+  keys=(lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line "${keys[@]}")
+fi
+for key in "${keys[@]}"; do
   printf '  %-28s %s\n' "$key" "${times[$key]}"
 done
 echo
-for library in lib10k lib100k; do
-  for mode in list-drop list-command-line; do
-    count=$([ "$library" = lib10k ] && echo 10000 || echo 100000)
-    printf '%-40s %7s s %6s MB resident\n' "list $count books ($mode)" "$(med "$library-$mode")" \
-      "$(mem "$library-$mode")"
+if [ "$listing" = 1 ]; then
+  for library in lib10k lib100k; do
+    for mode in list-drop list-command-line; do
+      count=$([ "$library" = lib10k ] && echo 10000 || echo 100000)
+      printf '%-44s %7s s %6s MB resident\n' "list $count books ($mode)" "$(med "$library-$mode")" \
+        "$(mem "$library-$mode")"
+    done
   done
-done
-echo "  (goal: 100000 books <= 2 s and <= 200 MB resident)"
-echo "  (varnok-cli: the whole process, its folder search included; window: the pass alone)"
-printf '%-40s %7s s\n' "varnok-cli organize ($pass_books books)" "$(med cli)"
-printf '%-40s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window pass ($pass_books books)" \
-  "$(med window)" "$(ratio "$(med window)" "$(med cli)")" "$filed"
-printf '%-40s %7s s\n' "varnok-cli organize, processor time" "$(med cli-cpu)"
-printf '%-40s %7s s   (%s x varnok-cli)\n' "window pass, processor time" "$(med window-cpu)" \
+  echo "  (goal: 100000 books <= 2 s and <= 200 MB resident)"
+fi
+echo "(varnok-cli: the whole process, its folder search included; window: from the press to the last book)"
+printf '%-44s %7s s\n' "varnok-cli organize ($pass_books $shape books)" "$(med cli)"
+printf '%-44s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window copy pass, start pressed" \
+  "$(med window)" "$(ratio "$(med window)" "$(med cli)")" "${filed[window]}"
+printf '%-44s %7s s\n' "varnok-cli organize, processor time" "$(med cli-cpu)"
+printf '%-44s %7s s   (%s x varnok-cli)\n' "window copy pass, processor time" "$(med window-cpu)" \
   "$(ratio "$(med window-cpu)" "$(med cli-cpu)")"
+printf '%-44s %7s s   (%s books/s)\n' "varnok-cli organize --dry-run ($preview_books)" "$(med dry-run)" \
+  "$(awk -v n="$preview_books" -v s="$(med dry-run)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
+printf '%-44s %7s s   (%s x --dry-run; goal <= 1.15; %s books/s)\n' "window preview, preview pressed" \
+  "$(med preview)" "$(ratio "$(med preview)" "$(med dry-run)")" \
+  "$(awk -v n="$preview_books" -v s="$(med preview)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
+printf '%-44s %7s s\n' "varnok-cli organize --dry-run, processor time" "$(med dry-run-cpu)"
+printf '%-44s %7s s   (%s x --dry-run)\n' "window preview, processor time" "$(med preview-cpu)" \
+  "$(ratio "$(med preview-cpu)" "$(med dry-run-cpu)")"

@@ -3,6 +3,13 @@
 //   varnok_bench_window list-drop FOLDER           FOLDER dropped on the shown window
 //   varnok_bench_window organize FOLDER OUTPUT     FOLDER dropped, then a copy pass into OUTPUT
 //                                                  with the levels language, author and series
+//   varnok_bench_window press-start FOLDER OUTPUT  FOLDER dropped; the start (or preview) button
+//   varnok_bench_window press-preview FOLDER OUTPUT  waits for a press through the X server: the
+//                                                  driver prints "ready window=W x=X y=Y" (the
+//                                                  button's centre in the window W), a script
+//                                                  presses it there (xdotool), and the time runs
+//                                                  from the press reaching the program to the
+//                                                  pass's last book.
 // Prints "seconds=S cpu_seconds=C rows=N rss_mb=M peak_rss_mb=P" for the timed step. The configuration goes
 // to a temporary folder; the user's is never touched.
 
@@ -14,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,6 +57,24 @@ double CpuSeconds()
 
 double g_cpuAtStart = 0;
 
+// Notes when the mouse press reaches the button, before Qt handles it.
+class PressClock : public QObject {
+public:
+    PressClock(QWidget* button, QElapsedTimer& timer) : m_button(button), m_timer(timer) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_button && event->type() == QEvent::MouseButtonPress && !m_timer.isValid()) {
+            g_cpuAtStart = CpuSeconds();
+            m_timer.start();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_button;
+    QElapsedTimer& m_timer;
+};
+
 void Report(double seconds, int rows)
 {
     std::printf("seconds=%.3f cpu_seconds=%.3f rows=%d rss_mb=%.0f peak_rss_mb=%.0f\n", seconds,
@@ -77,9 +103,10 @@ int main(int argc, char** argv)
     const QString mode = args.value(1);
     const QString folder = QDir(args.value(2)).absolutePath();
     QString output = args.value(3);
-    if (args.size() < 3 || (mode == QLatin1String("organize") && output.isEmpty())) {
+    if (args.size() < 3 || (mode != QLatin1String("list-command-line") && mode != QLatin1String("list-drop") &&
+                             output.isEmpty())) {
         std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop FOLDER\n"
-                             "       varnok_bench_window organize FOLDER OUTPUT\n");
+                             "       varnok_bench_window organize|press-start|press-preview FOLDER OUTPUT\n");
         return 2;
     }
     if (output.isEmpty()) output = work.path() + QStringLiteral("/out");
@@ -125,18 +152,41 @@ int main(int argc, char** argv)
         Report(listed, form.RzListView1->topLevelItemCount());
         return 0;
     }
-    if (mode != QLatin1String("organize")) return 2;
-
     form.chknyelv->setChecked(true);
     form.chksorozat->setChecked(true);
-    g_cpuAtStart = CpuSeconds();
-    timer.start();
-    form.RzToolButton1->click();
-    QApplication::processEvents();
-    Report(timer.nsecsElapsed() / 1e9, form.RzListView1->topLevelItemCount());
+    if (mode == QLatin1String("press-start") || mode == QLatin1String("press-preview")) {
+        QToolButton* button = mode == QLatin1String("press-start") ? form.RzToolButton1 : form.RzToolButton9;
+        QElapsedTimer pressed;
+        PressClock clock(button, pressed);
+        button->installEventFilter(&clock);
+        // Connected after the window's own handler, so this runs once the pass has ended.
+        QObject::connect(button, &QToolButton::clicked, &app, [&] {
+            if (!pressed.isValid()) return;
+            Report(pressed.nsecsElapsed() / 1e9, form.RzListView1->topLevelItemCount());
+            QCoreApplication::quit();
+        });
+        // A press that never comes ends the driver instead of leaving it waiting.
+        QTimer::singleShot(120'000, &app, [&] {
+            if (!pressed.isValid()) QCoreApplication::exit(3);
+        });
+        const QPoint centre = button->mapTo(&form, button->rect().center());
+        std::printf("ready window=%llu x=%d y=%d\n", static_cast<unsigned long long>(form.winId()), centre.x(),
+                    centre.y());
+        std::fflush(stdout);
+        const int code = QApplication::exec();
+        if (code != 0) return code;
+    } else if (mode == QLatin1String("organize")) {
+        g_cpuAtStart = CpuSeconds();
+        timer.start();
+        form.RzToolButton1->click();
+        QApplication::processEvents();
+        Report(timer.nsecsElapsed() / 1e9, form.RzListView1->topLevelItemCount());
+    } else {
+        return 2;
+    }
     int filed = 0;
     for (int row = 0; row < form.RzListView1->topLevelItemCount(); ++row)
-        if (form.RzListView1->topLevelItem(row)->text(1) == QLatin1String("Ok")) ++filed;
+        if (form.RzListView1->topLevelItem(row)->text(1).endsWith(QLatin1String("Ok"))) ++filed;
     std::printf("filed=%d\n", filed);
     return Dialogs::Shown().isEmpty() ? 0 : 1;
 }
