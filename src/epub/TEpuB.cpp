@@ -11,7 +11,9 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 const QString TEpuB::ContainerPath = QStringLiteral("META-INF\\container.xml");
 
@@ -78,7 +80,7 @@ bool NameMatches(const char* stored, const QByteArray& wanted)
 // for each). Each extraction still behaves as if the archive had just been opened.
 class TEpuB::EntryReader {
 public:
-    explicit EntryReader(const QString& archivePath) : m_path(archivePath) {}
+    explicit EntryReader(const QString& archivePath, int descriptor = -1) : m_path(archivePath), m_descriptor(descriptor) {}
     ~EntryReader()
     {
         if (m_archive) zip_discard(m_archive);  // read-only: nothing to write back
@@ -92,7 +94,16 @@ public:
             if (!m_opened) {
                 m_opened = true;
                 int errorCode = 0;
-                m_archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &errorCode);
+                if (m_descriptor >= 0) {
+                    // libzip closes the descriptor it is given once it has its own; the caller's stays.
+                    const int copy = ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+                    if (copy >= 0) {
+                        m_archive = zip_fdopen(copy, ZIP_RDONLY, &errorCode);
+                        if (!m_archive) ::close(copy);
+                    }
+                } else {
+                    m_archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &errorCode);
+                }
             }
             if (!m_archive) return false;
             // A decoded name never holds a lone surrogate, so a path with one names no entry.
@@ -123,6 +134,7 @@ private:
     }
 
     QString m_path;
+    int m_descriptor;
     bool m_opened = false;
     zip_t* m_archive = nullptr;
 };
@@ -215,6 +227,15 @@ void TEpuB::Open(const QString& path, Contents contents)
     Clear();
     m_fileName = path;
     EntryReader archive(m_fileName);
+    OpenSteps(archive, contents);
+}
+
+void TEpuB::Open(int descriptor, const QString& path, Contents contents)
+{
+    SharedStateReset reset;
+    Clear();
+    m_fileName = path;
+    EntryReader archive(m_fileName, descriptor);
     OpenSteps(archive, contents);
 }
 

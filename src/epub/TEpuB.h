@@ -37,6 +37,10 @@ public:
     // (EpubError, XmlParseError, ...); never crashes on any input. Not re-entrant, but books may be
     // opened on different threads at once: the working document and lists are per thread.
     void Open(const QString& path, Contents contents = Contents::Read);
+    // The same for a file already open for reading: descriptor stays open and its file position is
+    // not relied upon; path is what FileName() gives. What is read is the file opened, whatever
+    // its path names by now.
+    void Open(int descriptor, const QString& path, Contents contents = Contents::Read);
     // Empties every text and list, Loaded false, LastPage and CurrentPage -1.
     void Clear();
     // Fills the metadata properties from the package document currently loaded in XmlDoc().

@@ -61,7 +61,7 @@ bool PathFits(const QString& path)
 
 }  // namespace
 
-OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english), m_workingDir(QDir::currentPath())
+OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english), m_workingDir(CurrentFolder())
 {
     SetOutputDir(outputDir);
 }
@@ -108,13 +108,13 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
     if (!book.ok) {
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
-        result.detail = book.error;
+        result.detail = book.fault.IsEmpty() ? book.error : FaultText(book.fault, m_english);
         return result;
     }
-    return FileBook(std::move(result), edits.AppliedTo(book.meta), edits, options);
+    return FileBook(std::move(result), edits.AppliedTo(book.meta), edits, book.source, options);
 }
 
-RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits,
+RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
                                  const OrganizeOptions& options)
 {
     auto finish = [&](Outcome outcome, const QString& detail = {}) {
@@ -196,11 +196,14 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         m_journal->AddBook(JournalBook{options.Move, sourceKey, target, done.sourceSize, done.sourceMtimeMs, edits});
         recorded = true;
     };
-    const TransferResult transfer = options.Move ? MoveNoReplace(source, target, [&](const TransferResult& copied) {
-                                                       record(copied);
-                                                       m_journal->Sync();
-                                                   })
-                                                 : CopyNoReplace(source, target);
+    // The book is copied from the file its metadata was read from.
+    const TransferResult transfer = options.Move ? MoveNoReplace(book, target,
+                                                                 [&](const TransferResult& copied) {
+                                                                     record(copied);
+                                                                     m_journal->Sync();
+                                                                 },
+                                                                 m_seams)
+                                                 : CopyNoReplace(book, target, m_seams);
     if (transfer.status != TransferStatus::Done && recorded) m_journal->Withdraw(target);
     switch (transfer.status) {
     case TransferStatus::Done:
@@ -216,6 +219,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     case TransferStatus::Failed:
         break;
     }
+    result.stopped = transfer.cancelled;
     return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
 }
 
@@ -268,6 +272,7 @@ bool OrganizePass::Run(OrganizeHost& host)
                 offered = next + 1;
             }
             const RowResult result = OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead);
+            if (result.stopped) break;  // as if the stop had come before this row
             host.RowDone(row, result);
         }
     } catch (...) {

@@ -41,6 +41,8 @@ struct RowResult {
                               // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
     QStringList createdFolders;  // folders this row created, outermost first, each ending in "/"
+    bool stopped = false;  // the transfer was called off midway (SetTransferCancelFlag): nothing
+                           // was filed and Run() ends without reporting the row
 };
 
 // What a pass needs from whoever owns the rows.
@@ -96,11 +98,14 @@ public:
     // Tests stand in for the file-system flush: the function gets a folder on the file system
     // and returns 0 or an errno value. An empty function restores the real flush.
     static void SetFlushForTesting(std::function<int(const QString& folder)> flush);
+    // Tests act inside this pass's transfers (a book saved anew mid-copy, say).
+    void SetTransferSeamsForTesting(TransferSeams seams) { m_seams = std::move(seams); }
 
 private:
     RowResult OrganizeRow(const QString& source, const OrganizeOptions& options, const MetaEdits& edits,
                           ReadAhead* ahead);
-    RowResult FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const OrganizeOptions& options);
+    RowResult FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
+                       const OrganizeOptions& options);
     // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
                         const OrganizeOptions& options, QString& why) const;
@@ -115,4 +120,5 @@ private:
     std::set<QString> m_movedSources;  // dry run: sources an earlier row moved away
     QString m_workingDir;              // what relative sources are relative to
     std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
+    TransferSeams m_seams;
 };

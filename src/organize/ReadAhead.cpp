@@ -2,52 +2,15 @@
 
 #include "epub/MetadataErrorHook.h"
 #include "epub/TEpuB.h"
-#include "organize/NativePath.h"
 
 #include <algorithm>
 #include <exception>
-#include <sys/stat.h>
-
-namespace {
-
-// Which file a path names: a different file, or the same one changed, reads differently.
-struct Identity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-
-    static Identity Of(const QString& path)
-    {
-        Identity identity;
-        struct stat st;
-        if (::stat(Native(path).constData(), &st) != 0) return identity;
-        identity.exists = true;
-        identity.device = st.st_dev;
-        identity.inode = st.st_ino;
-        identity.size = st.st_size;
-        identity.modified = st.st_mtim;
-        return identity;
-    }
-
-    bool operator==(const Identity& other) const
-    {
-        if (exists != other.exists) return false;
-        return !exists || (device == other.device && inode == other.inode && size == other.size
-                           && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec);
-    }
-};
-
-}  // namespace
 
 struct ReadAhead::Job {
     enum class State { Queued, Running, Done };
     QString path;
     State state = State::Queued;
     Book book;
-    Identity identity;
-    bool identityKnown = false;  // the file did not change while it was read
 };
 
 ReadAhead::ReadAhead(int workers)
@@ -69,12 +32,17 @@ ReadAhead::~ReadAhead()
 ReadAhead::Book ReadAhead::ReadNow(const QString& path)
 {
     Book book;
+    book.source = SourceFile::Open(path);
+    if (!book.source.IsOpen()) {
+        book.fault = book.source.Error();
+        return book;
+    }
     MetadataErrorCapture capture;
     try {
         // One book open at a time per thread; the reader is released before the file is filed.
         TEpuB reader(nullptr);
         // Filing never looks at the contents.
-        reader.Open(path, TEpuB::Contents::Check);
+        reader.Open(book.source.Descriptor(), path, TEpuB::Contents::Check);
         book.meta = BookMeta{reader.Title(), reader.Creator(), reader.Language(), reader.Series()};
         book.ok = true;
     } catch (const std::exception& error) {
@@ -116,7 +84,7 @@ ReadAhead::Book ReadAhead::Take(const QString& path)
     }
     m_done.wait(lock, [&] { return job->state == Job::State::Done; });
     lock.unlock();
-    if (!job->identityKnown || !(Identity::Of(path) == job->identity)) return ReadNow(path);
+    if (!job->book.source.IsOpen() || !job->book.source.Unchanged()) return ReadNow(path);
     return std::move(job->book);
 }
 
@@ -140,14 +108,10 @@ void ReadAhead::Work()
         job->state = Job::State::Running;
         lock.unlock();
 
-        const Identity before = Identity::Of(job->path);
         Book book = ReadNow(job->path);
-        const Identity after = Identity::Of(job->path);
 
         lock.lock();
         job->book = std::move(book);
-        job->identity = before;
-        job->identityKnown = before == after;
         job->state = Job::State::Done;
         m_done.notify_all();
     }

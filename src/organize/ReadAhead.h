@@ -1,10 +1,13 @@
 #pragma once
 // Reads the books of the rows to come on worker threads while the pass files the current one,
 // so that a book's metadata is ready when its row comes. Reading changes nothing on disk, so a
-// book read ahead and not needed is simply dropped. A row takes a book read ahead only when the
-// file at its path is still the one that was read (an earlier row may have moved it away);
-// otherwise the book is read again at its turn, as it would have been without reading ahead.
+// book read ahead and not needed is simply dropped. Each book is opened once: its metadata is
+// read from the open file, which goes with the book to be copied from. A row takes a book read
+// ahead only when its path still names that file, unchanged (an earlier row may have moved it
+// away, or the book was saved anew); otherwise the book is read again at its turn, as it would
+// have been without reading ahead.
 
+#include "organize/SourceFile.h"
 #include "organize/TargetPath.h"
 
 #include <QString>
@@ -21,7 +24,9 @@ public:
     struct Book {
         bool ok = false;
         BookMeta meta;
-        QString error;        // why the book could not be read
+        SourceFile source;    // the file the metadata was read from, open (when it could be opened)
+        Fault fault;          // why the file could not be opened
+        QString error;        // why the book could not be read (the reader's words)
         QStringList reports;  // metadata error reports, for ReportMetadataError at the row's turn
     };
 

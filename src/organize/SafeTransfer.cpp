@@ -67,6 +67,22 @@ TransferResult Fail(int error, Msg what)
     return result;
 }
 
+TransferResult Fail(const Fault& fault)
+{
+    TransferResult result;
+    result.status = TransferStatus::Failed;
+    result.error = fault.error;
+    result.fault = fault;
+    return result;
+}
+
+// How a copy is made.
+struct CopyPlan {
+    bool durable = false;    // on disk, data and name, before the copy counts as done
+    bool keepOwner = false;  // a move: mode bits as they are and, for root, owner and group
+    const TransferSeams& seams;
+};
+
 void NoteSource(TransferResult& result, const struct stat& source)
 {
     result.sourceSize = source.st_size;
@@ -118,42 +134,74 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Copies all of in (from offset 0) into out, which is empty. Returns 0 or an errno value.
+const volatile std::sig_atomic_t* g_cancel = nullptr;
+
+bool Cancelled()
+{
+    return g_cancel && *g_cancel != 0;
+}
+
+// Copies all of in (from offset 0) into out, which is empty. Reads at explicit offsets: the
+// file position of in is not used, so the reader may share the open file. Returns 0 or an errno
+// value.
 int CopyData(int in, int out)
 {
     // A reflink shares the blocks: no data moves at all.
     if (::ioctl(out, FICLONE, in) == 0) return 0;
 
-    bool fastPath = true;
-    off_t copied = 0;
-    while (fastPath) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n > 0) {
-            copied += n;
-            continue;
-        }
+    // In chunks that take a fraction of a second, so that a stop is heard in time.
+    constexpr size_t kChunk = size_t(64) << 20;
+    loff_t offset = 0;
+    for (;;) {
+        if (Cancelled()) return EINTR;
+        const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, kChunk, 0);
+        if (n > 0) continue;
         if (n == 0) return 0;
         if (errno == EINTR) continue;
         // Kernels and file systems that cannot do it in-kernel: fall back to reads and writes,
         // but only while nothing has been written yet.
-        if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+        if (offset == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
                             || errno == EBADF || errno == EPERM))
-            fastPath = false;
-        else
-            return errno;
+            break;
+        return errno;
     }
 
-    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0) return errno;
+    if (::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0) return errno;
     std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    for (off_t at = 0;;) {
+        if (Cancelled()) return EINTR;
+        const ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
         if (n == 0) return 0;
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return errno;
+        at += n;
     }
+}
+
+// Gives the copy the source's mode bits and, when asked and allowed (root), its owner and group,
+// as mv does; otherwise the mode bits less the umask, as cp does. The modification time goes
+// with the copy either way: a library sorts by it.
+void TakeOver(int out, const struct stat& source, bool keepOwner)
+{
+    mode_t mode = source.st_mode & 0777 & ~CurrentUmask();
+    if (keepOwner) {
+        mode = source.st_mode & 0777;
+        // Only root may give a file away; the set-id bits stay only with the owner they were for.
+        if (::geteuid() == 0 && ::fchown(out, source.st_uid, source.st_gid) == 0) mode = source.st_mode & 07777;
+    }
+    ::fchmod(out, mode);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out, times);
+}
+
+// Whether out holds all of the source and the source's path still names that file as opened.
+bool CopyStillTrue(int out, const SourceFile& source)
+{
+    struct stat copy;
+    return ::fstat(out, &copy) == 0 && copy.st_size == source.Status().st_size && source.Unchanged();
 }
 
 enum class Publish { Done, Exists, Failed };
@@ -216,8 +264,9 @@ enum class TempKind { Unnamed, Named };
 // Copies in into a new temporary file in folder and publishes it as target. With
 // TempKind::Unnamed, fallback is set (and nothing is changed) when the file system cannot give
 // the file a name that way, so that the caller can try a named temporary file instead.
-TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int folder, const QByteArray& folderPath,
-                                    const QByteArray& targetPath, bool durable, TempKind kind, bool& fallback)
+// The copy is published only when CopyStillTrue; otherwise the fault is Msg::FaultBookChanged.
+TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const QByteArray& folderPath,
+                                    const QByteArray& targetPath, const CopyPlan& plan, TempKind kind, bool& fallback)
 {
     fallback = false;
     QByteArray tempPath;
@@ -244,18 +293,23 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
         return Fail(error, what);
     };
 
-    if (const int error = CopyData(in, out.Get())) return abandon(error, Msg::FaultCopy);
-    // Keep what a library cares about: permissions and the modification time.
-    ::fchmod(out.Get(), sourceStat.st_mode & 0777 & ~CurrentUmask());
-    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    ::futimens(out.Get(), times);
-    if (durable) {
+    if (const int error = CopyData(source.Descriptor(), out.Get())) {
+        TransferResult failed = abandon(error, Msg::FaultCopy);
+        failed.cancelled = error == EINTR && Cancelled();
+        return failed;
+    }
+    TakeOver(out.Get(), source.Status(), plan.keepOwner);
+    if (plan.durable) {
         if (::fdatasync(out.Get()) != 0) return abandon(errno, Msg::FaultFlush);
     } else {
         // The pass flushes the whole file system at its end; starting the write-back of this file
         // now lets the disk work while the next books are read, so that flush has little left.
         ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
+
+    if (plan.seams.beforePublish) plan.seams.beforePublish();
+    // As late as can be: from here on the copy has its name, and the source was as it is now.
+    if (!CopyStillTrue(out.Get(), source)) return abandon(0, Msg::FaultBookChanged);
 
     int error = 0;
     if (kind == TempKind::Unnamed) {
@@ -290,7 +344,7 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
             return Fail(error, Msg::FaultNameTarget);
         }
     }
-    if (durable && ::fsync(folder) != 0) {
+    if (plan.durable && ::fsync(folder) != 0) {
         const int syncError = errno;
         ::unlink(targetPath.constData());
         return Fail(syncError, Msg::FaultFlush);
@@ -303,19 +357,12 @@ TransferResult CopyThroughTemporary(int in, const struct stat& sourceStat, int f
     return result;
 }
 
-// Copies source into a temporary file beside target and publishes it. When durable, the data
+// Copies source into a temporary file beside target and publishes it. When plan.durable, the data
 // and the new name are on disk before this returns.
-TransferResult CopyAndPublish(const QString& source, const QString& target, bool durable)
+TransferResult CopyAndPublish(const SourceFile& source, const QString& target, const CopyPlan& plan)
 {
-    const QByteArray sourcePath = Native(source);
+    if (!source.IsOpen()) return Fail(source.Error());
     const QByteArray targetPath = Native(target);
-
-    Fd in(::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid()) return Fail(errno, Msg::FaultOpenSource);
-    struct stat sourceStat;
-    if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, Msg::FaultReadSource);
-    if (!S_ISREG(sourceStat.st_mode)) return Fail(EINVAL, Msg::FaultSourceNotRegular);
-
     if (PathTaken(targetPath)) return Exists();
 
     const QByteArray folderPath = ParentFolder(targetPath);
@@ -325,31 +372,34 @@ TransferResult CopyAndPublish(const QString& source, const QString& target, bool
     if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, Msg::FaultReadTargetFolder);
 
     bool fallback = false;
-    TransferResult result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
-                                                 TempKind::Unnamed, fallback);
-    if (fallback) {
-        if (::lseek(in.Get(), 0, SEEK_SET) < 0) return Fail(errno, Msg::FaultReadSource);
-        result = CopyThroughTemporary(in.Get(), sourceStat, folder.Get(), folderPath, targetPath, durable,
-                                      TempKind::Named, fallback);
-    }
+    TransferResult result =
+        CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Unnamed, fallback);
+    if (fallback)
+        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Named, fallback);
     if (result.status == TransferStatus::Done) {
         result.targetDevice = folderStat.st_dev;
-        NoteSource(result, sourceStat);
+        NoteSource(result, source.Status());
     }
     return result;
 }
 
-// The move across file systems: a durable copy, then the source goes. If the source will not
-// go, the copy is withdrawn, so the book stays exactly once.
-TransferResult MoveByCopy(const QString& source, const QString& target, const std::function<void(const TransferResult&)>& beforeSourceRemoved)
+// The move across file systems: a durable copy, then the source goes. If the source changed
+// meanwhile or will not go, the copy is withdrawn, so the book stays exactly once.
+TransferResult MoveByCopy(const SourceFile& source, const QString& target,
+                          const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams)
 {
-    TransferResult result = CopyAndPublish(source, target, true);
+    TransferResult result = CopyAndPublish(source, target, CopyPlan{true, true, seams});
     if (result.status != TransferStatus::Done) return result;
     if (beforeSourceRemoved) beforeSourceRemoved(result);
-    const QByteArray sourcePath = Native(source);
-    if (::unlink(sourcePath.constData()) != 0) {
+    if (seams.beforeSourceRemoved) seams.beforeSourceRemoved();
+    const QByteArray targetPath = Native(target);
+    if (!source.Unchanged()) {
+        // What would be removed is no longer the book that was copied.
+        ::unlink(targetPath.constData());
+        return Fail(0, Msg::FaultBookChanged);
+    }
+    if (::unlink(Native(source.Path()).constData()) != 0) {
         const int error = errno;
-        const QByteArray targetPath = Native(target);
         ::unlink(targetPath.constData());
         return Fail(error, Msg::FaultRemoveSource);
     }
@@ -360,48 +410,74 @@ TransferResult MoveByCopy(const QString& source, const QString& target, const st
 
 }  // namespace
 
+void SetTransferCancelFlag(const volatile std::sig_atomic_t* flag)
+{
+    g_cancel = flag;
+}
+
 void SetUnnamedOpenForTesting(std::function<int(int folder)> open)
 {
     UnnamedOpenOverride() = std::move(open);
 }
 
+TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams)
+{
+    return CopyAndPublish(source, target, CopyPlan{false, false, seams});
+}
+
 TransferResult CopyNoReplace(const QString& source, const QString& target)
 {
-    return CopyAndPublish(source, target, false);
+    return CopyNoReplace(SourceFile::Open(source), target);
 }
 
 TransferResult MoveNoReplace(const QString& source, const QString& target)
 {
-    return MoveNoReplace(source, target, {});
+    return MoveNoReplace(SourceFile::Open(source), target);
 }
 
-TransferResult MoveNoReplace(const QString& source, const QString& target, const std::function<void(const TransferResult&)>& beforeSourceRemoved)
+TransferResult MoveNoReplace(const QString& source, const QString& target,
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved)
 {
-    const QByteArray sourcePath = Native(source);
+    return MoveNoReplace(SourceFile::Open(source), target, beforeSourceRemoved);
+}
+
+TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams)
+{
+    if (!source.IsOpen()) return Fail(source.Error());
+    const QByteArray sourcePath = Native(source.Path());
     const QByteArray targetPath = Native(target);
     struct stat sourceStat;
     if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, Msg::FaultReadSource);
-    if (S_ISDIR(sourceStat.st_mode)) return Fail(EISDIR, Msg::FaultSourceIsFolder);
     // A listed link stands for the book it leads to: the collection gets the book itself (a
     // renamed link would lead nowhere from its new folder), and the link is what goes.
-    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved);
+    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved, seams);
+
+    // Another file system is known from the target's folder: a copy, without a rename that must fail.
+    struct stat folderStat;
+    if (::stat(ParentFolder(targetPath).constData(), &folderStat) == 0 && folderStat.st_dev != source.Status().st_dev)
+        return MoveByCopy(source, target, beforeSourceRemoved, seams);
 
     TransferResult done;
     done.status = TransferStatus::Done;
     done.kind = TransferKind::Renamed;
-    NoteSource(done, sourceStat);
+    NoteSource(done, source.Status());
+    if (seams.beforePublish) seams.beforePublish();
+    // The rename takes whatever the path names when it happens; asked right before, the answer
+    // holds for as long as the kernel takes between two calls.
+    if (!source.Unchanged()) return Fail(0, Msg::FaultBookChanged);
     if (::renameat2(AT_FDCWD, sourcePath.constData(), AT_FDCWD, targetPath.constData(), RENAME_NOREPLACE) == 0)
         return done;
     int error = errno;
     if (error == EEXIST) return Exists();
-    if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
+    if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams);
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, Msg::FaultMove);
 
     // No no-replace rename on this file system: link the new name, then drop the old one.
     if (::link(sourcePath.constData(), targetPath.constData()) != 0) {
         error = errno;
         if (error == EEXIST) return Exists();
-        if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved);
+        if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams);
         return Fail(error, Msg::FaultMove);
     }
     if (::unlink(sourcePath.constData()) != 0) {

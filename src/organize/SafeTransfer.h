@@ -5,9 +5,11 @@
 // file system has no unnamed files, a hidden temporary file takes its place and is published with
 // a no-replace rename (or link + unlink where the file system lacks that).
 
+#include "organize/SourceFile.h"
 #include "settings/Messages.h"
 
 #include <QString>
+#include <csignal>
 #include <functional>
 #include <sys/types.h>
 
@@ -29,6 +31,7 @@ struct TransferResult {
     TransferStatus status = TransferStatus::Failed;
     int error = 0;          // errno of the failure
     Fault fault;            // what failed, for the caller to say in its language
+    bool cancelled = false; // failed because the cancel flag was set (SetTransferCancelFlag)
     bool copied = false;    // data was written (not a rename): the target's file system needs a flush
     dev_t targetDevice = 0; // file system of the target folder when copied
     TransferKind kind = TransferKind::None;  // when Done
@@ -38,20 +41,46 @@ struct TransferResult {
     qint64 sourceMtimeMs = 0;  // milliseconds since the epoch
 };
 
-// Copies source to target (whose folder must exist). The copy is not flushed to disk.
-// Uses a reflink or copy_file_range where the file systems allow, plain reads and writes otherwise.
-TransferResult CopyNoReplace(const QString& source, const QString& target);
+// Points inside a transfer where tests act as the world may: a book saved anew, truncated or
+// replaced while it is being copied.
+struct TransferSeams {
+    // The copy is complete in its temporary file and not yet under the target name; or, for a
+    // move within one file system, the rename is next.
+    std::function<void()> beforePublish;
+    // A move across file systems: the copy is published, the source not yet removed.
+    std::function<void()> beforeSourceRemoved;
+};
 
-// Moves source to target. Within one file system this is a rename. A source that is a symbolic
-// link is moved as the book it leads to: its bytes are copied as for a move across file systems,
-// then the link is removed and the file it led to stays. Across file systems the data
-// is copied, flushed and published before the source is removed; if the source cannot be removed,
-// the published copy is withdrawn again, so the book is never lost and never doubled.
+// Copies the opened source to target (whose folder must exist). The copy is not flushed to disk.
+// Uses a reflink or copy_file_range where the file systems allow, plain reads and writes otherwise.
+// The bytes come from the open file; the copy is published only when all of them were copied and
+// the source's path still names that file, unchanged since it was opened. Otherwise nothing is
+// published and the fault is Msg::FaultBookChanged. The copy gets the source's mode bits less the
+// umask, as cp gives them.
+TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams = {});
+
+// Moves the opened source to target. Within one file system this is a rename, done only when the
+// path still names the file opened, unchanged. A source that is a symbolic link is moved as the
+// book it leads to: its bytes are copied as for a move across file systems, then the link is
+// removed and the file it led to stays. Across file systems the data is copied, flushed and
+// published (with the source's mode bits and, for root, its owner and group, as mv keeps them)
+// before the source is removed; if the source changed meanwhile or cannot be removed, the
+// published copy is withdrawn again, so the book is never lost and never doubled.
 // beforeSourceRemoved, when given, runs across file systems once the copy is on disk and published
 // and before the source goes (a journal records the book there); it gets the copy's result.
+TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved = {},
+                             const TransferSeams& seams = {});
+
+// The same for a path, opened first.
+TransferResult CopyNoReplace(const QString& source, const QString& target);
 TransferResult MoveNoReplace(const QString& source, const QString& target);
 TransferResult MoveNoReplace(const QString& source, const QString& target,
                              const std::function<void(const TransferResult&)>& beforeSourceRemoved);
+
+// A flag that a signal handler sets to stop the copy under way (Ctrl-C): the copy ends within one
+// chunk, leaves nothing behind and fails with EINTR. Process-wide, as signals are; null: none.
+void SetTransferCancelFlag(const volatile std::sig_atomic_t* flag);
 
 // Flushes the file system that holds folder (syncfs). 0, or the errno value of the failure.
 int FlushFileSystem(const QString& folder);

@@ -51,6 +51,7 @@ constexpr Pair kPairs[] = {
     {u"a célmappa nem olvasható", u"cannot read the target folder"},
     {u"a forrás nem törölhető", u"cannot remove the source"},
     {u"a forrás egy mappa", u"the source is a folder"},
+    {u"a könyv megváltozott másolás közben", u"the book changed while it was being copied"},
     {u"az áthelyezés nem sikerült", u"cannot move"},
     {u"egy korábbi sor már áthelyezte ezt a könyvet", u"an earlier row moved this book away"},
     {u"egy mappaszint \".\" vagy \"..\"", u"a folder level is \".\" or \"..\""},

@@ -48,6 +48,7 @@ enum class Msg {
     FaultReadTargetFolder,
     FaultRemoveSource,
     FaultSourceIsFolder,
+    FaultBookChanged,           // the source changed between its opening and its publishing
     FaultMove,
     FaultMovedByEarlierRow,
     FaultDotFolderLevel,
