@@ -1,6 +1,7 @@
 #include "app/Controls.h"
 
 #include "app/Dialogs.h"
+#include "organize/NativePath.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -132,7 +133,8 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event)
         }
         QStringList paths;
         for (const QUrl& url : drop->mimeData()->urls())
-            if (url.isLocalFile()) paths.append(url.toLocalFile());
+            if (url.isLocalFile())  // the name's own bytes: toLocalFile() decodes them lossily
+                paths.append(FromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         // The drop is handled after the drag has finished, so that a long folder search does

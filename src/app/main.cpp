@@ -6,6 +6,7 @@
 #include "app/Splash.h"
 #include "app/TerminationSignals.h"
 #include "epub/LocalTimeZone.h"
+#include "organize/NativePath.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     int code = 0;
     {
         TForm1 form(&splash);
-        const bool run = form.FormCreate(QCoreApplication::arguments().mid(1));
+        const bool run = form.FormCreate(NativeArguments(argc, argv));
         splash.hide();
         // Being told to end (logout, kill) closes the window like its close box does; the
         // shutdown below then saves as usual. A pass stops after its current book.

@@ -7,14 +7,30 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+volatile std::sig_atomic_t g_organizeInterrupted = 0;
+
 namespace {
 
 bool g_english = false;
 
+// Written straight to the descriptor: a signal that interrupts the write (organize handles
+// Ctrl-C without restarting calls) must not cost a line, but a reader that takes nothing (a
+// full pipe) must not hold up a command that was told to stop.
 void Write(FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
+    const int fd = ::fileno(stream);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR && !g_organizeInterrupted) continue;
+            return;
+        }
+        data += written;
+        left -= written;
+    }
 }
 
 }  // namespace
@@ -32,14 +48,6 @@ bool EnglishMessages()
 QString Tr(const char* hungarian, const char* english)
 {
     return QString::fromUtf8(g_english ? english : hungarian);
-}
-
-QString OpenFailure(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SystemReason(errno);
-    ::close(fd);
-    return {};
 }
 
 void PrintOut(const QString& text)
@@ -78,6 +86,8 @@ QString EscapeControls(const QString& text)
         }
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             escaped += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QLatin1Char('0'));
+        else if (u >= 0xDC80 && u <= 0xDCFF)  // a byte of a name that is not UTF-8 (NativePath.h)
+            escaped += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u - 0xDC00), 2, 16, QLatin1Char('0'));
         else
             escaped += c;
     }

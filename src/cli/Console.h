@@ -5,15 +5,17 @@
 #include "settings/Messages.h"  // SystemReason
 
 #include <QString>
+#include <csignal>
+
+// Set by SIGINT and SIGTERM while a pass runs: the pass stops at once, and output that cannot be
+// written without waiting is given up rather than waited for.
+extern volatile std::sig_atomic_t g_organizeInterrupted;
 
 void SetEnglishMessages(bool english);
 bool EnglishMessages();
 
 // The text in the language chosen; both are UTF-8.
 QString Tr(const char* hungarian, const char* english);
-
-// Why path cannot be opened for reading, from the system; empty when it can be.
-QString OpenFailure(const QString& path);
 
 // UTF-8 to stdout / stderr, flushed.
 void PrintOut(const QString& text);
@@ -29,5 +31,5 @@ void Complain(const QString& command, const QString& message);
 // text with every control character written as an escape, the way `ls -b` shows names, so that a
 // tab or line break in a title or a file name cannot split a line of the text output: "\t",
 // "\n", "\r", "\\" for a backslash, and "\xHH" for the other control characters below 0x20 and
-// 0x7F-0x9F.
+// 0x7F-0x9F, and for each byte of a name that is not UTF-8.
 QString EscapeControls(const QString& text);

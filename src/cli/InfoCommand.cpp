@@ -7,6 +7,7 @@
 
 #include "epub/TEpuB.h"
 #include "organize/FolderSearch.h"
+#include "organize/SourceFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -195,13 +196,19 @@ private:
         MetadataErrorCapture capture;  // reported in the book's turn, on the printing thread
         try {
             QString failure;
-            try {
-                book.Open(file);
-                report.opened = true;
-            } catch (const std::exception& error) {
+            // Opened once and read from the open file; what is not a regular file is never opened.
+            const SourceFile source = SourceFile::Open(file);
+            if (!source.IsOpen()) {
                 // A file that cannot be opened at all gets the system's reason.
-                failure = OpenFailure(file);
-                if (failure.isEmpty()) failure = QString::fromUtf8(error.what());
+                const Fault& fault = source.Error();
+                failure = fault.msg == Msg::FaultOpenSource ? SystemReason(fault.error) : FaultText(fault, EnglishMessages());
+            } else {
+                try {
+                    book.Open(source.Descriptor(), file);
+                    report.opened = true;
+                } catch (const std::exception& error) {
+                    failure = QString::fromUtf8(error.what());
+                }
             }
             if (report.opened)
                 report.output = json ? JsonFor(file, book) : TextFor(file, book).toUtf8();

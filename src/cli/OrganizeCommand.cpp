@@ -7,12 +7,10 @@
 
 #include "organize/FolderCreation.h"
 #include "organize/FolderSearch.h"
+#include "organize/NativePath.h"
 #include "organize/OrganizePass.h"
 #include "settings/AppData.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -25,7 +23,9 @@ extern "C" void OnInterrupt(int)
     g_organizeInterrupted = 1;
 }
 
-// Ctrl-C ends the pass before the next book; the books filed so far are still flushed.
+// Ctrl-C (or SIGTERM) ends the pass at once: a copy under way is abandoned, leaving nothing
+// behind, and no further book is started; the books filed so far are still flushed. A call that
+// waits is not restarted after the signal, so nothing can hold the pass.
 class InterruptGuard {
 public:
     InterruptGuard()
@@ -34,12 +34,14 @@ public:
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = 0;
         sigaction(SIGINT, &action, &m_previousInt);
         sigaction(SIGTERM, &action, &m_previousTerm);
+        SetTransferCancelFlag(&g_organizeInterrupted);
     }
     ~InterruptGuard()
     {
+        SetTransferCancelFlag(nullptr);
         sigaction(SIGINT, &m_previousInt, nullptr);
         sigaction(SIGTERM, &m_previousTerm, nullptr);
     }
@@ -53,8 +55,8 @@ private:
 // links where the folders exist.
 bool LiesInside(const QString& inner, const QString& outer)
 {
-    const QString a = QFileInfo(inner).canonicalFilePath();
-    const QString b = QFileInfo(outer).canonicalFilePath();
+    const QString a = CanonicalPath(inner);
+    const QString b = CanonicalPath(outer);
     if (a.isEmpty() || b.isEmpty()) return false;
     return a.startsWith(PathWithDelimiter(b)) && a != b;
 }
@@ -187,7 +189,7 @@ protected:
         const QStringList paths = parser.positionalArguments();
         if (paths.isEmpty()) return UsageError(Tr("nincs megadva könyv vagy mappa", "no book or folder given"));
 
-        const QString outputFolder = QDir::cleanPath(QFileInfo(output).absoluteFilePath());
+        const QString outputFolder = AbsolutePath(output);
         const QString outputDir = PathWithDelimiter(outputFolder);
 
         bool intakeOk = true;
@@ -239,7 +241,7 @@ private:
                 continue;
             }
             FolderSearch search;
-            if (LiesInside(outputFolder, QFileInfo(path).absoluteFilePath())) {
+            if (LiesInside(outputFolder, AbsolutePath(path))) {
                 search.SkipFolder(outputFolder);
                 if (!outputNoted)
                     Complain(Tr("a kimeneti mappa (%1) a(z) %2 mappán belül van; a keresés kihagyja",
@@ -270,15 +272,17 @@ private:
             if (!creation.ok) return SystemReason(creation.error);
         } else {
             struct stat st;
-            while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
+            while (::stat(Native(existing).constData(), &st) != 0) {
                 if (errno != ENOENT) return SystemReason(errno);
                 const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
                 existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
             }
             if (!S_ISDIR(st.st_mode)) return SystemReason(ENOTDIR);
         }
-        if (!QFileInfo(existing).isDir()) return SystemReason(ENOTDIR);
-        if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) return SystemReason(errno);
+        struct stat st;
+        if (::stat(Native(existing).constData(), &st) != 0) return SystemReason(errno);
+        if (!S_ISDIR(st.st_mode)) return SystemReason(ENOTDIR);
+        if (::access(Native(existing).constData(), W_OK | X_OK) != 0) return SystemReason(errno);
         return {};
     }
 };

@@ -5,11 +5,7 @@
 #include "settings/JsonLine.h"
 #include "settings/Messages.h"
 
-#include <QFileInfo>
-
 #include <unistd.h>
-
-volatile std::sig_atomic_t g_organizeInterrupted = 0;
 
 OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, const MetaEdits& edits,
                                bool json, bool dryRun)
@@ -46,13 +42,10 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
                      .arg(EscapeControls(result.status), EscapeControls(display), EscapeControls(file)));
     }
     if (result.outcome != Outcome::Done) {
-        // A source that cannot be opened at all is the system's business, not the book's.
-        QString why = result.outcome == Outcome::Unreadable ? OpenFailure(file) : QString();
-        if (why.isEmpty()) why = result.detail;
-        if (!why.isEmpty()) Complain(QStringLiteral("organize"), QStringLiteral("%1: %2").arg(file, why));
+        if (!result.detail.isEmpty()) Complain(QStringLiteral("organize"), QStringLiteral("%1: %2").arg(file, result.detail));
     }
     if (m_terminal)
-        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(EscapeControls(QFileInfo(file).fileName())));
+        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(EscapeControls(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
 }
 
 void OrganizeReport::Finish() const

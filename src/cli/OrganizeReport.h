@@ -2,14 +2,12 @@
 // What varnok-cli organize prints while a pass runs: one line per book (TSV or JSON) on stdout,
 // why a book failed on stderr, and on a terminal a progress line and a closing summary.
 
+#include "Console.h"
+
 #include "organize/OrganizePass.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
-#include <csignal>
-
-// Set by SIGINT and SIGTERM while a pass runs: the pass ends before the next book.
-extern volatile std::sig_atomic_t g_organizeInterrupted;
 
 class OrganizeReport : public OrganizeHost {
 public:

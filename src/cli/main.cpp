@@ -3,6 +3,7 @@
 
 #include "epub/LocalTimeZone.h"
 #include "epub/MetadataErrorHook.h"
+#include "organize/NativePath.h"
 #include "settings/LanguageFile.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
     });
     const std::vector<std::unique_ptr<Command>> commands = AllCommands();
 
-    QStringList args = QCoreApplication::arguments().mid(1);
+    // Paths are the bytes the system gave, also where they are not UTF-8.
+    QStringList args = NativeArguments(argc, argv);
     if (args.isEmpty()) {
         PrintErr(UsageLine() + TryHelp());
         return Command::kUsageError;

@@ -1,7 +1,8 @@
 #include "organize/FolderCreation.h"
 
+#include "organize/NativePath.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ FolderCreation CreateFolderPath(const QString& folder)
     QString level = clean;
     for (;;) {
         struct stat st;
-        if (::stat(QFile::encodeName(level).constData(), &st) == 0) {
+        if (::stat(Native(level).constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
                 result.error = ENOTDIR;
                 result.failedAt = level;
@@ -47,7 +48,7 @@ FolderCreation CreateFolderPath(const QString& folder)
 
     for (const QString& path : std::as_const(missing)) {
         bool made = false;
-        const int error = MakeFolder(QFile::encodeName(path), made);
+        const int error = MakeFolder(Native(path), made);
         if (error == 0) {
             if (made) result.created << path;  // else made by someone else meanwhile
             continue;

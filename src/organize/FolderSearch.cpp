@@ -4,7 +4,6 @@
 #include "organize/TargetPath.h"
 #include "settings/AppData.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -54,13 +53,14 @@ public:
             }
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            const QString path = folder + FromNative(QByteArray(name));
+            const QString leaf = FromNative(name);
+            const QString path = folder + leaf;
             switch (Kind(dir, entry)) {
             case EntryKind::Folder:
                 subfolders.push_back(path + QLatin1Char('/'));
                 break;
             case EntryKind::File:
-                if (m_mask.match(FromNative(QByteArray(name))).hasMatch()) m_found(path);
+                if (Matches(leaf)) m_found(path);
                 break;
             case EntryKind::Other:
                 break;
@@ -76,21 +76,30 @@ public:
 private:
     enum class EntryKind { File, Folder, Other };
 
+    // The mask is matched against the name as text: the regular expression takes no lone
+    // surrogates, so the bytes that are not UTF-8 count as unknown characters.
+    bool Matches(QString name) const
+    {
+        if (HasRawBytes(name))
+            for (QChar& c : name)
+                if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) c = QChar::ReplacementCharacter;
+        return m_mask.match(name).hasMatch();
+    }
+
     static EntryKind Kind(DIR* dir, const dirent* entry)
     {
+        // A FIFO, a socket or a device that goes by a book's name is found like a file: its row
+        // says that it is no book, rather than the search passing over it without a word.
         switch (entry->d_type) {
-        case DT_REG: return EntryKind::File;
         case DT_DIR: return EntryKind::Folder;
         case DT_LNK:
         case DT_UNKNOWN: break;
-        default: return EntryKind::Other;
+        default: return EntryKind::File;
         }
         // A link counts as what it points to; a dangling link as nothing.
         struct stat st;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) return EntryKind::Other;
-        if (S_ISREG(st.st_mode)) return EntryKind::File;
-        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-        return EntryKind::Other;
+        return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
     }
 
     const FolderSearch::FoundCallback& m_found;
@@ -116,16 +125,17 @@ bool FolderSearch::Search(const QString& root, const FoundCallback& found, const
 void FolderSearch::SkipFolder(const QString& folder)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::stat(Native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         m_skipped.emplace_back(st.st_dev, st.st_ino);
 }
 
 BookPathKind KindOfBookPath(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) return BookPathKind::Folder;
+    struct stat st;
+    const bool exists = ::stat(Native(path).constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return BookPathKind::Folder;
     if (!HasEpubExtension(path)) return BookPathKind::NotABook;
-    return info.exists() ? BookPathKind::Book : BookPathKind::MissingBook;
+    return exists ? BookPathKind::Book : BookPathKind::MissingBook;
 }
 
 bool FindBooks(FolderSearch& search, const QString& path, const FolderSearch::FoundCallback& found)

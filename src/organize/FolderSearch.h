@@ -39,7 +39,7 @@ private:
 // What a path that stands for books names.
 enum class BookPathKind {
     Folder,       // searched for *.epub files at any depth
-    Book,         // an existing file (not a folder) named *.epub, letter case ignored
+    Book,         // an existing file (not a folder; a FIFO, say, too) named *.epub, letter case ignored
     MissingBook,  // named *.epub, but nothing is there (a link that leads nowhere included)
     NotABook,     // anything else
 };

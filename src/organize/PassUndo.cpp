@@ -22,12 +22,22 @@ bool Lstat(const QString& path, struct stat& st)
     return ::lstat(Native(path).constData(), &st) == 0;
 }
 
+// Opens path for reading by its own bytes (QFile would name another file when they are not UTF-8).
+bool OpenByBytes(QFile& file, const QString& path)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
+}
+
 // Whether two regular files hold the same bytes. errno is set when either cannot be read.
 bool SameBytes(const QString& a, const QString& b, bool& readable)
 {
     readable = false;
-    QFile first(a), second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    QFile first, second;
+    if (!OpenByBytes(first, a) || !OpenByBytes(second, b)) return false;
     if (first.size() != second.size()) {
         readable = true;
         return false;

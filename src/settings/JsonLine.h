@@ -22,7 +22,11 @@ public:
     // The object followed by a line feed.
     QByteArray Line();
 
-    // value as a JSON string, quotes included, appended to out.
+    // value as a JSON string, quotes included, appended to out. Text is written as UTF-8. A path
+    // byte that is not UTF-8, held as the lone surrogate U+DC80..U+DCFF (organize/NativePath.h),
+    // is written as the escape "\udcXX": the line stays valid UTF-8, a JSON reader gives the
+    // surrogate back (Python's surrogateescape gives the byte), and the path its bytes. The CLI's
+    // JSON and the pass journal both write paths through here, so they name a file alike.
     static void AppendString(QByteArray& out, QStringView value);
 
 private:

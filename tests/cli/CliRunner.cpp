@@ -76,6 +76,37 @@ CliRun CliRunner::Run(const QStringList& args, const QByteArray& input) const
     return Finish(*process, input);
 }
 
+std::unique_ptr<QProcess> CliRunner::StartBytes(const QList<QByteArray>& args) const
+{
+    // A shell turns each argument, written with octal escapes for the bytes that are not ASCII,
+    // back into its bytes and starts the program with them.
+    QStringList shellArgs{QStringLiteral("-c"),
+                          QStringLiteral("program=$1; shift; for a do shift; set -- \"$@\" \"$(printf '%b' \"$a\")\"; done; "
+                                         "exec \"$program\" \"$@\""),
+                          QStringLiteral("sh"), QStringLiteral(VARNOK_CLI_PATH)};
+    for (const QByteArray& arg : args) {
+        QString escaped;
+        for (const char c : arg) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80 || c == '\\')
+                escaped += QStringLiteral("\\0%1").arg(byte, 3, 8, QLatin1Char('0'));
+            else
+                escaped += QLatin1Char(c);
+        }
+        shellArgs << escaped;
+    }
+    auto process = std::make_unique<QProcess>();
+    Prepare(*process, -1);
+    process->start(QStringLiteral("/bin/sh"), shellArgs);
+    return process;
+}
+
+CliRun CliRunner::RunBytes(const QList<QByteArray>& args) const
+{
+    auto process = StartBytes(args);
+    return Finish(*process);
+}
+
 CliRun CliRunner::RunOnTerminal(const QStringList& args) const
 {
     CliRun run;

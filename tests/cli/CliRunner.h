@@ -42,6 +42,9 @@ public:
     std::unique_ptr<QProcess> Start(const QStringList& args) const;
     static CliRun Finish(QProcess& process, const QByteArray& input = {});
     CliRun Run(const QStringList& args, const QByteArray& input = {}) const;
+    // The same with arguments as bytes, which need not be UTF-8 (QProcess would re-encode them).
+    std::unique_ptr<QProcess> StartBytes(const QList<QByteArray>& args) const;
+    CliRun RunBytes(const QList<QByteArray>& args) const;
     // stdout stays a pipe; stderr is a pseudo-terminal, whose text comes back in err.
     CliRun RunOnTerminal(const QStringList& args) const;
 
