@@ -453,16 +453,16 @@ TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
     // renamed link would lead nowhere from its new folder), and the link is what goes.
     if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved, seams);
 
-    // Another file system is known from the target's folder: a copy, without a rename that must fail.
-    struct stat folderStat;
-    if (::stat(ParentFolder(targetPath).constData(), &folderStat) == 0 && folderStat.st_dev != source.Status().st_dev)
-        return MoveByCopy(source, target, beforeSourceRemoved, seams);
-
     TransferResult done;
     done.status = TransferStatus::Done;
     done.kind = TransferKind::Renamed;
     NoteSource(done, source.Status());
-    if (seams.beforePublish) seams.beforePublish();
+    // A target folder on another device will see a copy, whose own seam comes between the copy
+    // and its publishing. (The rename is tried all the same: devices can differ on one file system.)
+    struct stat folderStat;
+    const bool otherDevice = ::stat(ParentFolder(targetPath).constData(), &folderStat) == 0
+                             && folderStat.st_dev != source.Status().st_dev;
+    if (seams.beforePublish && !otherDevice) seams.beforePublish();
     // The rename takes whatever the path names when it happens; asked right before, the answer
     // holds for as long as the kernel takes between two calls.
     if (!source.Unchanged()) return Fail(0, Msg::FaultBookChanged);

@@ -324,3 +324,48 @@ TEST_F(SafeTransfer, AMovedLinkFilesTheBookItLeadsTo)
 }
 
 }  // namespace
+
+namespace {
+
+// A move keeps what mv keeps: the mode bits and, for root, owner and group, also when it has to
+// copy across file systems. A copy gets the mode bits less the umask and belongs to whoever
+// copied, as with cp.
+TEST_F(SafeTransfer, AMoveKeepsModeAndOwnerACopyTakesTheUmask)
+{
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    ScratchMount mount(other, 16 * 1024 * 1024);
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const QByteArray book = Noise(128 * 1024, 9);
+    const struct {
+        const char* what;
+        bool move;
+        QString folder;
+        mode_t mode;
+        bool sameOwner;
+    } cases[] = {
+        {"move across file systems", true, other, 0664, true},
+        {"move on one file system", true, m_out, 0664, true},
+        {"copy across file systems", false, other, 0664 & ~mask, false},
+        {"copy on one file system", false, m_out, 0664 & ~mask, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = Source(QStringLiteral("book.epub"), book);
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0664), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 1234, 5678), 0);
+        const QString target = c.folder + QStringLiteral("/book.epub");
+
+        const TransferResult result = c.move ? MoveNoReplace(source, target) : CopyNoReplace(source, target);
+
+        ASSERT_EQ(result.status, TransferStatus::Done) << FaultText(result.fault, true).toStdString();
+        const struct stat st = StatOf(target);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, c.sameOwner ? 1234u : ::geteuid());
+        EXPECT_EQ(st.st_gid, c.sameOwner ? 5678u : ::getegid());
+        QFile::remove(target);
+    }
+}
+
+}  // namespace
