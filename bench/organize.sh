@@ -16,7 +16,8 @@
 # written as WORK, so that two builds can be compared for identical results), JOURNAL_PAIRS
 # (default 41, 0 to leave it out: passes with and without the journal, in pairs; the journal's cost
 # is a few per cent of a pass whose own time varies by a fifth from run to run, so it is read from
-# the median of the pairs' ratios rather than from a few rounds), MOVE_100K (default 0).
+# the median of the pairs' ratios rather than from a few rounds), MOVE_100K (default 0; MOVE_COUNTS
+# sets the sizes of those passes, default "20000 100000").
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -150,8 +151,8 @@ for pair in $(seq "$pairs"); do
 done
 rm -rf "$work/copy-j" "$work/copy-n" "$work/move-j" "$work/move-n" "$work/out-j" "$work/out-n"
 
-# A move pass over many books: hard links of the library, each under a name of its own (so that
-# every row has a target of its own), in folders of a thousand.
+# A move pass over many books: hard links of the library, each under a name of its own, in folders
+# of a thousand.
 # farm COUNT FOLDER: makes the links.
 farm() {
   (cd "$work/library" && find . -name '*.epub' | sort) | perl -e '
@@ -166,15 +167,16 @@ farm() {
 declare -A many_time many_memory many_moved
 many_counts=()
 if [ "${MOVE_100K:-0}" = 1 ]; then
-  many_counts=(20000 100000)
+  many_counts=(${MOVE_COUNTS:-20000 100000})
   for count in "${many_counts[@]}"; do
     echo "== a move pass of $count books"
     rm -rf "$work/many" "$work/many-out"
     mkdir "$work/many"
     farm "$work/many" "$count"
     sync
-    line=$( { /usr/bin/time -f '%e %M' "$cli" organize --move --levels "$levels" --output "$work/many-out" \
-      "$work/many" >"$work/many.out"; } 2>&1 | tail -1)
+    # The file names are kept (--rename none), so every link has a target of its own.
+    line=$( { /usr/bin/time -f '%e %M' "$cli" organize --move --rename none --levels "$levels" \
+      --output "$work/many-out" "$work/many" >"$work/many.out" || true; } 2>&1 | tail -1)
     many_time[$count]=$(awk '{ print $1 }' <<<"$line")
     many_memory[$count]=$(awk '{ printf "%.0f", $2 / 1024 }' <<<"$line")
     many_moved[$count]=$(grep -c '^1	' "$work/many.out" || true)

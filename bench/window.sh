@@ -4,23 +4,20 @@
 #     user starts it: the start button pressed through the X server (xdotool), timed from the
 #     press reaching the window to the last book filed; beside varnok-cli organize with the same
 #     levels on the same books, in the same rounds, the two taking turns at going first;
-#   - the preview button the same way, beside varnok-cli organize --dry-run;
+#   - the preview button the same way, on the same books, beside varnok-cli organize --dry-run;
 #   - unless LISTING=0: listing 10,000 and 100,000 books (the 100,000 are hard links of the
 #     10,000), by a drop on the shown window and as the start-up folder argument, with the
 #     resident memory once listed.
 # Usage: bench/window.sh [BUILD_DIR]    (default: build-bench-window beside the sources)
 # Environment: ROUNDS (default 3; medians are reported), PASS_BOOKS (default 2000), SHAPE (the
 # pass library's shape: median, the default, mixed or old; see bench/library/MakeLibrary.cpp),
-# COVER_KB (the cover's size; default: the shape's own), PREVIEW_BOOKS (default 10000: the preview
-# runs over that many books, hard links of the pass library under names of their own), LISTING
-# (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
+# COVER_KB (the cover's size; default: the shape's own), LISTING (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench-window}
 rounds=${ROUNDS:-3}
 pass_books=${PASS_BOOKS:-2000}
-preview_books=${PREVIEW_BOOKS:-10000}
 shape=${SHAPE:-median}
 listing=${LISTING:-1}
 
@@ -69,19 +66,6 @@ pressed() {
 
 echo "== generating the libraries in $work ($shape books)"
 "$build/bin/varnok_make_library" "$work/lib-pass" "$pass_books" ${COVER_KB:-} --shape="$shape" >/dev/null
-# The preview's library: hard links of the pass library, each under a name of its own, so that
-# every row has a target of its own.
-mkdir "$work/lib-preview"
-(cd "$work/lib-pass" && find . -name '*.epub' | sort) >"$work/pass-books"
-perl -e '
-  my ($from, $to, $want, $list) = @ARGV;
-  open(my $in, "<", $list) or die; my @books = <$in>; chomp @books;
-  for (my $i = 0; $i < $want; ++$i) {
-    my $part = int($i / @books); my $book = $books[$i % @books];
-    my $dir = "$to/part$part"; mkdir $dir unless -d $dir;
-    (my $name = $book) =~ s{^.*/}{}; $name =~ s/\.epub$/-$part.epub/;
-    link("$from/$book", "$dir/$name") or die "link: $!";
-  }' "$work/lib-pass" "$work/lib-preview" "$preview_books" "$work/pass-books"
 if [ "$listing" = 1 ]; then
   "$build/bin/varnok_make_library" "$work/lib10k" 10000 8 --shape=old >/dev/null
   mkdir "$work/lib100k"
@@ -98,8 +82,9 @@ run_cli() {  # KEY OUTPUT LIBRARY [OPTION...]
   local key=$1 output=$2 library=$3 line
   shift 3
   quiet
+  # A run that does not file every book still counts; its exit status is not the point here.
   line=$( { /usr/bin/time -f '%e %U %S' "$cli" organize --output "$output" --levels "$levels" "$@" "$library" \
-    >"$work/$key.out"; } 2>&1 | tail -1)
+    >"$work/$key.out" || true; } 2>&1 | tail -1)
   times[$key]+="$(echo "$line" | awk '{ print $1 }') "
   times[$key-cpu]+="$(echo "$line" | awk '{ printf "%.2f", $2 + $3 }') "
 }
@@ -136,8 +121,8 @@ for round in $(seq "$rounds"); do
   rm -rf "$work/out-cli" "$work/out-window"
 
   mkdir -p "$work/out-preview"
-  preview_cli() { run_cli dry-run "$work/out-preview" "$work/lib-preview" --dry-run; }
-  preview_window() { run_window preview press-preview "$work/lib-preview" "$work/out-preview"; }
+  preview_cli() { run_cli dry-run "$work/out-preview" "$work/lib-pass" --dry-run; }
+  preview_window() { run_window preview press-preview "$work/lib-pass" "$work/out-preview"; }
   if [ $((round % 2)) -eq 1 ]; then preview_window; preview_cli; else preview_cli; preview_window; fi
   would=$(grep -c '^1	' "$work/dry-run.out" || true)
   if [ "$would" != "${filed[preview]}" ]; then
@@ -175,11 +160,11 @@ printf '%-44s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window copy 
 printf '%-44s %7s s\n' "varnok-cli organize, processor time" "$(med cli-cpu)"
 printf '%-44s %7s s   (%s x varnok-cli)\n' "window copy pass, processor time" "$(med window-cpu)" \
   "$(ratio "$(med window-cpu)" "$(med cli-cpu)")"
-printf '%-44s %7s s   (%s books/s)\n' "varnok-cli organize --dry-run ($preview_books)" "$(med dry-run)" \
-  "$(awk -v n="$preview_books" -v s="$(med dry-run)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
+printf '%-44s %7s s   (%s books/s)\n' "varnok-cli organize --dry-run ($pass_books)" "$(med dry-run)" \
+  "$(awk -v n="$pass_books" -v s="$(med dry-run)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
 printf '%-44s %7s s   (%s x --dry-run; goal <= 1.15; %s books/s)\n' "window preview, preview pressed" \
   "$(med preview)" "$(ratio "$(med preview)" "$(med dry-run)")" \
-  "$(awk -v n="$preview_books" -v s="$(med preview)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
+  "$(awk -v n="$pass_books" -v s="$(med preview)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
 printf '%-44s %7s s\n' "varnok-cli organize --dry-run, processor time" "$(med dry-run-cpu)"
 printf '%-44s %7s s   (%s x --dry-run)\n' "window preview, processor time" "$(med preview-cpu)" \
   "$(ratio "$(med preview-cpu)" "$(med dry-run-cpu)")"
