@@ -6,7 +6,11 @@
 #
 # BUILD_DIR defaults to build-release (configured as a Release build when new); an existing build
 # folder of another type can be given to reuse its objects, since the package strips the programs.
-# OUT_DIR defaults to the top folder. Prints the path of the package.
+# OUT_DIR defaults to the top folder. The build's progress, and its errors when it fails, go to
+# stderr; the last line on stdout is the path of the package.
+#
+# The package's version grows with every commit of a git checkout (0.1.0+git412.1b18f18, see
+# cmake/VarnokVersion.cmake), so that apt installs a rebuilt package over an older one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-release}
@@ -20,13 +24,21 @@ for tool in dpkg-deb dpkg-shlibdeps; do
 done
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "package.sh: configuring a release build in $build" >&2
   # Debian's hardening flags, as a package built by its own tools would get them.
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCH=OFF >/dev/null
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_TESTS=OFF -DVARNOK_BUILD_BENCH=OFF >&2
+else
+  # Configured anew each time, so that the version follows the sources.
+  cmake -S . -B "$build" >&2
 fi
-cmake --build "$build" >/dev/null
+echo "package.sh: building in $build (this takes a few minutes the first time)" >&2
+if ! cmake --build "$build" >&2; then
+  echo "package.sh: the build failed; its errors are above" >&2
+  exit 1
+fi
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
