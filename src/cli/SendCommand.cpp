@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Console.h"
 
+#include "organize/TargetPath.h"
 #include "shell/PathMessage.h"
 
 #include <QFileInfo>
@@ -32,10 +33,12 @@ public:
     }
     QString Epilogue() const override
     {
-        return Tr("Kilépési kód: 0, ha az ablak átvette az útvonalat, 1, ha nem fut Varnok ablak, vagy nem\n"
-                  "vette át, 2 hibás használatnál.\n",
-                  "Exit status: 0 when the window took the path, 1 when no Varnok window is running or it\n"
-                  "did not take the path, 2 on a usage error.\n");
+        return Tr("Kilépési kód: 0, ha az ablak átvette az útvonalat, 1, ha az ÚTVONAL nem létezik vagy nem\n"
+                  ".epub fájl és nem is mappa, ha nem fut Varnok ablak, vagy ha nem vette át, 2 hibás\n"
+                  "használatnál.\n",
+                  "Exit status: 0 when the window took the path, 1 when PATH does not exist or is neither a\n"
+                  "folder nor an .epub file, when no Varnok window is running or when it did not take the\n"
+                  "path, 2 on a usage error.\n");
     }
 
 protected:
@@ -45,6 +48,18 @@ protected:
         if (args.size() != 1) return UsageError(Tr("pontosan egy ÚTVONAL kell", "expects exactly one PATH"));
         if (args.first().isEmpty()) return UsageError(Tr("az ÚTVONAL üres", "PATH is empty"));
         const QString path = QFileInfo(args.first()).absoluteFilePath();
+        // The window passes over a path it cannot list without a word to the sender; say why
+        // here, before anything is sent.
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            Complain(Tr("nincs ilyen fájl vagy mappa: %1", "no such file or folder: %1").arg(EscapeControls(path)));
+            return kFailure;
+        }
+        if (!info.isDir() && !HasEpubExtension(path)) {
+            Complain(Tr("nem EPUB könyv (a neve nem .epub végű): %1", "not an EPUB book (its name does not end in .epub): %1")
+                         .arg(EscapeControls(path)));
+            return kFailure;
+        }
         const QByteArray payload = pathmessage::EncodePayload(path);
         if (static_cast<quint64>(payload.size()) > pathmessage::kMaxPayloadBytes)
             return UsageError(Tr("az ÚTVONAL túl hosszú", "PATH is too long"));

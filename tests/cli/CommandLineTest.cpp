@@ -189,4 +189,37 @@ TEST_F(CommandLineTest, SendWithNoWindowRunningSaysSo)
     EXPECT_EQ(run.err, "varnok-cli send: no Varnok window is running\n");
 }
 
+// The window passes over a path it cannot list; the sender says why instead of reporting a
+// success, before it looks for a window at all.
+TEST_F(CommandLineTest, SendOfAMissingPathOrANonBookSaysWhy)
+{
+    QDir().mkpath(Path("runtime"));
+    QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_cli.SetEnvironment("XDG_RUNTIME_DIR", Path("runtime"));
+    QFile notes(Path("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const QString book = Book("book.EPUB", "T");
+    const struct {
+        QString path;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {Path("missing.epub"), 1, "varnok-cli send: no such file or folder: " + Path("missing.epub") + "\n"},
+        {Path("notes.txt"), 1,
+         "varnok-cli send: not an EPUB book (its name does not end in .epub): " + Path("notes.txt") + "\n"},
+        // A book or a folder goes on to the window, which is not there.
+        {book, 1, "varnok-cli send: no Varnok window is running\n"},
+        {Path("runtime"), 1, "varnok-cli send: no Varnok window is running\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = m_cli.Run({"send", c.path});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.path.toStdString();
+        EXPECT_EQ(run.err, c.err) << c.path.toStdString();
+    }
+    m_cli.SetLanguage(Language::Hungarian);
+    EXPECT_EQ(m_cli.Run({"send", Path("missing.epub")}).err,
+              "varnok-cli send: nincs ilyen fájl vagy mappa: " + Path("missing.epub") + "\n");
+}
+
 }  // namespace
