@@ -78,6 +78,8 @@ fi
 # -- the programs as unpacked
 bin="$root/usr/bin"
 [ "$(QT_QPA_PLATFORM=offscreen "$bin/varnok" --version)" = "varnok $version" ] || fail "varnok --version"
+# Both answer without a display and without opening the window.
+env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnok" --help | grep -q -- "--version" || fail "varnok --help"
 [ "$("$bin/varnok-cli" --version)" = "varnok-cli $version" ] || fail "varnok-cli --version"
 "$build/bin/varnok_make_library" "$work/books" 2 1 >/dev/null
 "$bin/varnok-cli" info "$work/books" >"$work/info.txt" || fail "varnok-cli info failed: $(cat "$work/info.txt")"

@@ -1,6 +1,7 @@
 #include "app/Controls.h"
 
 #include "app/Dialogs.h"
+#include "app/FileList.h"
 #include "organize/NativePath.h"
 
 #include <QButtonGroup>
@@ -182,6 +183,6 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const
 {
-    if (index.column() != 0) return nullptr;
+    if (index.column() != FileList::SourceColumn) return nullptr;
     return QStyledItemDelegate::createEditor(parent, option, index);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ImageList.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
 
 int FileList::Count() const
@@ -30,6 +31,38 @@ void FileList::AddBook(const QString& path)
 
 void FileList::SetImage(QTreeWidgetItem* item, int imageIndex)
 {
-    item->setData(0, kImageIndexRole, imageIndex);
-    item->setIcon(0, ImageList::Icon(imageIndex));
+    item->setData(SourceColumn, kImageIndexRole, imageIndex);
+    item->setIcon(SourceColumn, ImageList::Icon(imageIndex));
+}
+
+void FileList::SetFiledAt(QTreeWidgetItem* item, const QString& target, const QString& journal)
+{
+    item->setData(OutputColumn, kTargetRole, target);
+    item->setData(OutputColumn, kJournalRole, journal);
+}
+
+void FileList::ForgetFiled(QTreeWidgetItem* item)
+{
+    // Most rows were never filed; they are left without the roles.
+    if (!item->data(OutputColumn, kTargetRole).isValid()) return;
+    item->setData(OutputColumn, kTargetRole, QVariant());
+    item->setData(OutputColumn, kJournalRole, QVariant());
+}
+
+QString FileList::FiledTarget(const QTreeWidgetItem* item)
+{
+    return item->data(OutputColumn, kTargetRole).toString();
+}
+
+QString FileList::FiledJournal(const QTreeWidgetItem* item)
+{
+    return item->data(OutputColumn, kJournalRole).toString();
+}
+
+void FileList::ShareColumnWidths()
+{
+    const int width = m_view->viewport()->width();
+    m_view->setColumnWidth(SourceColumn, width * 45 / 100);
+    m_view->setColumnWidth(StatusColumn, width * 20 / 100);
+    // The output column stretches to the right edge.
 }

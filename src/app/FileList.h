@@ -1,7 +1,7 @@
 #pragma once
-// The rows of the file list, the work queue of the organize pass: column 0 the book's path (the
-// only one edited in place), 1 its status, 2 where it went; the row's image index is kept under
-// kImageIndexRole of column 0.
+// The rows of the file list, the work queue of the organize pass: the book's path (the only
+// column edited in place), its status, and where it went; the row's image index is kept under
+// kImageIndexRole of the path column.
 
 #include <QString>
 #include <QtCore/qnamespace.h>
@@ -12,7 +12,19 @@ class QTreeWidgetItem;
 
 class FileList {
 public:
+    // The list's columns, left to right.
+    enum Column : int {
+        SourceColumn = 0,  // "Másolandó file": the book's path
+        StatusColumn,      // "Hiba": what became of the row
+        OutputColumn,      // "Kimenet": where the book went (as displayed)
+        ColumnCount,
+    };
+
     static constexpr int kImageIndexRole = Qt::UserRole + 1;
+    // Of a row that a pass filed (kept under the output column): the full target path, and the
+    // file name of the journal that recorded it, so that an undo finds the rows it took back.
+    static constexpr int kTargetRole = Qt::UserRole + 2;
+    static constexpr int kJournalRole = Qt::UserRole + 3;
 
     explicit FileList(QTreeWidget* view) : m_view(view) {}
 
@@ -26,6 +38,17 @@ public:
     // A new row at the end, waiting to be filed.
     void AddBook(const QString& path);
     static void SetImage(QTreeWidgetItem* item, int imageIndex);
+    // A row that a pass filed at target, recorded in the journal of that name; and a row that
+    // is no longer where a pass put it (filed anew, failed, taken back).
+    static void SetFiledAt(QTreeWidgetItem* item, const QString& target, const QString& journal);
+    static void ForgetFiled(QTreeWidgetItem* item);
+    static QString FiledTarget(const QTreeWidgetItem* item);
+    static QString FiledJournal(const QTreeWidgetItem* item);
+
+    // Shares the list's width out among the columns: the path and the output get most of it, the
+    // status a fifth; the output column, the last, takes up whatever the window gains later. The
+    // user may drag any edge, and a double-click on an edge fits that column to its contents.
+    void ShareColumnWidths();
 
 private:
     QTreeWidget* m_view;

@@ -58,8 +58,7 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     m_list = std::make_unique<FileList>(RzListView1);
     m_intake = std::make_unique<FileIntake>(*m_list, RzStatusPane1, [this](Msg msg) { return Text(msg); },
                                             startupSplash);
-    m_pass = std::make_unique<PassRunner>(*this, *m_list,
-                                          PassStatus{RzProgressStatus1, RzStatusPane1, RzStatusPane2});
+    m_pass = std::make_unique<PassRunner>(*this, *m_list, StatusPanes());
     m_favourites = std::make_unique<FavouritesBox>(ComboBox1, JvDirectoryEdit1);
 
     resize(881, 452);
@@ -79,6 +78,10 @@ TForm1::~TForm1()
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (!m_columnsShared) {
+        m_columnsShared = true;
+        m_list->ShareColumnWidths();
+    }
     if (!m_placeAgainWhenShown) return;
     m_placeAgainWhenShown = false;
     // Before the first show the window manager's frame is not known yet; place the window again
@@ -109,6 +112,11 @@ bool TForm1::PassRunning() const
 bool TForm1::ListeningForPaths() const
 {
     return m_pathServer->Listening();
+}
+
+PassStatus TForm1::StatusPanes() const
+{
+    return PassStatus{RzProgressStatus1, RzStatusPane1, RzStatusPane2};
 }
 
 TSplash* TForm1::Splash() const
@@ -164,7 +172,7 @@ void TForm1::RzToolButton2Click() { RequestStop(); }
 void TForm1::RzToolButton4Click()
 {
     if (PassRunning()) return;  // see EventPump.h
-    CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish);
+    CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish, StatusPanes());
 }
 void TForm1::RzToolButton5Click() { RunRegistration(kRegisterSwitch, m_isEnglish); }
 void TForm1::RzToolButton6Click() { RunRegistration(kUnregisterSwitch, m_isEnglish); }
@@ -202,14 +210,14 @@ void TForm1::RzToolButton8Click()
 
 void TForm1::Filemegnyits1Click()
 {
-    if (QTreeWidgetItem* item = RzListView1->selectedItems().value(0)) ShowFileInFolder(item->text(0));
+    if (QTreeWidgetItem* item = RzListView1->selectedItems().value(0)) ShowFileInFolder(item->text(FileList::SourceColumn));
 }
 
 void TForm1::teszt1Click()
 {
     QTreeWidgetItem* item = RzListView1->selectedItems().value(0);
     if (!item) return;
-    const QString output = item->text(2);
+    const QString output = item->text(FileList::OutputColumn);
     const QFileInfo info(output);
     if (!output.isEmpty() && info.exists() && !info.isDir())
         ShowFileInFolder(output);
@@ -220,7 +228,7 @@ void TForm1::teszt1Click()
 void TForm1::Visszavons1Click()
 {
     if (PassRunning()) return;  // see EventPump.h
-    UndoLastPass(this, m_isEnglish);
+    UndoLastPass(this, m_isEnglish, *m_list, StatusPanes());
 }
 
 void TForm1::RzRadioGroup3Changing(int newIndex)

@@ -167,6 +167,8 @@ private:
     // Switches to English and applies the captions when path names a language file (empty: none).
     void LoadLanguage(const QString& path);
     void PlaceAtLowerRight();
+    // The status bar as a pass, an undo or the cleanup fills it.
+    PassStatus StatusPanes() const;
     void SetStaysOnTop(bool onTop);
 
     TSplash* m_startupSplash;
@@ -184,4 +186,6 @@ private:
     bool m_destroyed = false;
     // Start-up placed the window; the frame's real size is known only once it is shown.
     bool m_placeAgainWhenShown = false;
+    // The list's columns share its width once, when the window is first shown.
+    bool m_columnsShared = false;
 };

@@ -125,10 +125,7 @@ void TForm1::BuildFileList(QWidget* parent)
 {
     RzListView1 = new QTreeWidget(parent);
     RzListView1->setObjectName(QStringLiteral("RzListView1"));
-    RzListView1->setColumnCount(3);
-    RzListView1->setColumnWidth(0, 500);
-    RzListView1->setColumnWidth(1, 360);
-    RzListView1->setColumnWidth(2, 100);
+    RzListView1->setColumnCount(FileList::ColumnCount);
     RzListView1->setRootIsDecorated(false);
     RzListView1->setItemsExpandable(false);
     RzListView1->setUniformRowHeights(true);
@@ -137,7 +134,12 @@ void TForm1::BuildFileList(QWidget* parent)
     RzListView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     RzListView1->setItemDelegate(new GridDelegate(RzListView1));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzListView1->header()->setStretchLastSection(false);
+    // Every edge can be dragged, and a double-click on one fits the column before it to its
+    // contents (QTreeView's own answer to that double-click); the last column takes up the
+    // window's remaining width. The widths are shared out once the list has its size.
+    RzListView1->header()->setSectionResizeMode(QHeaderView::Interactive);
+    RzListView1->header()->setStretchLastSection(true);
+    RzListView1->header()->setMinimumSectionSize(40);
     JvDragDrop1 = new DropTarget(RzListView1->viewport(), this);
     JvDragDrop1->setObjectName(QStringLiteral("JvDragDrop1"));
     RzListView1->setAcceptDrops(true);

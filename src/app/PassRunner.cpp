@@ -4,12 +4,14 @@
 #include "app/EventPump.h"
 #include "app/FileList.h"
 #include "app/ImageList.h"
+#include "organize/FileChecks.h"
 #include "organize/OrganizePass.h"
 #include "settings/OutputFolder.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 // The rows of the file list as the organize pass sees them. The list may be emptied while a pass
@@ -27,7 +29,7 @@ public:
         if (m_runner.m_list.Generation() != m_generation) return std::nullopt;
         QTreeWidgetItem* item = m_runner.m_list.Row(row);
         if (!item) return std::nullopt;
-        return item->text(0);
+        return item->text(FileList::SourceColumn);
     }
 
     OrganizeOptions Options() const override { return m_runner.m_window.CurrentOptions(); }
@@ -56,16 +58,17 @@ void PassRunner::Start(Mode mode)
     // The pass files into the folder the output box shows: a folder typed or taken from the
     // favourites counts from now on, and one that does not exist receives nothing.
     const QString typed = m_window.ShownOutputFolder();
-    const std::optional<QString> shown = OutputDirForPass(typed);
+    Msg refusal = Msg::OutputDirMissing;
+    const std::optional<QString> shown = OutputDirForPass(typed, &refusal);
     if (!shown) {
-        Dialogs::Message(m_window.DialogParent(), typed.isEmpty() ? Text(Msg::OutputDirNotSelected)
-                                                  : Message(Msg::OutputDirMissing, m_window.IsEnglish(), typed));
+        Dialogs::Message(m_window.DialogParent(), Message(refusal, m_window.IsEnglish(), typed));
         return;
     }
     if (*shown != m_window.OutputDir()) m_window.SetOutputDir(*shown);
 
     m_running = true;
     m_mode = mode;
+    m_tally = PassTally{};
     auto done = qScopeGuard([this] { m_running = false; });
     const int count = m_list.Count();
     if (count > 0) m_status.progress->setMaximum(count);
@@ -75,8 +78,12 @@ void PassRunner::Start(Mode mode)
     m_pass = &pass;
     auto forget = qScopeGuard([this] { m_pass = nullptr; });
     const bool flushed = pass.Run(host);
-    m_status.rowPane->setText(QString());
-    m_status.namePane->setText(Text(mode == Mode::Preview ? Msg::PreviewComplete : Msg::Ready));
+    const bool english = m_window.IsEnglish();
+    // A stop says where it stopped; the rows after it are as they were.
+    const bool stopped = m_window.StopRequested() && m_tally.handled < count;
+    m_status.rowPane->setText(m_tally.Summary(mode == Mode::Preview, english));
+    m_status.namePane->setText(stopped ? StoppedAtText(m_tally.handled, count, english)
+                                       : Text(mode == Mode::Preview ? Msg::PreviewComplete : Msg::Ready));
     m_status.progress->setValue(0);
     // The rows stay as they are: the files are there, but the system could not confirm that
     // they reached the disk.
@@ -95,18 +102,11 @@ void PassRunner::OutputDirChosen(const QString& outputDir)
 
 void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generation)
 {
+    m_tally.Add(result.outcome);
     if (generation != m_list.Generation()) return;  // the row went away while the book was filed
     QTreeWidgetItem* item = m_list.Row(row);
     if (!item) return;
-    if (result.displaySet) item->setText(2, result.display);
-    if (result.outcome != Outcome::None && m_mode == Mode::Preview) {
-        // A previewed row must never be taken for a filed one: its own mark and image.
-        item->setText(1, Text(Msg::PreviewMark) + result.status);
-        FileList::SetImage(item, ImageList::kPreviewed);
-    } else if (result.outcome != Outcome::None) {
-        item->setText(1, result.status);
-        FileList::SetImage(item, result.outcome == Outcome::Done ? ImageList::kDone : ImageList::kFailed);
-    }
+    WriteRowResult(item, result);
     if (!EventPump::Due()) return;
     // Progress, the row in view and the panes follow the row reached whenever the window is
     // repainted; the texts first, so that the repaint shows them. A progress bar repaints the
@@ -117,6 +117,54 @@ void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generat
     m_status.progress->setUpdatesEnabled(true);
     m_list.View()->scrollToItem(item);
     m_status.rowPane->setText(QStringLiteral("%1/%2").arg(row).arg(m_list.Count()));
-    m_status.namePane->setText(SourceFileName(item->text(0)));
+    m_status.namePane->setText(SourceFileName(item->text(FileList::SourceColumn)));
     EventPump::LetIn();
+}
+
+void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) const
+{
+    if (result.displaySet) item->setText(FileList::OutputColumn, result.display);
+    if (result.outcome == Outcome::None) return;
+    const QString status = result.outcome == Outcome::TargetExists ? TargetExistsStatus(result) : result.status;
+    if (m_mode == Mode::Preview) {
+        // A previewed row must never be taken for a filed one: its own mark and image.
+        item->setText(FileList::StatusColumn, Text(Msg::PreviewMark) + status);
+        FileList::SetImage(item, ImageList::kPreviewed);
+    } else {
+        item->setText(FileList::StatusColumn, status);
+        FileList::SetImage(item, result.outcome == Outcome::Done           ? ImageList::kDone
+                                 : result.outcome == Outcome::TargetExists ? ImageList::kExists
+                                                                           : ImageList::kFailed);
+    }
+    // What an undo of this pass looks for: only a book this pass really filed.
+    // (A row of a long pass costs little: roles and tips are written only where they change.)
+    const bool filed = m_mode == Mode::File && result.outcome == Outcome::Done && m_pass;
+    if (filed)
+        FileList::SetFiledAt(item, result.target, QFileInfo(m_pass->Journal().Path()).fileName());
+    else
+        FileList::ForgetFiled(item);
+    // Why a row failed, in the words varnok-cli prints: a source that cannot be opened at all is
+    // the system's business, anything else the pass's or the reader's.
+    QString why;
+    if (result.outcome != Outcome::Done) {
+        if (result.outcome == Outcome::Unreadable) why = OpenFailure(result.source);
+        if (why.isEmpty()) why = result.detail;
+    }
+    if (!why.isEmpty() || !item->toolTip(FileList::StatusColumn).isEmpty())
+        item->setToolTip(FileList::StatusColumn, why);
+}
+
+QString PassRunner::TargetExistsStatus(const RowResult& result) const
+{
+    switch (CompareWithExisting(result.source, result.target)) {
+    case ExistingFile::SameBook:
+        return result.status + Text(Msg::ExistsSameBook);
+    case ExistingFile::DifferentFile:
+        return result.status + Text(Msg::ExistsDifferentFile);
+    case ExistingFile::Unknown:
+        break;
+    }
+    // A preview counts the books of earlier rows as filed, though nothing stands there yet.
+    if (m_mode == Mode::Preview && !QFileInfo::exists(result.target)) return result.status + Text(Msg::ExistsByEarlierRow);
+    return result.status;
 }

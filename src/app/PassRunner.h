@@ -4,6 +4,7 @@
 // after the other; events are let in at display rate (EventPump), when the progress bar and the
 // panes show the row reached. A pass that files books leaves a journal for the undo.
 
+#include "organize/PassTally.h"
 #include "organize/TargetPath.h"
 #include "settings/Messages.h"
 
@@ -14,6 +15,7 @@ class FileList;
 class OrganizePass;
 class QLabel;
 class QProgressBar;
+class QTreeWidgetItem;
 class QWidget;
 struct RowResult;
 
@@ -37,8 +39,8 @@ public:
 // The status bar as a pass fills it.
 struct PassStatus {
     QProgressBar* progress;
-    QLabel* rowPane;   // "i/n", empty at the end
-    QLabel* namePane;  // the row's file name; "Kész" ("Ready") at the end
+    QLabel* rowPane;   // "i/n"; at the end the counts by outcome
+    QLabel* namePane;  // the row's file name; at the end "Kész" ("Ready"), or where a stop stopped
 };
 
 class PassRunner {
@@ -64,6 +66,9 @@ private:
     class ListHost;
 
     void ShowRowResult(int row, const RowResult& result, quint64 generation);
+    void WriteRowResult(QTreeWidgetItem* item, const RowResult& result) const;
+    // The status of an outcome-3 row: whether the file at the target is this very book.
+    QString TargetExistsStatus(const RowResult& result) const;
 
     QString Text(Msg msg) const;
 
@@ -73,4 +78,5 @@ private:
     bool m_running = false;
     Mode m_mode = Mode::File;
     OrganizePass* m_pass = nullptr;  // while a pass runs
+    PassTally m_tally;               // of the running or the last pass
 };

@@ -1,14 +1,79 @@
 #include "app/UndoLastPass.h"
 
 #include "app/Dialogs.h"
+#include "app/FileList.h"
+#include "app/ImageList.h"
 #include "organize/JournalFile.h"
 #include "organize/PassUndo.h"
 #include "settings/Messages.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLocale>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
-void UndoLastPass(QWidget* parent, bool english)
+namespace {
+
+// "Visszavonod a 2026-12-13 08:10-kor a /home/ann/Books mappába másolt 47 könyvet?" / "Take back
+// the 47 books copied to /home/ann/Books at 08:10 on 13 Dec 2026?"
+QString UndoQuestion(const PassRecord& record, bool english)
+{
+    const QDateTime local = record.time.toLocalTime();
+    const QString when = english ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(local, QStringLiteral("HH:mm 'on' d MMM yyyy"))
+                                 : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString folder = record.outputDir;
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const qsizetype count = record.books.size();
+    const Msg msg = record.move ? (count == 1 ? Msg::UndoMovedBook : Msg::UndoMovedBooks)
+                                : (count == 1 ? Msg::UndoCopiedBook : Msg::UndoCopiedBooks);
+    return Message(msg, english).arg(when, folder, GroupedNumber(count, english));
+}
+
+// The rows of this list that the pass of that journal filed, by target.
+QHash<QString, QList<QTreeWidgetItem*>> FiledRows(const FileList& list, const QString& journal)
+{
+    const QString name = QFileInfo(journal).fileName();
+    QHash<QString, QList<QTreeWidgetItem*>> rows;
+    for (int i = 0, n = list.Count(); i < n; ++i) {
+        QTreeWidgetItem* item = list.Row(i);
+        if (FileList::FiledJournal(item) == name) rows[FileList::FiledTarget(item)].append(item);
+    }
+    return rows;
+}
+
+// A row whose book came back: it waits to be filed again, and says what happened to it.
+void ShowTakenBack(QTreeWidgetItem* item, const UndoRow& row, bool english)
+{
+    item->setText(FileList::StatusColumn, Message(Msg::UndoneStatus, english));
+    item->setToolTip(FileList::StatusColumn, UndoStatusText(row.reason, english));
+    item->setText(FileList::OutputColumn, QString());
+    FileList::SetImage(item, ImageList::kUndone);
+    FileList::ForgetFiled(item);
+}
+
+// Why a book stayed in the collection, with the system's words when it refused.
+QString StayedReason(const UndoRow& row, bool english)
+{
+    QString reason = UndoStatusText(row.reason, english);
+    if (!row.detail.IsEmpty()) reason += QStringLiteral(" (") + FaultText(row.detail, english) + QLatin1Char(')');
+    return reason;
+}
+
+// A row whose book stayed in the collection says why.
+void ShowStayed(QTreeWidgetItem* item, const UndoRow& row, bool english)
+{
+    const QString status = StayedReason(row, english);
+    item->setText(FileList::StatusColumn, status);
+    item->setToolTip(FileList::StatusColumn, status);
+    if (row.outcome == UndoOutcome::Failed) FileList::SetImage(item, ImageList::kFailed);
+    FileList::ForgetFiled(item);  // its pass cannot be taken back again
+}
+
+}  // namespace
+
+void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatus& status)
 {
     const std::optional<PassRecord> record = LastUndoablePass();
     if (!record) {
@@ -18,8 +83,7 @@ void UndoLastPass(QWidget* parent, bool english)
 
     Dialogs::Request request;
     request.instruction = Message(Msg::UndoLastPass, english);
-    request.text = Message(record->move ? Msg::UndoMovedBooks : Msg::UndoCopiedBooks, english,
-                           QString::number(record->books.size()));
+    request.text = UndoQuestion(*record, english);
     request.icon = Dialogs::Icon::Information;
     request.buttons = {{Message(Msg::UndoButton, english), Dialogs::kYes},
                        {Message(Msg::CancelButton, english), Dialogs::kNo}};
@@ -27,13 +91,20 @@ void UndoLastPass(QWidget* parent, bool english)
 
     // The books that stay in the collection are named with the reason, one a line.
     QStringList stayed;
+    const QHash<QString, QList<QTreeWidgetItem*>> rows = FiledRows(list, record->path);
     PassUndo undo(*record);
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
-        if (row.outcome == UndoOutcome::TakenBack) return;
-        QString line = QFileInfo(row.book.target).fileName() + QStringLiteral(": ") + UndoStatusText(row.reason, english);
-        if (!row.detail.IsEmpty()) line += QStringLiteral(" (") + FaultText(row.detail, english) + QLatin1Char(')');
-        stayed.append(line);
+        const bool back = row.outcome == UndoOutcome::TakenBack;
+        for (QTreeWidgetItem* item : rows.value(row.book.target))
+            back ? ShowTakenBack(item, row, english) : ShowStayed(item, row, english);
+        if (back) return;
+        stayed.append(QFileInfo(row.book.target).fileName() + QStringLiteral(": ") + StayedReason(row, english));
     });
+    status.rowPane->setText(Message(Msg::UndoSummary, english)
+                                .arg(GroupedNumber(summary.takenBack, english), GroupedNumber(summary.kept, english),
+                                     GroupedNumber(summary.failed, english)));
+    status.namePane->setText(Message(Msg::Ready, english));
+
     QStringList lines{Message(Msg::UndoTakenBack, english, QString::number(summary.takenBack))};
     if (!stayed.isEmpty()) {
         lines.append(Message(Msg::UndoStayed, english, QString::number(summary.kept + summary.failed)));

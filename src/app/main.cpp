@@ -8,12 +8,47 @@
 #include "epub/LocalTimeZone.h"
 #include "organize/NativePath.h"
 #include "shell/RunElevatedSupport.h"
+#include "settings/LanguageFile.h"
 #include "shell/ShellMenus.h"
 
 #include <QApplication>
+#include <QString>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+QString UsageText(bool english)
+{
+    if (english)
+        return QStringLiteral(
+            "Usage: varnok [FOLDER | BOOK.epub]\n"
+            "Opens the Varnok window, which files EPUB books into a collection folder. A FOLDER is\n"
+            "searched for books and a BOOK is listed; a Varnok window already running takes them\n"
+            "from 'varnok-cli send PATH'.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help   this help\n"
+            "  --version    the program's name and version\n"
+            "Qt's own options (for example -platform) are taken as well.\n"
+            "\n"
+            "The same work without a window: varnok-cli (see 'varnok-cli --help').\n");
+    return QStringLiteral(
+        "Használat: varnok [MAPPA | KÖNYV.epub]\n"
+        "Megnyitja a Varnok ablakát, amely EPUB könyveket rendez egy gyűjteménymappába. A MAPPA\n"
+        "könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó Varnok ablaknak a\n"
+        "'varnok-cli send ÚTVONAL' adja át őket.\n"
+        "\n"
+        "Kapcsolók:\n"
+        "  -h, --help   ez a súgó\n"
+        "  --version    a program neve és verziója\n"
+        "A Qt saját kapcsolóit (például -platform) is elfogadja.\n"
+        "\n"
+        "Ugyanez ablak nélkül: varnok-cli (lásd 'varnok-cli --help').\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,9 +57,16 @@ int main(int argc, char** argv)
     OnElevateProc = ShellMenuAction;
     CheckElevatedStart(argc, argv);
 
-    // Answered before the application object, so that it needs no display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // Answered without a window, so that they need no display. Only the first argument counts,
+    // as it does for a path.
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("varnok %s\n", VARNOK_VERSION);
+        return 0;
+    }
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        const QCoreApplication core(argc, argv);  // for the program's folder, where eng.lng lies
+        const QByteArray help = UsageText(LanguageFilePresent(LanguageFilePath())).toUtf8();
+        std::fwrite(help.constData(), 1, static_cast<size_t>(help.size()), stdout);
         return 0;
     }
 

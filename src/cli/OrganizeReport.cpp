@@ -2,6 +2,7 @@
 
 #include "Console.h"
 
+#include "organize/FileChecks.h"
 #include "settings/JsonLine.h"
 #include "settings/Messages.h"
 
@@ -23,8 +24,7 @@ std::optional<QString> OrganizeReport::RowPath(int row) const
 void OrganizeReport::RowDone(int row, const RowResult& result)
 {
     const QString& file = m_rows.at(row);
-    ++m_handled;
-    ++m_counts[OutcomeCode(result.outcome)];
+    m_tally.Add(result.outcome);
     const QString display = result.displaySet ? result.display : QString();
     if (m_terminal) PrintErr(QStringLiteral("\r\033[K"));
     if (m_json) {
@@ -55,12 +55,6 @@ void OrganizeReport::Finish() const
     if (m_json) return;
     QString seconds = QString::number(static_cast<double>(m_clock.elapsed()) / 1000.0, 'f', 1);
     if (!EnglishMessages()) seconds.replace(QLatin1Char('.'), QLatin1Char(','));
-    const QString filed = m_dryRun ? Tr("%1 elhelyezhető", "%1 would be filed") : Tr("%1 elhelyezve", "%1 filed");
-    PrintErr(Tr("%1: %2, %3 már megvolt, %4 sikertelen, %5 olvashatatlan, %6 mp\n",
-                "%1: %2, %3 already there, %4 failed, %5 unreadable, %6 s\n")
-                 .arg(Message(Msg::Ready, EnglishMessages()), filed.arg(m_counts[OutcomeCode(Outcome::Done)]))
-                 .arg(m_counts[OutcomeCode(Outcome::TargetExists)])
-                 .arg(m_counts[OutcomeCode(Outcome::TransferFailed)])
-                 .arg(m_counts[OutcomeCode(Outcome::Unreadable)])
-                 .arg(seconds));
+    PrintErr(Tr("%1: %2, %3 mp\n", "%1: %2, %3 s\n")
+                 .arg(Message(Msg::Ready, EnglishMessages()), m_tally.Summary(m_dryRun, EnglishMessages()), seconds));
 }

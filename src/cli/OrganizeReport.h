@@ -5,6 +5,7 @@
 #include "Console.h"
 
 #include "organize/OrganizePass.h"
+#include "organize/PassTally.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -24,7 +25,7 @@ public:
 
     // Clears the progress line and, on a terminal without --json, prints the summary.
     void Finish() const;
-    bool AllDone() const { return m_handled == m_rows.size() && m_counts[OutcomeCode(Outcome::Done)] == m_handled; }
+    bool AllDone() const { return m_tally.handled == m_rows.size() && m_tally.Count(Outcome::Done) == m_tally.handled; }
 
 private:
     QStringList m_rows;
@@ -33,7 +34,6 @@ private:
     bool m_json;
     bool m_dryRun;
     bool m_terminal;
-    qsizetype m_handled = 0;
-    qsizetype m_counts[OutcomeCode(Outcome::Unreadable) + 1] = {};
+    PassTally m_tally;
     QElapsedTimer m_clock;
 };

@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include <QLocale>
+
 #include <cstring>
 
 namespace {
@@ -27,18 +29,36 @@ constexpr Pair kPairs[] = {
     {u"Törlés", u"Delete"},
     {u"Mégse", u"Cancel"},
     {u"A kimeneti mappa nem létezik: %s", u"The output folder does not exist: %s"},
+    {u"A kimeneti mappát teljes útvonallal add meg, \"/\" jellel kezdve: %s",
+     u"Give the output folder as a full path, beginning with \"/\": %s"},
     {u"Előnézet: ", u"Preview: "},
     {u"Előnézet kész", u"Preview complete"},
+    {u"%1 elhelyezve, %2 már megvolt, %3 sikertelen, %4 olvashatatlan", u"%1 filed, %2 already there, %3 failed, %4 unreadable"},
+    {u"%1 elhelyezhető, %2 már megvolt, %3 sikertelen, %4 olvashatatlan",
+     u"%1 would be filed, %2 already there, %3 failed, %4 unreadable"},
+    {u"Leállítva: %1 / %2", u"Stopped at %1 of %2"},
+    {u": ugyanez a könyv már ott van", u": the same book is there already"},
+    {u": egy másik fájl áll ott ugyanezzel a névvel", u": a different file of the same name is there"},
+    {u": egy korábbi sor könyve kerülne oda", u": an earlier row would file a book there"},
     {u"Ez a művelet nem vonható vissza: %s", u"This pass cannot be undone: %s"},
     {u"Nincs visszavonható művelet", u"There is no pass to undo"},
     {u"Utolsó művelet visszavonása", u"Undo last pass"},
-    {u"Visszavonod %s könyv másolását?", u"Take back the copies of %s books?"},
-    {u"Visszavonod %s könyv áthelyezését?", u"Move %s books back?"},
+    {u"Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?", u"Take back the %3 books copied to %2 at %1?"},
+    {u"Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?", u"Take back the %3 books moved to %2 at %1?"},
+    {u"Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?", u"Take back the %3 book copied to %2 at %1?"},
+    {u"Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?", u"Take back the %3 book moved to %2 at %1?"},
     {u"Visszavonás", u"Undo"},
     {u"Visszavonva: %s", u"Taken back: %s"},
     {u"Maradt: %s", u"Stayed: %s"},
+    {u"Visszavonva", u"Undone"},
+    {u"%1 visszavonva, %2 maradt, %3 sikertelen", u"%1 taken back, %2 kept, %3 failed"},
+    {u"%1 üres mappa törölve", u"%1 empty folders removed"},
+    {u"%1 üres mappa törölve", u"%1 empty folder removed"},
     {u"A helyi menü bejegyzései nem írhatók ide: %s (VARNOK_SHELL_PREFIX): ez a mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a /usr/local/share alá kerülnének. Semmi sem változott.",
      u"The context-menu entries cannot be written below %s (VARNOK_SHELL_PREFIX): that folder belongs to another user, and with raised rights the entries would go below /usr/local/share instead. Nothing was changed."},
+    {u"A jogosultság emelése nem sikerült: %s", u"Rights could not be raised: %s"},
+    {u"Emelt jogok nélkül a saját menüdbe is regisztrálhatsz: indítsd a programot a VARNOK_SHELL_PREFIX változóval, amely egy saját mappádra mutat, például VARNOK_SHELL_PREFIX=~/.local/share varnok",
+     u"To register in your own menus without raised rights, start the program with VARNOK_SHELL_PREFIX naming a folder of your own, for example VARNOK_SHELL_PREFIX=~/.local/share varnok"},
     {u"a cél már létezik", u"the target exists"},
     {u"nem hozható létre fájl a célmappában", u"cannot create a file in the target folder"},
     {u"a másolás nem sikerült", u"copy failed"},
@@ -93,6 +113,13 @@ QString Message(Msg msg, bool english)
 QString Message(Msg msg, bool english, const QString& argument)
 {
     return Message(msg, english).replace(QStringLiteral("%s"), argument);
+}
+
+QString GroupedNumber(qsizetype n, bool english)
+{
+    static const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
+    static const QLocale britishEnglish(QLocale::English, QLocale::UnitedKingdom);
+    return (english ? britishEnglish : hungarian).toString(static_cast<qlonglong>(n));
 }
 
 QString SystemReason(int error)

@@ -22,17 +22,32 @@ enum class Msg {
     DeleteButton,
     CancelButton,
     OutputDirMissing,           // the output box names no existing folder; "%s" stands for it
+    OutputDirRelative,          // the output box holds a relative path; "%s" stands for it
     PreviewMark,                // put before the outcome text of a previewed row
     PreviewComplete,            // end of a preview
+    PassSummary,                // a pass's counts: "%1" filed, "%2" already there, "%3" failed, "%4" unreadable
+    PreviewSummary,             // the same for a preview: what would be filed
+    StoppedAt,                  // a stopped pass: "%1" rows handled of "%2"
+    ExistsSameBook,             // added to the status of outcome 3: the file there is this book
+    ExistsDifferentFile,        // ... the file there is another file of the same name
+    ExistsByEarlierRow,         // ... in a preview: an earlier row would file a book there
     PassCannotBeUndone,         // the pass's journal could not be written; "%s" says why
     NoPassToUndo,
     UndoLastPass,               // the undo question: title
-    UndoCopiedBooks,            // its text for a copy pass; "%s" stands for the number of books
+    UndoCopiedBooks,            // its text for a copy pass: "%1" when, "%2" the output folder, "%3" how many
     UndoMovedBooks,             // the same for a move pass
+    UndoCopiedBook,             // the same for a single book
+    UndoMovedBook,
     UndoButton,
     UndoTakenBack,              // the undo's result: "%s" stands for the number taken back
     UndoStayed,                 // the number that stayed in the collection
+    UndoneStatus,               // the status of a row whose book an undo took back
+    UndoSummary,                // an undo's counts: "%1" taken back, "%2" kept, "%3" failed
+    EmptyFoldersRemoved,        // the cleanup's count: "%1" folders
+    EmptyFolderRemoved,         // the same for a single folder
     ShellPrefixRefused,         // registration below a prefix of another user; "%s" names the prefix
+    RaisingRightsFailed,        // why rights could not be raised for the registration; "%s" is the helper's text
+    OwnShellPrefixHint,         // how to register without raised rights
 
     // Why the core could not do something with a book, a folder or a journal (a Fault's message).
     // "%s" stands for the path or the nested reason the fault names.
@@ -81,6 +96,9 @@ QString Message(Msg msg, bool english);
 // The same with its "%s" replaced by argument (the folder of DeleteEmptyDirsFrom and
 // OutputDirMissing).
 QString Message(Msg msg, bool english, const QString& argument);
+
+// n grouped as the language writes numbers: "19 869" (with a no-break space) or "19,869".
+QString GroupedNumber(qsizetype n, bool english);
 
 // A fault met by the core, told without a language: the core does not know who reads it. The
 // caller renders it with FaultText in the language it speaks.

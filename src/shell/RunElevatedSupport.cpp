@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cstdio>
 #include <grp.h>
@@ -28,6 +29,24 @@ constexpr int kExitStatusForWideCode = 255;
 // pkexec's own exit statuses when it did not run the program.
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorised = 127;
+
+// How much of the helper's error output is kept, and how many of its last lines are shown.
+constexpr qsizetype kMaxKeptErrorBytes = 4096;
+constexpr qsizetype kShownErrorLines = 3;
+
+// The last few lines the helper wrote, without empty ones and control characters.
+QString LastLines(const QByteArray& output)
+{
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
+        QString clean;
+        for (const QChar c : line)
+            if (!c.isNonCharacter() && c.category() != QChar::Other_Control) clean += c;
+        clean = clean.trimmed();
+        if (!clean.isEmpty()) lines.append(clean);
+    }
+    return lines.mid(qMax<qsizetype>(0, lines.size() - kShownErrorLines)).join(QLatin1Char('\n'));
+}
 
 QString MarkerSwitch(QChar lead) { return lead + QLatin1String(ElevationMarker); }
 
@@ -68,7 +87,10 @@ bool ReportedCode(const QByteArray& output, quint32* code)
 
 }  // namespace
 
-OsError::OsError(quint32 code) : std::runtime_error(OsErrorText(code).toStdString()), code(code) {}
+OsError::OsError(quint32 code, QString cause, bool raisingRights)
+    : std::runtime_error(OsErrorText(code).toStdString()), code(code), cause(std::move(cause)), raisingRights(raisingRights)
+{
+}
 
 SilentAbort::SilentAbort() : std::runtime_error("Operation aborted") {}
 
@@ -207,7 +229,8 @@ quint32 RunElevated(const QString& params, const std::function<void()>& wait)
 
     const QString launcher = ElevationLauncher();
     const QString program = OwnExecutablePath();
-    if (launcher.isEmpty() || program.isEmpty()) RaiseLastOSError(kErrorFileNotFound);
+    if (launcher.isEmpty() || program.isEmpty())
+        throw OsError(kErrorFileNotFound, {}, true);
 
     // The second copy's arguments are the marker switch followed by the action's parameters,
     // split back into the arguments they were joined from. No shell is involved anywhere.
@@ -218,21 +241,35 @@ quint32 RunElevated(const QString& params, const std::function<void()>& wait)
     process.setProgram(launcher);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The helper's complaints are kept for the caller (and passed on to this process's stderr):
+    // "Error getting authority: ... Could not connect" is the reason a user needs to see.
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray errors;
+    auto takeErrors = [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        std::fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stderr);
+        errors += chunk;
+        // Only the end is shown; a helper that writes without end cannot fill the memory.
+        if (errors.size() > kMaxKeptErrorBytes) errors.remove(0, errors.size() - kMaxKeptErrorBytes);
+    };
     process.start();
-    if (!process.waitForStarted(-1)) RaiseLastOSError(kErrorFileNotFound);
+    if (!process.waitForStarted(-1))
+        throw OsError(kErrorFileNotFound, process.errorString(), true);
 
     while (process.state() != QProcess::NotRunning) {
         if (wait) wait();
         process.waitForFinished(kPollIntervalMs);
+        takeErrors();
     }
+    takeErrors();
 
     quint32 code = kErrorGenFailure;
     if (ReportedCode(process.readAllStandardOutput(), &code))
         return code == kStillActive ? kErrorGenFailure : code;
     if (process.exitStatus() == QProcess::NormalExit) {
-        if (process.exitCode() == kPkexecDismissed) RaiseLastOSError(kErrorCancelled);
-        if (process.exitCode() == kPkexecNotAuthorised) RaiseLastOSError(kErrorAccessDenied);
+        const QString cause = LastLines(errors);
+        if (process.exitCode() == kPkexecDismissed) throw OsError(kErrorCancelled, cause, true);
+        if (process.exitCode() == kPkexecNotAuthorised) throw OsError(kErrorAccessDenied, cause, true);
     }
     return kErrorGenFailure;
 }

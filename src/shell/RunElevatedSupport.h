@@ -39,10 +39,14 @@ inline constexpr char kResultLinePrefix[] = "varnok-elevated-result: ";
 
 // The operating-system error: message "System Error.  Code: %d.\r\n%s" with the system text for
 // the code, or "A call to an OS function failed" for code 0.
+// When rights could not be raised at all, raisingRights is set and cause holds what the helper
+// (pkexec) said about it, for the caller to show beside the code text.
 class OsError : public std::runtime_error {
 public:
-    explicit OsError(quint32 code);
+    explicit OsError(quint32 code, QString cause = {}, bool raisingRights = false);
     quint32 code;
+    QString cause;
+    bool raisingRights;
 };
 
 // The silent abort: ends an action quietly; an elevated copy reports it as 1223.
@@ -95,7 +99,9 @@ quint32 ElevatedStartCode(const QStringList& args);
 
 // Runs the action. `wait` is one event-loop step (QCoreApplication::processEvents) that the
 // launcher runs between polls; the launcher sleeps briefly between polls itself. Throws OsError
-// when the launch fails: 2 pkexec missing, 1223 prompt dismissed, 5 authorisation refused.
+// (raisingRights set) when the launch fails: 2 pkexec missing, 1223 prompt dismissed, 5
+// authorisation refused or no answer from the authority; its cause is what pkexec wrote on its
+// error output, which also goes on to this process's error output.
 quint32 RunElevated(const QString& params, const std::function<void()>& wait);
 
 // Full path of the running executable (/proc/self/exe); usable before QCoreApplication exists.

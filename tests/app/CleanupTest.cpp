@@ -54,6 +54,9 @@ void CleanupTest::cleanupConfirmation()
     QVERIFY(QFileInfo(out + QStringLiteral("/kept/book.epub")).isFile());
     QCOMPARE(shown.size(), removes ? 2 : 1);
     if (removes) QCOMPARE(shown[1].text, QStringLiteral("Kész"));
+    // The status bar counts what went; a declined cleanup leaves it alone.
+    QCOMPARE(form->RzStatusPane1->text(), removes ? QStringLiteral("3 üres mappa törölve") : QString());
+    QCOMPARE(form->RzStatusPane2->text(), removes ? QStringLiteral("Kész") : QString());
 }
 
 QTEST_MAIN(CleanupTest)

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -17,6 +18,7 @@ private slots:
     void contextMenuShowsFiles();
     void onlyThePathIsEditedInPlace_data();
     void onlyThePathIsEditedInPlace();
+    void columnsShareTheWidth();
 };
 
 void ListActionsTest::contextMenuShowsFiles()
@@ -107,6 +109,43 @@ void ListActionsTest::onlyThePathIsEditedInPlace()
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(RowOutput(*form, 0), output);
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+}
+
+// At the window's size every caption can be read and the output column has room for its paths;
+// the last column takes up what the window gains; a double-click on a column's edge fits it.
+void ListActionsTest::columnsShareTheWidth()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString deep = QStringLiteral("in/%1/%2/a.epub").arg(QString(60, QLatin1Char('x')), QString(60, QLatin1Char('y')));
+    auto form = StartWindow({env.MakeBook(deep)});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTreeWidget* view = form->RzListView1;
+    QHeaderView* header = view->header();
+
+    const int width = view->viewport()->width();
+    QCOMPARE(header->sectionViewportPosition(2) + header->sectionSize(2), width);  // no gap, no cut
+    for (int column = 0; column < 3; ++column) {
+        const QString caption = view->headerItem()->text(column);
+        QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
+    }
+    QVERIFY2(header->sectionSize(2) >= width / 4, "the output column holds paths");
+
+    const int first = header->sectionSize(0), second = header->sectionSize(1), last = header->sectionSize(2);
+    form->resize(form->width() + 200, form->height());
+    QTRY_COMPARE(header->sectionSize(2), last + 200);
+    QCOMPARE(header->sectionSize(0), first);
+    QCOMPARE(header->sectionSize(1), second);
+
+    // The path is far wider than its column: a double-click on the column's right edge fits it.
+    QVERIFY(view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)) > first);
+    const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, edge);
+    const int fitted = header->sectionSize(0);
+    QVERIFY(fitted > view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)));
+    view->resizeColumnToContents(0);
+    QCOMPARE(header->sectionSize(0), fitted);
 }
 
 QTEST_MAIN(ListActionsTest)

@@ -58,27 +58,51 @@ void OrganizeRunTest::runFilesEveryRow()
     // The search leaves the row count in the first pane.
     QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("Count:3") : QStringLiteral("Db:3"));
     form->AddFileToList(first);  // the same book twice: the second finds its target taken
+    // Another book whose target name is taken by a file that is not it.
+    const QString namesake = env.MakeBook(QStringLiteral("other/three.epub"), Book(QStringLiteral("Harmadik"), QStringLiteral("Kiss Anna")));
+    const QString namesakeTarget = env.MakeFile(QStringLiteral("out/Kiss Anna/Kiss Anna - Harmadik.epub"), "a different file");
+    form->AddFileToList(namesake);
+    // A listed book that is gone by the time the pass reaches it: the system says why.
+    const QString vanished = env.MakeBook(QStringLiteral("other/gone.epub"));
+    form->AddFileToList(vanished);
+    QVERIFY(QFile::remove(vanished));
     const QStringList rows = RowPaths(*form);
 
     form->RzToolButton1->click();
 
     const QString firstTarget = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
     const QString secondTarget = out + QStringLiteral("/Nagy Béla/Nagy Béla - A_ B_.epub");
+    const QString unreadable = english ? QStringLiteral("Epub reading error is actually a faulty file")
+                                       : QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl");
+    const QString exists = english ? QStringLiteral("The file name already exists") : QStringLiteral("A fajlnev már létezik");
+    auto tip = [&](int row) { return form->RzListView1->topLevelItem(row)->toolTip(1); };
     for (int row = 0; row < rows.size(); ++row) {
         const QString path = rows[row];
         if (path == broken) {
-            QCOMPARE(RowStatus(*form, row), english ? QStringLiteral("Epub reading error is actually a faulty file")
-                                                    : QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl"));
+            QCOMPARE(RowStatus(*form, row), unreadable);
             QCOMPARE(RowImage(*form, row), 7);
             QCOMPARE(RowOutput(*form, row), QString());
+            QVERIFY2(!tip(row).isEmpty(), "the reader's reason");
+        } else if (path == vanished) {
+            QCOMPARE(RowStatus(*form, row), unreadable);
+            QCOMPARE(RowImage(*form, row), 7);
+            QCOMPARE(tip(row), QString::fromLocal8Bit(strerror(ENOENT)));
         } else if (path == second) {
             QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
             QCOMPARE(RowImage(*form, row), 8);
             QCOMPARE(RowOutput(*form, row), secondTarget);
-        } else if (row == rows.size() - 1) {
-            QCOMPARE(RowStatus(*form, row), english ? QStringLiteral("The file name already exists")
-                                                    : QStringLiteral("A fajlnev már létezik"));
-            QCOMPARE(RowImage(*form, row), 7);
+            QCOMPARE(tip(row), QString());
+        } else if (path == namesake) {
+            // Nothing went wrong and nothing was filed: an image of its own, and what is there.
+            QCOMPARE(RowStatus(*form, row), exists + (english ? QStringLiteral(": a different file of the same name is there")
+                                                               : QStringLiteral(": egy másik fájl áll ott ugyanezzel a névvel")));
+            QCOMPARE(RowImage(*form, row), 10);
+            QCOMPARE(RowOutput(*form, row), namesakeTarget);
+        } else if (row == 3) {
+            QCOMPARE(path, first);
+            QCOMPARE(RowStatus(*form, row), exists + (english ? QStringLiteral(": the same book is there already")
+                                                               : QStringLiteral(": ugyanez a könyv már ott van")));
+            QCOMPARE(RowImage(*form, row), 10);
             QCOMPARE(RowOutput(*form, row), firstTarget);
         } else {
             QCOMPARE(path, first);
@@ -90,9 +114,12 @@ void OrganizeRunTest::runFilesEveryRow()
     QVERIFY(QFileInfo(firstTarget).isFile());
     QVERIFY(QFileInfo(secondTarget).isFile());
     QVERIFY(QFileInfo(first).isFile());  // copied, not moved
-    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(Bytes(namesakeTarget), QByteArray("a different file"));
+    // The counts, as varnok-cli sums a pass up.
+    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("2 filed, 2 already there, 0 failed, 2 unreadable")
+                                                  : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
-    QCOMPARE(form->RzProgressStatus1->maximum(), 4);
+    QCOMPARE(form->RzProgressStatus1->maximum(), 6);
     QCOMPARE(form->RzProgressStatus1->value(), 0);
     // An unreadable book goes unnoticed by the reader's own message box: nothing else was shown.
     QVERIFY(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Task).isEmpty());
@@ -126,7 +153,7 @@ void OrganizeRunTest::panesAndProgressFollowEachRow()
 
     QCOMPARE(seen, (QStringList{QStringLiteral("0/3 first.epub 0/3"), QStringLiteral("1/3 second.epub 1/3"),
                                 QStringLiteral("2/3 third.epub 2/3")}));
-    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("3 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 0);
     for (int row = 0; row < names.size(); ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
@@ -139,7 +166,7 @@ void OrganizeRunTest::emptyListEndsReady()
     auto form = StartWindow();
     form->RzStatusPane1->setText(QStringLiteral("something"));
     form->RzToolButton1->click();
-    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("0 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 0);
 }
@@ -164,12 +191,14 @@ void OrganizeRunTest::noOutputFolderLeavesRowsAlone()
 
 void OrganizeRunTest::passFilesWhereTheOutputBoxSays_data()
 {
-    QTest::addColumn<QString>("how");     // "favourite", "typed" or "untouched"
+    QTest::addColumn<QString>("how");     // "favourite", "typed", "relative" or "untouched"
     QTest::addColumn<QString>("folder");  // relative to the root; what the box shows
     QTest::addColumn<QString>("filedIn"); // relative to the root; empty: nothing is filed
     QTest::newRow("a favourite that exists") << "favourite" << "fav" << "fav";
     QTest::newRow("a typed folder that exists, without its final slash") << "typed" << "other" << "other";
     QTest::newRow("a typed folder that does not exist") << "typed" << "missing" << "";
+    // The folder exists below the working folder, but the box must name it in full.
+    QTest::newRow("a typed relative folder") << "relative" << "relout" << "";
     QTest::newRow("nothing new typed") << "untouched" << "out" << "out";
 }
 
@@ -184,6 +213,10 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     env.StoreOutputDir(out);
     const QString fav = env.MakeDir(QStringLiteral("fav"));
     env.MakeDir(QStringLiteral("other"));
+    const QString relout = env.MakeDir(QStringLiteral("relout"));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(env.Root()));
+    const auto restoreCwd = qScopeGuard([&] { QDir::setCurrent(cwd); });
     QFile favourites(env.DataDir() + QStringLiteral("directory.txt"));
     QVERIFY(favourites.open(QIODevice::WriteOnly));
     favourites.write(fav.toUtf8() + "\r\n");
@@ -191,7 +224,8 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Cím"), QStringLiteral("Író")));
     auto form = StartWindow();
     // Start-up shows the stored folder with its final "/".
-    const QString shown = how == QLatin1String("untouched") ? form->JvDirectoryEdit1->Text()
+    const QString shown = how == QLatin1String("untouched")  ? form->JvDirectoryEdit1->Text()
+                          : how == QLatin1String("relative") ? folder
                                                              : env.Root() + QLatin1Char('/') + folder;
     QCOMPARE(form->JvDirectoryEdit1->Text(), out + QLatin1Char('/'));
     form->AddFileToList(book);
@@ -201,7 +235,7 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
         form->ComboBox1->setCurrentIndex(0);
         emit form->ComboBox1->activated(0);
         QCOMPARE(form->JvDirectoryEdit1->Text(), shown);
-    } else if (how == QLatin1String("typed")) {
+    } else if (how == QLatin1String("typed") || how == QLatin1String("relative")) {
         form->JvDirectoryEdit1->SetText(shown);
     }
     form->RzToolButton1->click();
@@ -209,12 +243,15 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     const QList<Dialogs::Request> messages = Dialogs::TakeShown();
     if (filedIn.isEmpty()) {
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
+        QCOMPARE(messages[0].text, how == QLatin1String("relative")
+                                       ? QStringLiteral("A kimeneti mappát teljes útvonallal add meg, \"/\" jellel kezdve: ") + shown
+                                       : QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
         QCOMPARE(RowStatus(*form, 0), QString());
         QCOMPARE(RowImage(*form, 0), 2);
         QCOMPARE(form->OutputDir(), out + QLatin1Char('/'));
-        QVERIFY(!QFileInfo::exists(shown));
+        QVERIFY(!QFileInfo::exists(env.Root() + QStringLiteral("/missing")));
         QVERIFY(QDir(out).isEmpty());
+        QVERIFY(QDir(relout).isEmpty());
         QCOMPARE(form->RzStatusPane2->text(), QString());
     } else {
         const QString target = env.Root() + QLatin1Char('/') + filedIn + QStringLiteral("/Író/Író - Cím.epub");
@@ -302,7 +339,7 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
         QCOMPARE(RowImage(*form, row), 8);
         QCOMPARE(RowOutput(*form, row), out + QStringLiteral("/A/A - T%1.epub").arg(QFileInfo(expected[row]).baseName().mid(1)));
     }
-    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("60 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 0);
 }

@@ -49,14 +49,16 @@ void PassChangesTest::stopTakesEffectBetweenRows()
     }
     QVERIFY(!QFileInfo::exists(out + QStringLiteral("/An Author")));  // the new books were not filed
     QCOMPARE(QDir(out + QStringLiteral("/A")).entryList(QDir::Files).size(), 1);
-    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
-    QCOMPARE(form->RzStatusPane1->text(), QString());
+    // Where the pass stopped, and what it did until then.
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Leállítva: 1 / 5"));
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("1 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QVERIFY(form->StopRequested());
 
     // The next start clears the stop request and handles the rest; the first row finds its
-    // target taken.
+    // own copy at its target.
     form->RzToolButton1->click();
-    QCOMPARE(RowStatus(*form, 0), QStringLiteral("A fajlnev már létezik"));
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("A fajlnev már létezik: ugyanez a könyv már ott van"));
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     for (int row = 1; row < 5; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
 }
 
@@ -175,7 +177,7 @@ void PassChangesTest::undoAndCleanUpDuringPassArePassedOver()
     form->Visszavons1->trigger();
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, QStringLiteral("Visszavonod 3 könyv áthelyezését?"));
+    QVERIFY2(shown[0].text.endsWith(QStringLiteral(" mappába áthelyezett 3 könyvet?")), qPrintable(shown[0].text));
     QCOMPARE(shown[1].text, QStringLiteral("Visszavonva: 3"));
 }
 

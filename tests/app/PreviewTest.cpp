@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class PreviewTest : public QObject {
@@ -18,6 +19,8 @@ class PreviewTest : public QObject {
 private slots:
     void previewChangesNothingThenStartFiles_data();
     void previewChangesNothingThenStartFiles();
+    void stoppedPreviewSaysWhereItStopped_data();
+    void stoppedPreviewSaysWhereItStopped();
 };
 
 void PreviewTest::previewChangesNothingThenStartFiles_data()
@@ -73,8 +76,8 @@ void PreviewTest::previewChangesNothingThenStartFiles()
             QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
             QCOMPARE(RowOutput(*form, row), anna);
         } else if (rows[row].endsWith(QLatin1String("b.epub"))) {
-            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists")
-                                                            : QStringLiteral("A fajlnev már létezik")));
+            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists: a different file of the same name is there")
+                                                            : QStringLiteral("A fajlnev már létezik: egy másik fájl áll ott ugyanezzel a névvel")));
             QCOMPARE(RowOutput(*form, row), bela);
         } else {
             QVERIFY(RowStatus(*form, row).startsWith(mark));
@@ -82,6 +85,8 @@ void PreviewTest::previewChangesNothingThenStartFiles()
         }
     }
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
+    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("1 would be filed, 1 already there, 0 failed, 1 unreadable")
+                                                  : QStringLiteral("1 elhelyezhető, 1 már megvolt, 0 sikertelen, 1 olvashatatlan"));
     QVERIFY(Dialogs::TakeShown().isEmpty());
 
     form->RzToolButton1->click();
@@ -93,12 +98,43 @@ void PreviewTest::previewChangesNothingThenStartFiles()
             QCOMPARE(RowImage(*form, row), 8);
             QVERIFY(!QFileInfo::exists(rows[row]));  // moved
         } else {
-            QCOMPARE(RowImage(*form, row), 7);
+            // The taken name has an image of its own; the broken book fails.
+            QCOMPARE(RowImage(*form, row), rows[row].endsWith(QLatin1String("b.epub")) ? 10 : 7);
             QVERIFY(QFileInfo::exists(rows[row]));
         }
     }
     QVERIFY(QFileInfo(anna).isFile());
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
+}
+
+void PreviewTest::stoppedPreviewSaysWhereItStopped_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Hungarian") << false;
+    QTest::newRow("English") << true;
+}
+
+// A stopped preview is not complete: it says where it stopped and what it saw until then.
+void PreviewTest::stoppedPreviewSaysWhereItStopped()
+{
+    QFETCH(bool, english);
+    AppTestEnv env;
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    for (int i = 0; i < 3; ++i)
+        env.MakeBook(QStringLiteral("in/%1.epub").arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+    auto form = StartWindow({env.Root() + QStringLiteral("/in")});
+    QCOMPARE(form->RzListView1->topLevelItemCount(), 3);
+
+    // Pressed while the first row is handled, the stop takes effect after it.
+    QTimer::singleShot(0, form->RzToolButton2, &QToolButton::click);
+    form->RzToolButton9->click();
+
+    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Stopped at 1 of 3") : QStringLiteral("Leállítva: 1 / 3"));
+    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("1 would be filed, 0 already there, 0 failed, 0 unreadable")
+                                                  : QStringLiteral("1 elhelyezhető, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
+    QCOMPARE(RowImage(*form, 0), 9);
+    for (int row = 1; row < 3; ++row) QCOMPARE(RowImage(*form, row), 2);
 }
 
 QTEST_MAIN(PreviewTest)

@@ -12,8 +12,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 class RegistrationTest : public QObject {
@@ -25,6 +27,8 @@ private slots:
     void registrationButtonsShowNonzeroCodes();
     void registrationRefusesAForeignPrefixInTheWindowsLanguage_data();
     void registrationRefusesAForeignPrefixInTheWindowsLanguage();
+    void registrationSaysWhyRightsCouldNotBeRaised_data();
+    void registrationSaysWhyRightsCouldNotBeRaised();
 };
 
 // With root rights the action runs in this process and writes the file-manager entries below the
@@ -173,6 +177,70 @@ void RegistrationTest::registrationRefusesAForeignPrefixInTheWindowsLanguage()
     }
     QCOMPARE(g_actionParams, QStringList{});
     QVERIFY(!QFileInfo::exists(QStringLiteral("/varnok-test-no-such-folder")));
+}
+
+void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Hungarian") << false << QStringLiteral("A jogosultság emelése nem sikerült: ")
+                               << QStringLiteral("Emelt jogok nélkül a saját menüdbe is regisztrálhatsz: indítsd a programot a "
+                                                 "VARNOK_SHELL_PREFIX változóval, amely egy saját mappádra mutat, például "
+                                                 "VARNOK_SHELL_PREFIX=~/.local/share varnok");
+    QTest::newRow("English") << true << QStringLiteral("Rights could not be raised: ")
+                             << QStringLiteral("To register in your own menus without raised rights, start the program with "
+                                               "VARNOK_SHELL_PREFIX naming a folder of your own, for example "
+                                               "VARNOK_SHELL_PREFIX=~/.local/share varnok");
+}
+
+// A desktop user whose polkit does not answer: pkexec gives up with its "not authorised" status
+// and says why on its error output. The box keeps the system error's code text and adds that
+// cause and the way around it, in the window's language.
+void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, cause);
+    QFETCH(QString, hint);
+    AppTestEnv env;
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    // The stand-in for pkexec lies where an unprivileged user may run it.
+    QTemporaryDir helperDir;
+    QVERIFY(helperDir.isValid());
+    QVERIFY(QFile::setPermissions(helperDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString helper = helperDir.filePath(QStringLiteral("pkexec"));
+    const QByteArray said = "Error getting authority: Error initializing authority: Could not connect: No such file or directory";
+    {
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho '" + said + "' >&2\nexit 127\n");
+    }
+    QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                              | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const fixtures::ScopedEnv standIn(kPkexecEnvVar, helper);
+    const fixtures::ScopedEnv defaultPrefix("VARNOK_SHELL_PREFIX", std::nullopt);
+    OnElevateProc = ShellMenuAction;
+    auto form = StartWindow();
+
+    {
+        // The default prefix is root's: a desktop user needs raised rights for it.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QVERIFY(::seteuid(65534) == 0);
+            ::prctl(PR_SET_DUMPABLE, 1);  // the program still finds itself in /proc
+        }
+        auto back = qScopeGuard([root] {
+            if (root && ::seteuid(0) != 0) qFatal("cannot return to root");
+        });
+        form->RzToolButton5->click();
+    }
+    const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
+    QCOMPARE(boxes[0].text, QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.\n\n") + cause
+                                + QString::fromUtf8(said) + QStringLiteral("\n\n") + hint);
 }
 
 QTEST_MAIN(RegistrationTest)

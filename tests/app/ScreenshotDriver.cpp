@@ -51,6 +51,8 @@ void WriteLibrary(const QString& root)
     }
     QFile broken(root + QStringLiteral("/downloads/damaged.epub"));
     if (broken.open(QIODevice::WriteOnly)) broken.write("this is no zip archive");
+    // A second copy of a book: it finds the first at its target.
+    QFile::copy(root + QStringLiteral("/Austen/emma.epub"), root + QStringLiteral("/downloads/emma (1).epub"));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +36,8 @@ private slots:
     void firstStartTaskDialogClosed();
     void firstStartFolderDialogCancelled();
     void storedFolderGainsSlashAndIsCreated();
+    void storedRelativeFolderCountsAsNone();
+    void helpAndVersionAnswerWithoutAWindow();
     void defaultsOfTheControls();
     void favouritesLoadedAtStart();
     void commandLineArgument_data();
@@ -148,6 +152,56 @@ void StartupTest::storedFolderGainsSlashAndIsCreated()
     QCOMPARE(form->frameGeometry().bottom() + 1, screen.height());
 }
 
+// A relative output folder, stored by an older version, would be read against whatever folder the
+// program is started from: start-up asks for a folder as at the first start instead.
+void StartupTest::storedRelativeFolderCountsAsNone()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(QStringLiteral("relout"));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(env.Root()));
+    const auto restoreCwd = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    const QString chosen = env.MakeDir(QStringLiteral("chosen"));
+    Dialogs::QueueTaskAnswer(Dialogs::kOk);
+    Dialogs::QueueFolderAnswer(chosen);
+
+    auto form = StartWindow();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].instruction, QStringLiteral("Könyvtár kiválasztása"));
+    QCOMPARE(shown[1].kind, Dialogs::Kind::Folder);
+    QCOMPARE(shown[2].text, chosen);
+    QCOMPARE(form->OutputDir(), chosen + QStringLiteral("/"));
+    QVERIFY(!QFileInfo::exists(env.Root() + QStringLiteral("/relout")));
+}
+
+// The program answers --help and --version on its own output and ends, with no display at all.
+void StartupTest::helpAndVersionAnswerWithoutAWindow()
+{
+    AppTestEnv env;
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) noDisplay.remove(QString::fromLatin1(name));
+    const struct {
+        QString argument;
+        QString pattern;
+    } cases[] = {
+        {QStringLiteral("--help"), QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\.epub\\]\n(.*\n)*  --version .*\n")},
+        {QStringLiteral("-h"), QStringLiteral("^Használat: varnok ")},
+        {QStringLiteral("--version"), QStringLiteral("^varnok [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]+\\.[0-9a-f]+)?\n$")},
+    };
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(noDisplay);
+        program.start(QStringLiteral(VARNOK_PROGRAM), {c.argument, env.Root()});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(QRegularExpression(c.pattern).match(out).hasMatch(), qPrintable(c.argument + QStringLiteral(": ") + out));
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+}
+
 void StartupTest::defaultsOfTheControls()
 {
     AppTestEnv env;
@@ -159,8 +213,7 @@ void StartupTest::defaultsOfTheControls()
     QVERIFY(form->Msols2->isChecked());
     QVERIFY(!form->thelyezs2->isChecked());
     QCOMPARE(form->RzRadioGroup1->ItemIndex(), 1);
-    QCOMPARE(form->RzListView1->columnCount(), 3);
-    QCOMPARE(form->RzListView1->columnWidth(0), 500);
+    QCOMPARE(form->RzListView1->columnCount(), 3);  // their widths are shared out when shown
     // The icon-only buttons and the browse button explain themselves.
     QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
     QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Leállítás"));

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -17,6 +19,8 @@ class UndoTest : public QObject {
 private slots:
     void undoLastPassFromTheMenu();
     void undoKeepsChangedAndOrphanedCopies();
+    void undoQuestionNamesThePass_data();
+    void undoQuestionNamesThePass();
     void passWithoutJournalSaysSo();
 };
 
@@ -28,6 +32,21 @@ fixtures::BookSpec TitledBook(int i)
     spec.title = QStringLiteral("Title %1").arg(i);
     spec.creator = QStringLiteral("Író %1").arg(i % 2);
     return spec;
+}
+
+// The time a question names, read back with the format the question is written in; it must be
+// the time of the pass, which ran a moment ago.
+void VerifyRecentTime(const QString& shown, const QString& format, const QLocale& locale)
+{
+    const QDateTime when = locale.toDateTime(shown, format);
+    QVERIFY2(when.isValid(), qPrintable(shown));
+    QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTime())) < 180, qPrintable(shown));
+}
+
+QString Item(const TForm1& form, int row, int column, bool tip = false)
+{
+    QTreeWidgetItem* item = form.RzListView1->topLevelItem(row);
+    return tip ? item->toolTip(column) : item->text(column);
 }
 
 }  // namespace
@@ -58,14 +77,20 @@ void UndoTest::undoLastPassFromTheMenu()
     for (const QString& book : books) QVERIFY(!QFileInfo::exists(book));
     Dialogs::TakeShown();
 
-    // The question names the number of books and the move; refusing changes nothing.
+    // The question names the pass: when, where, the move and the number of books; refusing
+    // changes nothing.
     Dialogs::QueueTaskAnswer(Dialogs::kNo);
     form->Visszavons1->trigger();
     QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].instruction, QStringLiteral("Utolsó művelet visszavonása"));
-    QCOMPARE(shown[0].text, QStringLiteral("Visszavonod 3 könyv áthelyezését?"));
+    const QRegularExpression question(QStringLiteral("^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 3 könyvet\\?$")
+                                          .arg(QRegularExpression::escape(out)));
+    const QRegularExpressionMatch asked = question.match(shown[0].text);
+    QVERIFY2(asked.hasMatch(), qPrintable(shown[0].text));
+    VerifyRecentTime(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm"), QLocale::c());
     for (const QString& book : books) QVERIFY(!QFileInfo::exists(book));
+    for (int row = 0; row < 3; ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
 
     Dialogs::QueueTaskAnswer(Dialogs::kYes);
     form->Visszavons1->trigger();
@@ -75,6 +100,18 @@ void UndoTest::undoLastPassFromTheMenu()
     QCOMPARE(shown[1].text, QStringLiteral("Visszavonva: 3"));
     for (int i = 0; i < 3; ++i) QCOMPARE(Bytes(books[i]), contents[i]);
     QVERIFY(QDir(out).isEmpty());  // the author folders the pass made are gone
+    // Every row says that its book came back, with an image of its own and no output path.
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(RowStatus(*form, row), QStringLiteral("Visszavonva"));
+        QCOMPARE(Item(*form, row, 1, true), QStringLiteral("visszakerült a helyére"));
+        QCOMPARE(RowImage(*form, row), 11);
+        QCOMPARE(RowOutput(*form, row), QString());
+    }
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("3 visszavonva, 0 maradt, 0 sikertelen"));
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    SelectRow(*form, 0);
+    form->teszt1->trigger();
+    QCOMPARE(Dialogs::TakeShown().value(0).text, QStringLiteral("A file még nem került másolásra"));
 
     // Taken back once: there is nothing left to take back.
     form->Visszavons1->trigger();
@@ -108,7 +145,7 @@ void UndoTest::undoKeepsChangedAndOrphanedCopies()
     form->Visszavons1->trigger();
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, QStringLiteral("Take back the copies of 3 books?"));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Take back the 3 books copied to %1 at ").arg(out)), qPrintable(shown[0].text));
     QCOMPARE(shown[1].icon, Dialogs::Icon::Warning);
     QCOMPARE(shown[1].text, QStringList({QStringLiteral("Taken back: 1"), QStringLiteral("Stayed: 2"),
                                          QFileInfo(copies[0]).fileName() + QStringLiteral(": kept: the copy differs from its source"),
@@ -118,6 +155,72 @@ void UndoTest::undoKeepsChangedAndOrphanedCopies()
     QVERIFY(QFileInfo::exists(copies[1]));
     QVERIFY(!QFileInfo::exists(copies[2]));
     QVERIFY(QFileInfo::exists(books[2]));  // a source is never touched
+
+    // The rows that stayed say why and still show where their book is; the one taken back says so.
+    const QString why[] = {QStringLiteral("kept: the copy differs from its source"), QStringLiteral("kept: its source is gone")};
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(RowStatus(*form, row), why[row]);
+        QCOMPARE(RowOutput(*form, row), copies[row]);
+        QCOMPARE(RowImage(*form, row), 8);
+    }
+    QCOMPARE(RowStatus(*form, 2), QStringLiteral("Undone"));
+    QCOMPARE(Item(*form, 2, 1, true), QStringLiteral("copy deleted"));
+    QCOMPARE(RowImage(*form, 2), 11);
+    QCOMPARE(RowOutput(*form, 2), QString());
+    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("1 taken back, 2 kept, 0 failed"));
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Ready"));
+}
+
+void UndoTest::undoQuestionNamesThePass_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<int>("books");
+    QTest::addColumn<QString>("pattern");  // %1 the output folder; the time is captured
+    QTest::newRow("Hungarian, one copy") << false << false << 1 << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába másolt 1 könyvet\\?$";
+    QTest::newRow("Hungarian, two moved") << false << true << 2 << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 2 könyvet\\?$";
+    QTest::newRow("English, one copy") << true << false << 1 << "^Take back the 1 book copied to %1 at (.+)\\?$";
+    QTest::newRow("English, one moved") << true << true << 1 << "^Take back the 1 book moved to %1 at (.+)\\?$";
+    QTest::newRow("English, two copies") << true << false << 2 << "^Take back the 2 books copied to %1 at (.+)\\?$";
+}
+
+// The question says what it will take back, in a sentence of each language: when the pass ran,
+// into which folder, whether it copied or moved, and how many books ("1 book", never "1 books").
+// Books of an earlier pass are not counted.
+void UndoTest::undoQuestionNamesThePass()
+{
+    QFETCH(bool, english);
+    QFETCH(bool, move);
+    QFETCH(int, books);
+    QFETCH(QString, pattern);
+    AppTestEnv env;
+    if (english) QVERIFY(env.WriteEnglishLanguageFile());
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    auto form = StartWindow({env.MakeBook(QStringLiteral("earlier/e.epub"), TitledBook(9))});
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    for (int i = 0; i < books; ++i) form->AddFileToList(env.MakeBook(QStringLiteral("in/b%1.epub").arg(i), TitledBook(i)));
+    if (move) form->thelyezs2->trigger();
+    form->RzToolButton1->click();
+    Dialogs::TakeShown();
+
+    Dialogs::QueueTaskAnswer(Dialogs::kYes);
+    form->Visszavons1->trigger();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QVERIFY(!shown.isEmpty());
+    const QRegularExpressionMatch asked = QRegularExpression(pattern.arg(QRegularExpression::escape(out))).match(shown[0].text);
+    QVERIFY2(asked.hasMatch(), qPrintable(shown[0].text));
+    if (english)
+        VerifyRecentTime(asked.captured(1), QStringLiteral("HH:mm 'on' d MMM yyyy"), QLocale(QLocale::English, QLocale::UnitedKingdom));
+    else
+        VerifyRecentTime(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm"), QLocale::c());
+    // The first row's book was filed by the earlier pass; the last pass found it there already,
+    // so there is nothing of it to take back, and the row stays as that pass left it.
+    QVERIFY(RowStatus(*form, 0).startsWith(english ? QStringLiteral("The file name already exists")
+                                                   : QStringLiteral("A fajlnev már létezik")));
+    QCOMPARE(RowImage(*form, 0), 10);
+    for (int row = 1; row <= books; ++row) QCOMPARE(RowImage(*form, row), 11);
 }
 
 // A journal that cannot be written stops nothing; the window says that the pass cannot be undone.

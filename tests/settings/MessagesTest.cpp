@@ -35,8 +35,10 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::PassCannotBeUndone, "This pass cannot be undone: %s", "Ez a művelet nem vonható vissza: %s"},
         {Msg::NoPassToUndo, "There is no pass to undo", "Nincs visszavonható művelet"},
         {Msg::UndoLastPass, "Undo last pass", "Utolsó művelet visszavonása"},
-        {Msg::UndoCopiedBooks, "Take back the copies of %s books?", "Visszavonod %s könyv másolását?"},
-        {Msg::UndoMovedBooks, "Move %s books back?", "Visszavonod %s könyv áthelyezését?"},
+        {Msg::UndoCopiedBooks, "Take back the %3 books copied to %2 at %1?", "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
+        {Msg::UndoMovedBooks, "Take back the %3 books moved to %2 at %1?", "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
+        {Msg::UndoCopiedBook, "Take back the %3 book copied to %2 at %1?", "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
+        {Msg::UndoMovedBook, "Take back the %3 book moved to %2 at %1?", "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
         {Msg::UndoButton, "Undo", "Visszavonás"},
         {Msg::UndoTakenBack, "Taken back: %s", "Visszavonva: %s"},
         {Msg::UndoStayed, "Stayed: %s", "Maradt: %s"},
@@ -49,6 +51,27 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         EXPECT_EQ(Message(c.msg, false), QString::fromUtf8(c.hungarian));
     }
     EXPECT_EQ(OkStatusText(), "Ok");
+}
+
+// Counts in the status bar are grouped as each language writes numbers; the Hungarian group mark
+// is a no-break space, so that a number never breaks across lines.
+TEST(MessagesTest, NumbersAreGroupedAsTheLanguageWritesThem)
+{
+    const struct {
+        qsizetype n;
+        const char* english;
+        const char* hungarian;
+    } cases[] = {
+        {0, "0", "0"},
+        {999, "999", "999"},
+        {1000, "1,000", "1\u00a0000"},
+        {19869, "19,869", "19\u00a0869"},
+        {1234567, "1,234,567", "1\u00a0234\u00a0567"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupedNumber(c.n, true), QString::fromUtf8(c.english));
+        EXPECT_EQ(GroupedNumber(c.n, false), QString::fromUtf8(c.hungarian));
+    }
 }
 
 // A fault of the core is said in the caller's language: the message and its argument, then the

@@ -27,16 +27,38 @@ TEST_F(OutputFolderTest, PassStartShutdownAndStartupRules)
         {"a folder that is not there", Path("missing"), std::nullopt, out},
         {"a file", Path("file"), std::nullopt, out},
         {"nothing typed", "", std::nullopt, out},
+        // Read against the working folder, it would file below wherever the program started.
+        {"a relative path, even one that exists", "books", std::nullopt, out},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(OutputDirForPass(c.typed), c.forPass) << c.rule;
-        EXPECT_EQ(OutputDirAtShutdown(out, c.typed), c.atShutdown) << c.rule;
+    {
+        const settings_test::ScopedCwd inTemp(Path(""));
+        for (const auto& c : cases) {
+            EXPECT_EQ(OutputDirForPass(c.typed), c.forPass) << c.rule;
+            EXPECT_EQ(OutputDirAtShutdown(out, c.typed), c.atShutdown) << c.rule;
+        }
+    }
+    const struct {
+        QString typed;
+        Msg why;
+    } refusals[] = {
+        {"", Msg::OutputDirNotSelected},
+        {"books", Msg::OutputDirRelative},
+        {"./books", Msg::OutputDirRelative},
+        {Path("missing"), Msg::OutputDirMissing},
+        {Path("file"), Msg::OutputDirMissing},
+    };
+    for (const auto& r : refusals) {
+        Msg why = Msg::Ready;
+        EXPECT_EQ(OutputDirForPass(r.typed, &why), std::nullopt) << r.typed.toStdString();
+        EXPECT_EQ(why, r.why) << r.typed.toStdString();
     }
     // Without an output folder nothing typed is stored.
     EXPECT_EQ(OutputDirAtShutdown("", books), "");
     EXPECT_EQ(StartupOutputDir(""), "");
     EXPECT_EQ(StartupOutputDir("/a/b"), "/a/b/");
     EXPECT_EQ(StartupOutputDir("/a/b/"), "/a/b/");
+    // A relative folder stored by an older run is no output folder: start-up asks for one.
+    EXPECT_EQ(StartupOutputDir("relout"), "");
 }
 
 TEST(CaptionTargetTest, ComponentPaths)

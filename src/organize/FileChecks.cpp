@@ -1,0 +1,74 @@
+#include "organize/FileChecks.h"
+
+#include "organize/NativePath.h"
+#include "settings/Messages.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A descriptor that is closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(const QString& path) : m_fd(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~Fd()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads up to size bytes; fewer only at the end of the file. -1 on error.
+ssize_t ReadFull(int fd, char* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+QString OpenFailure(const QString& path)
+{
+    const Fd fd(path);
+    if (fd.get() < 0) return SystemReason(errno);
+    return {};
+}
+
+ExistingFile CompareWithExisting(const QString& book, const QString& existing)
+{
+    const Fd a(book), b(existing);
+    struct stat sa {}, sb {};
+    if (a.get() < 0 || b.get() < 0 || ::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0)
+        return ExistingFile::Unknown;
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return ExistingFile::Unknown;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return ExistingFile::SameBook;
+    if (sa.st_size != sb.st_size) return ExistingFile::DifferentFile;
+    constexpr size_t kChunk = 1 << 16;
+    QByteArray x(kChunk, Qt::Uninitialized), y(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t nx = ReadFull(a.get(), x.data(), kChunk);
+        const ssize_t ny = ReadFull(b.get(), y.data(), kChunk);
+        if (nx < 0 || ny < 0) return ExistingFile::Unknown;
+        if (nx != ny || std::memcmp(x.constData(), y.constData(), static_cast<size_t>(nx)) != 0)
+            return ExistingFile::DifferentFile;
+        if (nx == 0) return ExistingFile::SameBook;
+    }
+}
