@@ -198,7 +198,10 @@ void TForm1::BuildStatusBar()
     RzStatusBar1->setSizeGripEnabled(false);
     RzStatusPane1 = new QLabel(RzStatusBar1);
     RzStatusPane1->setObjectName(QStringLiteral("RzStatusPane1"));
-    RzStatusPane1->setFixedWidth(300);
+    // The left pane ends a pass with its counts ("47 elhelyezve, 17 már megvolt, 0 sikertelen,
+    // 1 olvashatatlan"), so it takes the room the right pane, which holds a file name or a word,
+    // does not need, and grows with the window.
+    RzStatusPane1->setMinimumWidth(400);
     // The panes show file names as they are, also one that looks like markup.
     RzStatusPane1->setTextFormat(Qt::PlainText);
     RzProgressStatus1 = new QProgressBar(RzStatusBar1);
@@ -210,9 +213,9 @@ void TForm1::BuildStatusBar()
     RzProgressStatus1->setTextVisible(true);
     RzStatusPane2 = new BlinkingPane(RzStatusBar1);
     RzStatusPane2->setObjectName(QStringLiteral("RzStatusPane2"));
-    RzStatusPane2->setFixedWidth(480);
+    RzStatusPane2->setFixedWidth(380);
     RzStatusPane2->setTextFormat(Qt::PlainText);
-    RzStatusBar1->addWidget(RzStatusPane1);
+    RzStatusBar1->addWidget(RzStatusPane1, 1);
     RzStatusBar1->addWidget(RzProgressStatus1);
     RzStatusBar1->addWidget(RzStatusPane2);
     setStatusBar(RzStatusBar1);
