@@ -22,17 +22,10 @@ if(NOT VARNOK_RELEASE AND GIT_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/.git)
      AND varnok_git_count MATCHES "^[0-9]+$" AND varnok_git_hash MATCHES "^[0-9a-f]+$")
     set(VARNOK_VERSION "${PROJECT_VERSION}+git${varnok_git_count}.${varnok_git_hash}")
   endif()
-  # A commit or a checkout writes HEAD's log: the next build configures anew and takes the new
-  # count, so a build folder that is reused never carries a stale version.
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path logs/HEAD
-                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                  OUTPUT_VARIABLE varnok_git_log RESULT_VARIABLE varnok_git_log_result
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(varnok_git_log_result EQUAL 0)
-    get_filename_component(varnok_git_log ${varnok_git_log} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
-    if(EXISTS ${varnok_git_log})
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${varnok_git_log})
-    endif()
-  endif()
 endif()
 message(STATUS "Varnok version: ${VARNOK_VERSION}")
+
+# The programs take it from a generated header, written only when the version changed, so that a
+# new version builds two small files again rather than whole programs. The version is taken when
+# the build is configured; scripts/package.sh configures anew before every package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VarnokVersion.h.in ${CMAKE_BINARY_DIR}/generated/VarnokVersion.h @ONLY)

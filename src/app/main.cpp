@@ -1,6 +1,7 @@
 // The entry sequence: the elevated-action check before anything else, then the splash window,
 // the main window, and the event loop.
 
+#include "VarnokVersion.h"
 #include "app/ImageList.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     // Answered without a window, so that they need no display. Only the first argument counts,
     // as it does for a path.
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("varnok %s\n", VARNOK_VERSION);
+        std::printf("varnok %s\n", kVarnokVersion);
         return 0;
     }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "VarnokVersion.h"
 #include "Console.h"
 
 #include "epub/LocalTimeZone.h"
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     }
     const QString name = args.takeFirst();
     if (name == QLatin1String("--version")) {
-        PrintOut(QStringLiteral("varnok-cli %1\n").arg(QLatin1String(VARNOK_VERSION)));
+        PrintOut(QStringLiteral("varnok-cli %1\n").arg(QLatin1String(kVarnokVersion)));
         return Command::kSuccess;
     }
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
