@@ -143,13 +143,8 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
         FileList::SetFiledAt(item, result.target, QFileInfo(m_pass->Journal().Path()).fileName());
     else
         FileList::ForgetFiled(item);
-    // Why a row failed, in the words varnok-cli prints: a source that cannot be opened at all is
-    // the system's business, anything else the pass's or the reader's.
-    QString why;
-    if (result.outcome != Outcome::Done) {
-        if (result.outcome == Outcome::Unreadable) why = OpenFailure(result.source);
-        if (why.isEmpty()) why = result.detail;
-    }
+    // Why a row failed, in the words varnok-cli prints: the system's, the pass's or the reader's.
+    const QString why = result.outcome != Outcome::Done ? result.detail : QString();
     if (!why.isEmpty() || !item->toolTip(FileList::StatusColumn).isEmpty())
         item->setToolTip(FileList::StatusColumn, why);
 }

@@ -6,7 +6,6 @@
 #include "settings/JsonLine.h"
 
 #include "epub/TEpuB.h"
-#include "organize/FileChecks.h"
 #include "organize/FolderSearch.h"
 #include "organize/SourceFile.h"
 

@@ -2,7 +2,6 @@
 
 #include "Console.h"
 
-#include "organize/FileChecks.h"
 #include "settings/JsonLine.h"
 #include "settings/Messages.h"
 

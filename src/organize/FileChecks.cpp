@@ -1,7 +1,6 @@
 #include "organize/FileChecks.h"
 
 #include "organize/NativePath.h"
-#include "settings/Messages.h"
 
 #include <QByteArray>
 
@@ -44,13 +43,6 @@ ssize_t ReadFull(int fd, char* buffer, size_t size)
 }
 
 }  // namespace
-
-QString OpenFailure(const QString& path)
-{
-    const Fd fd(path);
-    if (fd.get() < 0) return SystemReason(errno);
-    return {};
-}
 
 ExistingFile CompareWithExisting(const QString& book, const QString& existing)
 {

@@ -1,12 +1,8 @@
 #pragma once
-// Two questions the window and varnok-cli ask about files after a pass has told them what became
-// of a book: why a book could not be opened at all, and whether the file that already stands at
-// a book's target holds that same book.
+// A question the window asks when a pass found a book's target name taken: does the file that
+// stands there hold that same book?
 
 #include <QString>
-
-// Why path cannot be opened for reading, in the system's words; empty when it can be.
-QString OpenFailure(const QString& path);
 
 // What stands at a book's target compared with the book.
 enum class ExistingFile {

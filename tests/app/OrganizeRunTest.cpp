@@ -86,7 +86,7 @@ void OrganizeRunTest::runFilesEveryRow()
         } else if (path == vanished) {
             QCOMPARE(RowStatus(*form, row), unreadable);
             QCOMPARE(RowImage(*form, row), 7);
-            QCOMPARE(tip(row), QString::fromLocal8Bit(strerror(ENOENT)));
+            QVERIFY2(tip(row).contains(QString::fromLocal8Bit(strerror(ENOENT))), qPrintable(tip(row)));
         } else if (path == second) {
             QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
             QCOMPARE(RowImage(*form, row), 8);
