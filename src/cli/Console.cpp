@@ -1,6 +1,11 @@
 #include "Console.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 volatile std::sig_atomic_t g_organizeInterrupted = 0;
 
