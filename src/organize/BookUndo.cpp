@@ -174,6 +174,10 @@ private:
     UndoRow SystemError(Msg what, int error) { return Result(UndoReason::SystemError, Fault{what, {}, error}); }
     // Deletes the collection's copy, which was seen as seen and compared, when it is still that.
     UndoRow DeleteTarget(const Seen& seen, UndoReason done);
+    // Deletes the collection's copy when the file seen at path holds its bytes (done); otherwise
+    // the copy stays (differs).
+    UndoRow DeleteIfEqual(const QString& path, const Seen& seen, bool followLinks, const Seen& target, UndoReason done,
+                          UndoReason differs);
     // The source path holds the recorded link: the copy goes when it holds the bytes of the file
     // the link leads to.
     UndoRow FinishLink(const Seen& target);
@@ -195,6 +199,22 @@ UndoRow Judge::DeleteTarget(const Seen& seen, UndoReason done)
     return Result(done);
 }
 
+UndoRow Judge::DeleteIfEqual(const QString& path, const Seen& seen, bool followLinks, const Seen& target,
+                             UndoReason done, UndoReason differs)
+{
+    int error = 0;
+    switch (CompareBytes(path, seen, followLinks, m_book.target, target, error)) {
+    case Compare::Equal:
+        return DeleteTarget(target, done);
+    case Compare::Different:
+    case Compare::Changed:
+        return Result(differs);
+    case Compare::Unreadable:
+        break;
+    }
+    return SystemError(Msg::FaultCompareCopy, error ? error : EIO);
+}
+
 UndoRow Judge::Copy()
 {
     const Seen target = Look(m_book.target, false);
@@ -212,17 +232,7 @@ UndoRow Judge::Copy()
     // The source made a link to the copy, or a second name of it: the copy is the only one.
     if (source.SameFile(target)) return Result(UndoReason::SameFile);
     if (!HasBooksIdentity(target, m_book)) return Result(UndoReason::CopyChanged);
-    int error = 0;
-    switch (CompareBytes(m_book.source, source, true, m_book.target, target, error)) {
-    case Compare::Equal:
-        return DeleteTarget(target, UndoReason::CopyDeleted);
-    case Compare::Different:
-    case Compare::Changed:
-        return Result(UndoReason::CopyChanged);
-    case Compare::Unreadable:
-        break;
-    }
-    return SystemError(Msg::FaultCompareCopy, error ? error : EIO);
+    return DeleteIfEqual(m_book.source, source, true, target, UndoReason::CopyDeleted, UndoReason::CopyChanged);
 }
 
 UndoRow Judge::FinishLink(const Seen& target)
@@ -233,18 +243,8 @@ UndoRow Judge::FinishLink(const Seen& target)
         return Result(UndoReason::SourceGone);
     }
     if (destination.SameFile(target)) return Result(UndoReason::SameFile);
-    int error = 0;
     const QString path = m_dryRun ? LinkDestination(m_book) : m_book.source;
-    switch (CompareBytes(path, destination, true, m_book.target, target, error)) {
-    case Compare::Equal:
-        return DeleteTarget(target, UndoReason::LinkBack);
-    case Compare::Different:
-    case Compare::Changed:
-        return Result(UndoReason::LinkTargetChanged);
-    case Compare::Unreadable:
-        break;
-    }
-    return SystemError(Msg::FaultCompareCopy, error ? error : EIO);
+    return DeleteIfEqual(path, destination, true, target, UndoReason::LinkBack, UndoReason::LinkTargetChanged);
 }
 
 UndoRow Judge::Move()
@@ -277,17 +277,7 @@ UndoRow Judge::Move()
         if (source.SameFile(target))
             return SameEntry(m_book.source, m_book.target) ? Result(UndoReason::SameFile)
                                                            : DeleteTarget(target, UndoReason::MovedBack);
-        int error = 0;
-        switch (CompareBytes(m_book.source, source, false, m_book.target, target, error)) {
-        case Compare::Equal:
-            return DeleteTarget(target, UndoReason::MovedBack);
-        case Compare::Different:
-        case Compare::Changed:
-            return Result(UndoReason::SourceTaken);
-        case Compare::Unreadable:
-            break;
-        }
-        return SystemError(Msg::FaultCompareCopy, error ? error : EIO);
+        return DeleteIfEqual(m_book.source, source, false, target, UndoReason::MovedBack, UndoReason::SourceTaken);
     }
 
     // The source path is free.
