@@ -25,7 +25,7 @@ QString UndoQuestion(const PassRecord& record, bool english)
                                  : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QString folder = record.outputDir;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    const qsizetype count = record.books.size();
+    const qsizetype count = record.Left();  // what an undo would still take back
     const Msg msg = record.move ? (count == 1 ? Msg::UndoMovedBook : Msg::UndoMovedBooks)
                                 : (count == 1 ? Msg::UndoCopiedBook : Msg::UndoCopiedBooks);
     return Message(msg, english).arg(when, folder, GroupedNumber(count, english));
@@ -75,9 +75,19 @@ void ShowStayed(QTreeWidgetItem* item, const UndoRow& row, bool english)
 
 void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatus& status)
 {
-    const std::optional<PassRecord> record = LastUndoablePass();
+    QString error;
+    const std::optional<PassRecord> record = LastUndoablePass(JournalFolder(), &error, english);
     if (!record) {
-        Dialogs::Message(parent, Message(Msg::NoPassToUndo, english));
+        // A journal that cannot be read is named, never passed over for an older one.
+        if (!error.isEmpty())
+            Dialogs::Message(parent, error, Dialogs::Icon::Warning);
+        else
+            Dialogs::Message(parent, Message(Msg::NoPassToUndo, english));
+        return;
+    }
+
+    if (JournalInUse(record->path)) {
+        Dialogs::Message(parent, Message(Msg::PassStillRunning, english), Dialogs::Icon::Warning);
         return;
     }
 
@@ -93,6 +103,7 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
     QStringList stayed;
     const QHash<QString, QList<QTreeWidgetItem*>> rows = FiledRows(list, record->path);
     PassUndo undo(*record);
+    undo.SetEnglish(english);
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
         const bool back = row.outcome == UndoOutcome::TakenBack;
         for (QTreeWidgetItem* item : rows.value(row.book.target))
@@ -100,6 +111,17 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
         if (back) return;
         stayed.append(QFileInfo(row.book.target).fileName() + QStringLiteral(": ") + StayedReason(row, english));
     });
+    switch (summary.stopped) {
+    case UndoSummary::Stop::None:
+        break;
+    case UndoSummary::Stop::Running:
+    case UndoSummary::Stop::Unreadable:
+        Dialogs::Message(parent, summary.error, Dialogs::Icon::Warning);
+        return;
+    case UndoSummary::Stop::Undone:
+        Dialogs::Message(parent, Message(Msg::NoPassToUndo, english));
+        return;
+    }
     status.rowPane->setText(Message(Msg::UndoSummary, english)
                                 .arg(GroupedNumber(summary.takenBack, english), GroupedNumber(summary.kept, english),
                                      GroupedNumber(summary.failed, english)));
@@ -110,7 +132,8 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
         lines.append(Message(Msg::UndoStayed, english, QString::number(summary.kept + summary.failed)));
         lines.append(stayed);
     }
-    if (!undo.MarkError().isEmpty()) lines.append(undo.MarkError());
+    if (summary.left > 0) lines.append(Message(Msg::UndoLeft, english, QString::number(summary.left)));
+    if (!summary.error.isEmpty()) lines.append(summary.error);
     Dialogs::Message(parent, lines.join(QLatin1Char('\n')),
                      summary.AllTakenBack() ? Dialogs::Icon::Information : Dialogs::Icon::Warning);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Reading pass journals back (see PassJournal.h for the format), listing them, and marking one
-// as undone.
+// The one reader of pass journals (JournalFormat.h), and the journal folder as undo sees it.
 
 #include "organize/PassJournal.h"
 
@@ -12,26 +11,46 @@
 
 struct PassRecord {
     QString path;              // the journal file
+    int version = 0;
     QDateTime time;            // when the pass ran (UTC)
     bool move = false;         // the pass's mode as its header says
     QString outputDir;
-    QList<JournalBook> books;  // filed and not withdrawn, in the order they were filed
+    QList<JournalBook> books;  // recorded and not failed, in the order the pass met them
     QStringList folders;       // made by the pass, in the order they were made
-    bool undone = false;
-    bool cutOff = false;       // the last line was cut off (the pass was stopped midway) and left out
+    bool undone = false;       // every book is back or stays for good
+    bool cutOff = false;       // the last line was cut off by a crash and is left out
+    qint64 wholeLines = 0;     // bytes up to the end of the last whole line
+
+    // Books an undo has not finished with yet.
+    int Left() const;
+    // Some book has been taken back, or stays, after an undo, but not every one.
+    bool PartlyUndone() const;
 };
 
-// Reads a journal. A last line without its line break is left out (cutOff); any other line
-// that is not what a journal holds makes the journal unreadable. nullopt with error set when the
-// file cannot be read or is not a journal; the error is said in the language english chooses.
+// Reads a journal from its content. A last line without its line break is left out (cutOff); any
+// other line that is not what a journal holds makes it unreadable: nullopt, with error saying
+// which line and why in the language english chooses.
+std::optional<PassRecord> ParseJournal(const QByteArray& content, const QString& path, QString* error = nullptr,
+                                       bool english = true);
+
+// The same, read from the file at path.
 std::optional<PassRecord> ReadJournal(const QString& path, QString* error = nullptr, bool english = true);
 
-// Every readable journal in folder, newest first.
-QList<PassRecord> ListJournals(const QString& folder = JournalFolder());
+// Whether a pass (or an undo) is working on the journal at path now: it holds the journal's lock.
+bool JournalInUse(const QString& path);
 
-// The newest journal in folder that has not been undone.
-std::optional<PassRecord> LastUndoablePass(const QString& folder = JournalFolder());
+struct JournalListing {
+    QString path;
+    std::optional<PassRecord> record;  // nullopt: it cannot be read (error says why)
+    QString error;
+    bool inUse = false;                // its pass still runs, or an undo of it does
+};
 
-// Appends the undone line (after dropping a cut-off last line, which nothing can read) and puts
-// it on the disk. False with error set when the file cannot be written.
-bool MarkUndone(const QString& path, QString* error = nullptr);
+// Every journal in folder, readable or not, newest first.
+QList<JournalListing> ListJournals(const QString& folder = JournalFolder(), bool english = true);
+
+// The newest journal in folder that has not been undone. A journal that cannot be read is never
+// passed over for an older one: nullopt with error naming it. nullopt with error empty: there is
+// nothing to undo.
+std::optional<PassRecord> LastUndoablePass(const QString& folder = JournalFolder(), QString* error = nullptr,
+                                           bool english = true);

@@ -188,26 +188,33 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
 
     m_journal->AddFolders(result.createdFolders);
 
-    // The journal line follows the transfer, with the source's size and time as the transfer
-    // found them; across file systems a move writes it, on disk, before the source goes.
+    // The journal knows of the book before anything happens to it: after a kill at any moment,
+    // undo finds the book at its source, at its target, or (a move across file systems cut
+    // short) at both.
     const QString sourceKey = SourceKey(source, m_workingDir);
-    bool recorded = false;
-    auto record = [&](const TransferResult& done) {
-        m_journal->AddBook(JournalBook{options.Move, sourceKey, target, done.sourceSize, done.sourceMtimeMs, edits});
-        recorded = true;
-    };
+    JournalBook entry;
+    entry.move = options.Move;
+    entry.source = sourceKey;
+    entry.target = target;
+    entry.edited = edits;
+    if (!DescribeSource(source, entry))
+        return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultReadSource, {}, errno}, m_english));
+    const int recorded = m_journal->BeginBook(entry);
+    AfterStep("book recorded");
     // The book is copied from the file its metadata was read from.
     const TransferResult transfer = options.Move ? MoveNoReplace(book, target,
-                                                                 [&](const TransferResult& copied) {
-                                                                     record(copied);
+                                                                 [&](const TransferResult&) {
+                                                                     // Across file systems the line is
+                                                                     // on the disk before the source goes.
                                                                      m_journal->Sync();
+                                                                     AfterStep("copy published");
                                                                  },
                                                                  m_seams)
                                                  : CopyNoReplace(book, target, m_seams);
-    if (transfer.status != TransferStatus::Done && recorded) m_journal->Withdraw(target);
+    if (transfer.status != TransferStatus::Done) m_journal->BookFailed(recorded);
+    AfterStep("transferred");
     switch (transfer.status) {
     case TransferStatus::Done:
-        if (!recorded) record(transfer);
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) m_folders.Removed(sourceKey);
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);

@@ -1,5 +1,7 @@
 #include "organize/PassJournal.h"
 
+#include "organize/JournalFormat.h"
+#include "organize/NativePath.h"
 #include "settings/JsonLine.h"
 
 #include <QDateTime>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -77,19 +80,30 @@ void AppendIsoTime(QByteArray& out, qint64 ms)
     out.append(text, p - text);
 }
 
-void AppendBookLine(QByteArray& line, const JournalBook& book)
+void AppendNumber(QByteArray& line, qint64 value)
+{
+    char text[24];
+    line.append(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
+void AppendBookLine(QByteArray& line, const JournalBook& book, const QString& source, const QString& target)
 {
     line += "{\"type\":\"book\",\"move\":";
     line += book.move ? "true" : "false";
     line += ",\"source\":";
-    JsonLine::AppendString(line, book.source);
+    JsonLine::AppendString(line, source);
     line += ",\"target\":";
-    JsonLine::AppendString(line, book.target);
+    JsonLine::AppendString(line, target);
     line += ",\"size\":";
-    char size[24];
-    line.append(size, std::to_chars(size, size + sizeof size, book.size).ptr - size);
+    AppendNumber(line, book.size);
     line += ",\"mtime\":";
     AppendIsoTime(line, book.mtimeMs);
+    line += ",\"device\":";
+    AppendNumber(line, book.device);
+    if (!book.link.isNull()) {
+        line += ",\"link\":";
+        JsonLine::AppendString(line, book.link);
+    }
     if (!book.edited.IsEmpty()) {
         line += ",\"edited\":{";
         const std::pair<const char*, const std::optional<QString>*> values[] = {
@@ -141,7 +155,45 @@ QJsonObject OptionsObject(const OrganizeOptions& options)
     };
 }
 
+std::function<void(const char*)>& StepHook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetStepHookForTesting(std::function<void(const char* step)> hook)
+{
+    StepHook() = std::move(hook);
+}
+
+void AfterStep(const char* step)
+{
+    if (StepHook()) StepHook()(step);
+}
+
+bool DescribeSource(const QString& source, JournalBook& book)
+{
+    const QByteArray path = Native(source);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) return false;
+    // A link's own device is its folder's; a file's is too (a file is in its folder's file system).
+    book.device = static_cast<qint64>(st.st_dev);
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray text(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), text.data(), static_cast<size_t>(text.size()));
+        if (length < 0) return false;
+        text.truncate(length);
+        book.link = FromNative(text);
+        if (::stat(path.constData(), &st) != 0) return false;
+    } else {
+        book.link = QString();
+    }
+    book.size = st.st_size;
+    book.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
+}
 
 QString JournalFolder()
 {
@@ -150,12 +202,7 @@ QString JournalFolder()
     return QDir::cleanPath(state + QStringLiteral("/Varnok/journal"));
 }
 
-PassJournal::PassJournal(QString folder) : m_folder(std::move(folder)) {}
-
-PassJournal::~PassJournal()
-{
-    if (m_fd >= 0) ::close(m_fd);
-}
+PassJournal::PassJournal(QString folder) : m_folder(std::move(folder)), m_workingDir(QDir::currentPath()) {}
 
 void PassJournal::SetPass(const QString& outputDir, const OrganizeOptions& options)
 {
@@ -169,98 +216,75 @@ void PassJournal::AddFolders(const QStringList& created)
     m_pendingFolders << created;
 }
 
-void PassJournal::Fail(Msg what, const QString& path, int error)
+QString PassJournal::Absolute(const QString& path) const
 {
-    if (m_error.IsEmpty()) m_error = Fault{what, path, error};
+    // Undo may run from any folder: a relative path would lead elsewhere there.
+    return path.startsWith(QLatin1Char('/')) ? path : m_workingDir + QLatin1Char('/') + path;
 }
 
 bool PassJournal::Open()
 {
-    if (m_fd >= 0) return true;
+    if (m_writer.IsOpen()) return true;
     if (Failed()) return false;
     errno = 0;
     if (!QDir().mkpath(m_folder)) {
-        Fail(Msg::FaultCreateJournalFolder, m_folder, errno ? errno : EACCES);
+        m_error = Fault{Msg::FaultCreateJournalFolder, m_folder, errno ? errno : EACCES};
         return false;
     }
+    ::chmod(Native(m_folder).constData(), 0700);
     // Names sort by time, so the newest pass is the last name; the process id keeps two passes
     // of the same millisecond apart.
     const QString stem = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
                          + QStringLiteral("-%1").arg(::getpid());
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_path = m_folder + QLatin1Char('/') + stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
-                 + QStringLiteral(".jsonl");
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
-        if (m_fd < 0 && errno != EEXIST) break;
-    }
-    if (m_fd < 0) {
-        Fail(Msg::FaultCreateJournal, m_folder, errno);
-        m_path.clear();
-        return false;
-    }
     const QJsonObject header{
-        {QStringLiteral("type"), QStringLiteral("pass")},
-        {QStringLiteral("version"), 1},
+        {QStringLiteral("type"), QLatin1String(journal::kPass)},
+        {QStringLiteral("version"), journal::kVersion},
         {QStringLiteral("time"), Now()},
         {QStringLiteral("mode"), m_options.Move ? QStringLiteral("move") : QStringLiteral("copy")},
-        {QStringLiteral("output"), m_outputDir},
+        {QStringLiteral("output"), Absolute(m_outputDir)},
         {QStringLiteral("options"), OptionsObject(m_options)},
     };
-    return WriteLines(Line(header));
-}
-
-bool PassJournal::WriteLines(const QByteArray& lines)
-{
-    // One write per event: the file never holds half of a line unless the system stops midway.
-    qsizetype done = 0;
-    while (done < lines.size()) {
-        const ssize_t written = ::write(m_fd, lines.constData() + done, static_cast<size_t>(lines.size() - done));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            Fail(Msg::FaultWriteJournal, m_path, errno);
-            return false;
-        }
-        done += written;
+    if (!m_writer.Create(m_folder, stem, Line(header))) {
+        m_error = m_writer.Error();
+        return false;
     }
     return true;
 }
 
-bool PassJournal::AddBook(const JournalBook& book)
+bool PassJournal::Write(const QByteArray& lines)
+{
+    if (m_writer.Append(lines)) return true;
+    if (m_error.IsEmpty()) m_error = m_writer.Error();
+    return false;
+}
+
+int PassJournal::BeginBook(const JournalBook& book)
 {
     // After a failed write the file may end in half a line: nothing more goes after it, so that
     // the journal stays readable up to the failure.
-    if (Failed() || !Open()) return false;
+    if (Failed() || !Open()) return -1;
     // One buffer for the whole pass: a line per book costs no allocation once it has grown.
     m_line.resize(0);
-    for (const QString& folder : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, folder);
+    for (const QString& folder : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, Absolute(folder));
     m_pendingFolders.clear();
-    AppendBookLine(m_line, book);
-    if (!WriteLines(m_line)) return false;
-    ++m_books;
-    return true;
+    AppendBookLine(m_line, book, Absolute(book.source), Absolute(book.target));
+    if (!Write(m_line)) return -1;
+    return m_books++;
 }
 
-void PassJournal::Withdraw(const QString& target)
+void PassJournal::BookFailed(int book)
 {
-    if (m_fd < 0 || Failed()) return;
-    WriteLines(Line(QJsonObject{{QStringLiteral("type"), QStringLiteral("withdrawn")}, {QStringLiteral("target"), target}}));
+    if (book < 0 || Failed()) return;
+    m_line.resize(0);
+    m_line += "{\"book\":";
+    AppendNumber(m_line, book);
+    m_line += ",\"type\":\"failed\"}\n";
+    Write(m_line);
 }
 
 bool PassJournal::Sync()
 {
-    if (m_fd < 0) return !Failed();
-    if (::fdatasync(m_fd) != 0) {
-        Fail(Msg::FaultSyncJournal, m_path, errno);
-        return false;
-    }
-    if (!m_folderSynced) {
-        // The new file's name must reach the disk too.
-        const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        m_folderSynced = true;
-    }
+    if (!m_writer.IsOpen()) return !Failed();
+    if (!m_writer.Sync() && m_error.IsEmpty()) m_error = m_writer.Error();
     return !Failed();
 }

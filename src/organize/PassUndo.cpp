@@ -1,155 +1,92 @@
 #include "organize/PassUndo.h"
 
-#include "organize/FolderCreation.h"
+#include "organize/JournalWriter.h"
 #include "organize/NativePath.h"
-#include "organize/SafeTransfer.h"
+#include "settings/JsonLine.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDateTime>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// lstat: a link counts as what it is, not what it points to.
-bool Lstat(const QString& path, struct stat& st)
+struct ReasonText {
+    UndoReason reason;
+    const char16_t* hungarian;
+    const char16_t* english;
+    const char16_t* hungarianDry;  // what would happen
+    const char16_t* englishDry;
+};
+
+constexpr ReasonText kTexts[] = {
+    {UndoReason::MovedBack, u"visszakerült a helyére", u"moved back", u"visszakerülne a helyére", u"would be moved back"},
+    {UndoReason::CopyDeleted, u"a másolat törölve", u"copy deleted", u"a másolat törlődne", u"the copy would be deleted"},
+    {UndoReason::CopyGone, u"a másolat már nincs meg", u"the copy is gone already", u"a másolat már nincs meg",
+     u"the copy is gone already"},
+    {UndoReason::AlreadyBack, u"már a helyén van", u"at its source already", u"már a helyén van", u"at its source already"},
+    {UndoReason::LinkBack, u"a hivatkozás visszakerült, a másolat törölve", u"the link is back, the copy deleted",
+     u"a hivatkozás visszakerülne, a másolat törlődne", u"the link would be put back and the copy deleted"},
+    {UndoReason::TakenBackEarlier, u"egy korábbi visszavonás már visszavette", u"taken back by an earlier undo",
+     u"egy korábbi visszavonás már visszavette", u"taken back by an earlier undo"},
+    {UndoReason::SourceTaken, u"maradt: a forrás helyén már más van", u"kept: the source path is taken",
+     u"maradna: a forrás helyén már más van", u"would stay: the source path is taken"},
+    {UndoReason::CopyChanged, u"maradt: a másolat eltér a forrásától", u"kept: the copy differs from its source",
+     u"maradna: a másolat eltér a forrásától", u"would stay: the copy differs from its source"},
+    {UndoReason::BookChanged, u"maradt: a gyűjteményben már nem az a könyv van, amelyet a rendezés odatett",
+     u"kept: the book in the collection is not the one the pass filed",
+     u"maradna: a gyűjteményben már nem az a könyv van, amelyet a rendezés odatett",
+     u"would stay: the book in the collection is not the one the pass filed"},
+    {UndoReason::SameFile, u"maradt: a forrás magára a másolatra mutat", u"kept: the source leads to the copy itself",
+     u"maradna: a forrás magára a másolatra mutat", u"would stay: the source leads to the copy itself"},
+    {UndoReason::LinkTargetChanged, u"maradt: a hivatkozott fájl eltér a másolattól",
+     u"kept: the file the link leads to differs from the copy", u"maradna: a hivatkozott fájl eltér a másolattól",
+     u"would stay: the file the link leads to differs from the copy"},
+    {UndoReason::SourceGone, u"maradt: a forrása már nincs meg", u"kept: its source is gone",
+     u"maradna: a forrása már nincs meg", u"would stay: its source is gone"},
+    {UndoReason::DriveMissing, u"maradt: a forrásmappa meghajtója nincs csatlakoztatva",
+     u"kept: the source folder's drive is not there", u"maradna: a forrásmappa meghajtója nincs csatlakoztatva",
+     u"would stay: the source folder's drive is not there"},
+    {UndoReason::NotInCollection, u"már nincs a gyűjteményben", u"not in the collection any more",
+     u"már nincs a gyűjteményben", u"not in the collection any more"},
+    {UndoReason::SystemError, u"nem sikerült visszavonni", u"could not be taken back", u"nem vonható vissza",
+     u"cannot be taken back"},
+};
+
+QByteArray UndoLine(int book, UndoReason reason)
 {
-    return ::lstat(Native(path).constData(), &st) == 0;
+    QByteArray line = "{\"book\":" + QByteArray::number(book) + ",\"reason\":";
+    JsonLine::AppendString(line, QString::fromLatin1(ReasonName(reason)));
+    return line + ",\"type\":\"undo\"}\n";
 }
 
-// Opens path for reading by its own bytes (QFile would name another file when they are not UTF-8).
-bool OpenByBytes(QFile& file, const QString& path)
+QByteArray UndoneLine()
 {
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
-    ::close(fd);
-    return false;
-}
-
-// Whether two regular files hold the same bytes. errno is set when either cannot be read.
-bool SameBytes(const QString& a, const QString& b, bool& readable)
-{
-    readable = false;
-    QFile first, second;
-    if (!OpenByBytes(first, a) || !OpenByBytes(second, b)) return false;
-    if (first.size() != second.size()) {
-        readable = true;
-        return false;
-    }
-    constexpr qint64 kChunk = 1 << 16;
-    for (;;) {
-        const QByteArray x = first.read(kChunk);
-        const QByteArray y = second.read(kChunk);
-        if (x != y) {
-            readable = first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
-            return false;
-        }
-        if (x.isEmpty()) {
-            readable = first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
-            return readable;
-        }
-    }
+    QByteArray line = "{\"time\":";
+    JsonLine::AppendString(line, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    return line + ",\"type\":\"undone\"}\n";
 }
 
 }  // namespace
 
-QString UndoStatusText(UndoReason reason, bool english)
+QString UndoStatusText(UndoReason reason, bool english, bool dryRun)
 {
-    switch (reason) {
-    case UndoReason::MovedBack:
-        return english ? QStringLiteral("moved back") : QStringLiteral("visszakerült a helyére");
-    case UndoReason::CopyDeleted:
-        return english ? QStringLiteral("copy deleted") : QStringLiteral("a másolat törölve");
-    case UndoReason::CopyGone:
-        return english ? QStringLiteral("the copy is gone already") : QStringLiteral("a másolat már nincs meg");
-    case UndoReason::SourceTaken:
-        return english ? QStringLiteral("kept: the source path is taken")
-                       : QStringLiteral("maradt: a forrás helyén már más van");
-    case UndoReason::CopyChanged:
-        return english ? QStringLiteral("kept: the copy differs from its source")
-                       : QStringLiteral("maradt: a másolat eltér a forrásától");
-    case UndoReason::SourceGone:
-        return english ? QStringLiteral("kept: its source is gone") : QStringLiteral("maradt: a forrása már nincs meg");
-    case UndoReason::NotInCollection:
-        return english ? QStringLiteral("not in the collection any more")
-                       : QStringLiteral("már nincs a gyűjteményben");
-    case UndoReason::SystemError:
-        return english ? QStringLiteral("could not be taken back") : QStringLiteral("nem sikerült visszavonni");
+    for (const ReasonText& text : kTexts) {
+        if (text.reason != reason) continue;
+        if (dryRun) return QString::fromUtf16(english ? text.englishDry : text.hungarianDry);
+        return QString::fromUtf16(english ? text.english : text.hungarian);
     }
     return {};
 }
 
-UndoRow PassUndo::TakeBack(const JournalBook& book) const
-{
-    UndoRow row;
-    row.book = book;
-    auto result = [&](UndoOutcome outcome, UndoReason reason, const Fault& detail = {}) {
-        row.outcome = outcome;
-        row.reason = reason;
-        row.detail = detail;
-        return row;
-    };
-    auto systemError = [&](Msg what, int error) {
-        return result(UndoOutcome::Failed, UndoReason::SystemError, Fault{what, {}, error});
-    };
-
-    struct stat target;
-    const bool targetThere = Lstat(book.target, target);
-    if (!targetThere && errno != ENOENT) return systemError(Msg::FaultReadTarget, errno);
-
-    if (book.move) {
-        if (!targetThere) return result(UndoOutcome::Failed, UndoReason::NotInCollection);
-        struct stat source;
-        if (Lstat(book.source, source)) return result(UndoOutcome::Kept, UndoReason::SourceTaken);
-        if (m_dryRun) return result(UndoOutcome::TakenBack, UndoReason::MovedBack);
-        const FolderCreation folder = CreateFolderPath(QFileInfo(book.source).path());
-        if (!folder.ok) return systemError(Msg::FaultMakeSourceFolderAgain, folder.error);
-        const TransferResult moved = MoveNoReplace(book.target, book.source);
-        if (moved.status != TransferStatus::Done) {
-            // The folders made for nothing go again.
-            for (qsizetype i = folder.created.size() - 1; i >= 0; --i) ::rmdir(Native(folder.created.at(i)).constData());
-        }
-        switch (moved.status) {
-        case TransferStatus::Done:
-            return result(UndoOutcome::TakenBack, UndoReason::MovedBack);
-        case TransferStatus::TargetExists:
-            return result(UndoOutcome::Kept, UndoReason::SourceTaken);
-        case TransferStatus::Failed:
-            break;
-        }
-        return result(UndoOutcome::Failed, UndoReason::SystemError, moved.fault);
-    }
-
-    if (!targetThere) return result(UndoOutcome::TakenBack, UndoReason::CopyGone);
-    struct stat source;
-    if (!Lstat(book.source, source)) {
-        if (errno == ENOENT) return result(UndoOutcome::Kept, UndoReason::SourceGone);
-        return systemError(Msg::FaultReadSource, errno);
-    }
-    if (!S_ISREG(target.st_mode)) return result(UndoOutcome::Kept, UndoReason::CopyChanged);
-    bool readable = false;
-    if (!SameBytes(book.source, book.target, readable)) {
-        if (!readable) return systemError(Msg::FaultCompareCopy, errno ? errno : EIO);
-        return result(UndoOutcome::Kept, UndoReason::CopyChanged);
-    }
-    if (m_dryRun) return result(UndoOutcome::TakenBack, UndoReason::CopyDeleted);
-    if (::unlink(Native(book.target).constData()) != 0) return systemError(Msg::FaultDeleteCopy, errno);
-    return result(UndoOutcome::TakenBack, UndoReason::CopyDeleted);
-}
-
-int PassUndo::RemoveFolders() const
+int PassUndo::RemoveFolders(const QStringList& folders) const
 {
     // Deepest first: a folder's subfolders are longer paths than the folder itself.
-    QStringList folders = m_record.folders;
-    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QStringList deepestFirst = folders;
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     int removed = 0;
-    for (const QString& folder : std::as_const(folders)) {
+    for (const QString& folder : std::as_const(deepestFirst)) {
         // rmdir removes only an empty folder, and never follows a link.
         if (::rmdir(Native(folder).constData()) == 0) ++removed;
     }
@@ -158,20 +95,68 @@ int PassUndo::RemoveFolders() const
 
 UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
 {
+    m_rows.clear();
     UndoSummary summary;
-    if (m_record.undone) return summary;
-    for (const JournalBook& book : std::as_const(m_record.books)) {
-        const UndoRow row = TakeBack(book);
+    auto stop = [&](UndoSummary::Stop why, const QString& error) {
+        summary.stopped = why;
+        summary.error = error;
+        return summary;
+    };
+
+    // Even a dry run holds the lock: a journal whose pass still writes is not the whole story.
+    JournalWriter writer;
+    bool undoRunning = false;
+    switch (writer.Open(m_path, m_wait, &undoRunning)) {
+    case JournalWriter::Opened::Locked:
+        break;
+    case JournalWriter::Opened::Busy:
+        return stop(UndoSummary::Stop::Running,
+                    Message(undoRunning ? Msg::UndoStillRunning : Msg::PassStillRunning, m_english));
+    case JournalWriter::Opened::Failed:
+        return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+    }
+    QByteArray content;
+    if (!writer.ReadAll(content)) return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+    QString error;
+    const std::optional<PassRecord> record = ParseJournal(content, m_path, &error, m_english);
+    if (!record) return stop(UndoSummary::Stop::Unreadable, error);
+    if (record->cutOff) {
+        // The line a crash cut off recorded a book whose transfer never began: it goes, so that
+        // what this undo appends stands on lines of its own.
+        summary.cutOff = true;
+        if (!m_dryRun && !writer.Truncate(record->wholeLines))
+            return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+    }
+    if (record->undone) return stop(UndoSummary::Stop::Undone, {});
+
+    for (const JournalBook& book : record->books) {
+        UndoRow row;
+        if (book.undo && Settled(*book.undo)) {
+            // Done with by an earlier undo: told, not touched.
+            row.book = book;
+            row.reason = OutcomeOf(*book.undo) == UndoOutcome::TakenBack ? UndoReason::TakenBackEarlier : *book.undo;
+            row.outcome = OutcomeOf(row.reason);
+        } else {
+            row = UndoBook(book, m_dryRun);
+            if (!m_dryRun) {
+                writer.Append(UndoLine(book.number, row.reason));
+                AfterStep("undo recorded");
+            }
+        }
         ++summary.reasons[row.reason];
         switch (row.outcome) {
         case UndoOutcome::TakenBack: ++summary.takenBack; break;
         case UndoOutcome::Kept: ++summary.kept; break;
         case UndoOutcome::Failed: ++summary.failed; break;
         }
+        if (!Settled(row.reason)) ++summary.left;
+        m_rows << row;
         if (rowDone) rowDone(row);
     }
     if (m_dryRun) return summary;
-    summary.foldersRemoved = RemoveFolders();
-    if (!MarkUndone(m_record.path, &m_markError)) ++summary.failed;
+    summary.foldersRemoved = RemoveFolders(record->folders);
+    if (summary.left == 0) writer.Append(UndoneLine());
+    writer.Sync();
+    if (writer.Failed()) summary.error = FaultText(writer.Error(), m_english);
     return summary;
 }

@@ -97,9 +97,18 @@ constexpr Pair kPairs[] = {
     {u"nem rendezésnapló", u"not a pass journal"},
     {u"egy könyv az útvonalai nélkül", u"a book without its paths"},
     {u"ismeretlen sortípus: '%s'", u"unknown line type '%s'"},
+    {u"a napló nem nyitható meg: %s", u"cannot open the journal %s"},
+    {u"a napló üres", u"the journal is empty"},
+    {u"ismeretlen naplóváltozat: %s", u"unknown journal version %s"},
+    {u"egy útvonal nem abszolút", u"a path is not absolute"},
+    {u"nincs ilyen könyv a naplóban", u"no such book in the journal"},
+    {u"a rendezés még fut", u"the pass is still running"},
+    {u"a rendezés visszavonása már folyik", u"an undo of this pass is running already"},
+    {u"a hivatkozás nem hozható létre újra", u"cannot make the link again"},
+    {u"Hátravan: %s", u"Left: %s"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultUnknownLineType) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::UndoLeft) + 1,
               "every message needs its pair");
 
 }  // namespace

@@ -89,6 +89,15 @@ enum class Msg {
     FaultNotPassJournal,
     FaultBookWithoutPaths,
     FaultUnknownLineType,       // "%s": the type named
+    FaultOpenJournal,           // "%s": the journal
+    FaultJournalEmpty,
+    FaultJournalVersion,        // "%s": the version named
+    FaultJournalRelativePath,
+    FaultJournalNoSuchBook,
+    PassStillRunning,           // undo refused: the pass of the journal has not ended
+    UndoStillRunning,           // undo refused: another undo of the journal is running
+    FaultMakeLink,
+    UndoLeft,                   // the books an undo could not finish with: "%s" the number
 };
 
 // The text of a message in the language chosen by english.

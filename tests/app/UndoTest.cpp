@@ -149,7 +149,10 @@ void UndoTest::undoKeepsChangedAndOrphanedCopies()
     QCOMPARE(shown[1].icon, Dialogs::Icon::Warning);
     QCOMPARE(shown[1].text, QStringList({QStringLiteral("Taken back: 1"), QStringLiteral("Stayed: 2"),
                                          QFileInfo(copies[0]).fileName() + QStringLiteral(": kept: the copy differs from its source"),
-                                         QFileInfo(copies[1]).fileName() + QStringLiteral(": kept: its source is gone")})
+                                         QFileInfo(copies[1]).fileName() + QStringLiteral(": kept: its source is gone"),
+                                         // A source may come back (a drive plugged in again): that
+                                         // book is left for the next undo.
+                                         QStringLiteral("Left: 1")})
                                 .join(QLatin1Char('\n')));
     QVERIFY(QFileInfo::exists(copies[0]));
     QVERIFY(QFileInfo::exists(copies[1]));

@@ -140,7 +140,19 @@ TEST_F(UndoTest, ACopyThatNoLongerMatchesItsSourceStaysWithItsReason)
     const QStringList before = TreeOf(m_out);
     const CliRun undo = m_cli.Run({"undo", "--json"});
     EXPECT_EQ(undo.exitCode, 1) << "three copies stay";
-    EXPECT_EQ(dry.out, undo.out) << "the dry run foretells the undo";
+    // The dry run foretells the undo, in words of what would happen.
+    auto decisions = [](const CliRun& run) {
+        QStringList rows;
+        for (const QString& line : run.Lines()) {
+            QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+            row.remove("status");
+            rows << QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+        }
+        return rows;
+    };
+    EXPECT_EQ(decisions(dry), decisions(undo));
+    EXPECT_TRUE(dry.out.contains("\"status\":\"the copy would be deleted\"")) << dry.out.toStdString();
+    EXPECT_TRUE(undo.out.contains("\"status\":\"copy deleted\"")) << undo.out.toStdString();
     EXPECT_NE(TreeOf(m_out), before);
 
     QMap<QString, QString> reasons;

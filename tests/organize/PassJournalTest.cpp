@@ -87,7 +87,7 @@ TEST_F(PassJournalTest, TheWindowsUndoFindsThePassAndCountsEveryReason)
     EXPECT_EQ(summary.failed, 0);
     EXPECT_EQ(summary.reasons, (std::map<UndoReason, int>{{UndoReason::CopyDeleted, 1}, {UndoReason::CopyChanged, 1}}));
     EXPECT_EQ(summary.foldersRemoved, 0) << "the kept copy holds its folder";
-    EXPECT_TRUE(undo.MarkError().isEmpty());
+    EXPECT_TRUE(summary.error.isEmpty());
     EXPECT_FALSE(LastUndoablePass(m_journals)) << "undone once, never twice";
 }
 
@@ -142,7 +142,15 @@ TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
     journal.SetPass("/out/", options);
     journal.AddFolders(folders);
     for (const Case& c : cases)
-        ASSERT_TRUE(journal.AddBook(JournalBook{true, c.source, c.source + ".target", c.size, c.mtimeMs}));
+    {
+        JournalBook book;
+        book.move = true;
+        book.source = c.source;
+        book.target = c.source + ".target";
+        book.size = c.size;
+        book.mtimeMs = c.mtimeMs;
+        ASSERT_GE(journal.BeginBook(book), 0);
+    }
 
     QString error;
     const auto record = ReadJournal(journal.Path(), &error);

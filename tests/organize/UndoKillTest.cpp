@@ -1,0 +1,121 @@
+// A pass or an undo killed right after any step of any book, in turn: the undo that follows leaves
+// every book once, at its source path, with its original bytes, and nothing of the pass in the
+// collection. The kill is a child process that ends at once (no clean-up runs), as SIGKILL would.
+
+#include "TestSupport.h"
+#include "UndoTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace undotest;
+
+namespace {
+
+constexpr int kKilled = 77;
+
+// Runs work in a child that ends right after its kill-th step; true when it ended there, false
+// when the work was done before.
+bool KilledAfterStep(int kill, const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int steps = 0;
+        SetStepHookForTesting([&](const char*) {
+            if (++steps == kill) ::_exit(kKilled);
+        });
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child crashed";
+    return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+}
+
+struct Scenario {
+    const char* name;
+    bool move;
+    bool acrossFileSystems;
+};
+
+class UndoKill : public ::testing::TestWithParam<Scenario> {
+protected:
+    // A library of three books, one listed through a link, with its collection on another file
+    // system when the scenario says so.
+    bool Prepare(Library& library, Rows& rows, std::unique_ptr<ScratchMount>& mount)
+    {
+        if (GetParam().acrossFileSystems) {
+            QDir().mkpath(library.Out());
+            mount = std::make_unique<ScratchMount>(library.Out(), 16 * 1024 * 1024);
+            if (!mount->Ok()) return false;
+        }
+        rows.rows << library.Book("a.epub", "A") << library.Book("sub/b.epub", "B");
+        library.Book("shelf/c.epub", "C3");
+        ::symlink("shelf/c.epub", QFile::encodeName(library.Path("in/c.epub")).constData());
+        rows.rows << library.Path("in/c.epub");
+        rows.options.Move = GetParam().move;
+        return true;
+    }
+};
+
+TEST_P(UndoKill, APassKilledAfterAnyStepIsUndoneToTheLastByte)
+{
+    bool killed = true;
+    for (int kill = 1; killed && kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        Library library;
+        Rows rows;
+        std::unique_ptr<ScratchMount> mount;
+        if (!Prepare(library, rows, mount)) GTEST_SKIP() << mount->Why().toStdString();
+        const Tree original = library.Snapshot();
+        killed = KilledAfterStep(kill, [&] { library.Pass(rows); });
+        if (library.LastJournal().isEmpty()) {
+            EXPECT_EQ(Describe(library.Snapshot()), Describe(original));
+            continue;
+        }
+        const UndoSummary summary = library.Undo();
+        EXPECT_TRUE(summary.AllTakenBack()) << summary.error.toStdString();
+        EXPECT_EQ(Describe(library.Snapshot()), Describe(original));
+    }
+    EXPECT_FALSE(killed) << "the pass ran to its end at last";
+}
+
+TEST_P(UndoKill, AnUndoKilledAfterAnyStepIsFinishedByTheNext)
+{
+    bool killed = true;
+    for (int kill = 1; killed && kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        Library library;
+        Rows rows;
+        std::unique_ptr<ScratchMount> mount;
+        if (!Prepare(library, rows, mount)) GTEST_SKIP() << mount->Why().toStdString();
+        const Tree original = library.Snapshot();
+        library.Pass(rows);
+        killed = KilledAfterStep(kill, [&] { library.Undo(); });
+        const UndoSummary summary = library.Undo();
+        if (killed) {
+            EXPECT_TRUE(summary.AllTakenBack()) << summary.error.toStdString();
+        } else {
+            EXPECT_EQ(summary.stopped, UndoSummary::Stop::Undone) << "the first undo finished";
+        }
+        EXPECT_EQ(Describe(library.Snapshot()), Describe(original));
+    }
+    EXPECT_FALSE(killed) << "the undo ran to its end at last";
+}
+
+INSTANTIATE_TEST_SUITE_P(, UndoKill,
+                         ::testing::Values(Scenario{"Copy", false, false}, Scenario{"Move", true, false},
+                                           Scenario{"CopyToAnotherFileSystem", false, true},
+                                           Scenario{"MoveToAnotherFileSystem", true, true}),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
