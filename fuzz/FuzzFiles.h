@@ -2,6 +2,7 @@
 // What the fuzz targets of the per-user files share: a folder of their own, the input written to
 // a file there, and limits the input chooses, small enough that the fuzzer's inputs cross them.
 
+#include "FuzzCheck.h"
 #include "settings/TextFile.h"
 
 #include <QByteArray>
@@ -60,14 +61,5 @@ inline QByteArray ChangedPastTheLimit(const QByteArray& file)
 }
 
 inline bool PastTheLimit(const QByteArray& file) { return file.size() > CurrentTextLimits().fileBytes; }
-
-// Ends the run with a finding when a property does not hold.
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);      \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 }  // namespace fuzzfiles

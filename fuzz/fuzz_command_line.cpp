@@ -5,22 +5,14 @@
 // the launcher's quoting (only arguments holding a space) can carry them; splitting what was
 // split and quoted again changes nothing.
 
+#include "FuzzCheck.h"
 #include "shell/CommandLine.h"
 #include "shell/RunElevatedSupport.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);      \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 namespace {
 

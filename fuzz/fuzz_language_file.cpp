@@ -18,10 +18,13 @@ bool Same(const QList<CaptionChange>& a, const QList<CaptionChange>& b)
     return true;
 }
 
-QList<CaptionChange> Load(const QString& path, const QByteArray& bytes, QString* problem)
+QList<CaptionChange> Load(const QString& path, const QByteArray& bytes, QString* problem,
+                          LanguageFile* file = nullptr)
 {
     fuzzfiles::Write(path, bytes);
-    return CaptionChanges(LanguageFile::Load(path, problem));
+    const LanguageFile read = LanguageFile::Load(path, problem);
+    if (file) *file = read;
+    return CaptionChanges(read);
 }
 
 }  // namespace
@@ -33,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = fuzzfiles::Folder() + QStringLiteral("eng.lng");
 
     QString problem;
-    const QList<CaptionChange> changes = Load(path, file, &problem);
+    LanguageFile read;
+    const QList<CaptionChange> changes = Load(path, file, &problem, &read);
     FUZZ_CHECK(changes.size() == CaptionKeys().size());
     for (qsizetype i = 0; i < changes.size(); ++i) {
-        FUZZ_CHECK(!LineTooLong(changes[i].caption));
-        FUZZ_CHECK(changes[i].items.size() <= CaptionKeys()[i].builtInItems.size());
-        for (const QString& item : changes[i].items) FUZZ_CHECK(!LineTooLong(item));
+        const CaptionKey& key = CaptionKeys()[i];
+        // What the file gives comes from one line within the limit (a built-in text may be longer).
+        FUZZ_CHECK(!LineTooLong(read.Value(key.section, key.key)));
+        FUZZ_CHECK(changes[i].items.size() <= key.builtInItems.size());
     }
     FUZZ_CHECK(problem.isEmpty() || problem.startsWith(QStringLiteral("Cannot read ") + path + QStringLiteral(": ")));
     FUZZ_CHECK(!fuzzfiles::PastTheLimit(file) || !problem.isEmpty());

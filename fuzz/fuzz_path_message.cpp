@@ -7,20 +7,13 @@
 
 #include "shell/PathMessage.h"
 
+#include "FuzzCheck.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);      \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 namespace {
 

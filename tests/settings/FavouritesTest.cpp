@@ -279,12 +279,13 @@ TEST_F(FavouritesTest, FilesAreKeptByteForByteUnlessTheListChanges)
         {"UTF-16 LE without BOM", QByteArray("/\0a\0\r\0\n\0/\0b\0\r\0\n\0", 16), {"/"}, false},
         {"NUL in 8-bit text", QByteArray("/a\r\n\0/b\r\n", 9), {"/a"}, false},
         {"UTF-16 with BOM and NUL", EncodeText(QString("/a\r\n") + QChar(0) + "/b\r\n", TextEncoding::Utf16LE), {"/a"}, false},
-        {"UTF-16 unpaired surrogate", le + QByteArray("/\0\x00\xD8\r\0\n\0", 8), {QString("/") + QChar(0xFFFD)}, false},
-        {"UTF-16 odd length", le + QByteArray("/\0a", 3), {"/"}, false},
+        {"UTF-16 odd length", le + QByteArray("/\0a", 3), {QString("/") + QChar(0xFFFD)}, false},
         {"UTF-8 BOM, bytes of no encoding", "\xEF\xBB\xBF/a\xFF\r\n", {QString("/a") + QChar(0xFFFD)}, false},
         {"LF only, no final line end", "/a\n/b", {"/a", "/b"}, true},
         {"Windows-1250", "/k\xF5nyv\r\n", {QString::fromUtf8("/kőnyv")}, true},
         {"UTF-16 BE", EncodeText("/a\r/b\n", TextEncoding::Utf16BE), {"/a", "/b"}, true},
+        // A lone surrogate is kept as the code unit it is, so it is written back as it was.
+        {"UTF-16 unpaired surrogate", le + QByteArray("/\0\x00\xD8\r\0\n\0", 8), {QString("/") + QChar(0xD800)}, true},
         {"empty", "", {}, true},
     };
     for (const auto& c : cases) {

@@ -46,7 +46,7 @@ TEST_F(LimitsTest, FileOverTheLimitIsCutAfterItsLastWholeLine)
         {"UTF-16 LE", Utf16("ab\ncdefghij", TextEncoding::Utf16LE), Utf16("ab\n", TextEncoding::Utf16LE), false},
         {"UTF-16 BE", Utf16("ab\rcdefghij", TextEncoding::Utf16BE), Utf16("ab\r", TextEncoding::Utf16BE), false},
         // U+0A0A holds a byte like an LF in both halves, and U+0D00 like a CR; neither ends a line.
-        {"UTF-16 units like line ends", Utf16(QString(u"a\u0A0A\u0D00b\u0A0Acdefgh"), TextEncoding::Utf16LE),
+        {"UTF-16 units like line ends", Utf16(QString::fromUtf16(u"a\u0A0A\u0D00b\u0A0Acdefgh"), TextEncoding::Utf16LE),
          QByteArray("\xFF\xFE", 2), false},
     };
     for (const auto& c : cases) {
