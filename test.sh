@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest.
-# When clang is available, also builds the fuzz targets with sanitizers and runs each briefly.
+# Installs what is missing, builds everything and runs every test through CTest; with
+# VARNOK_SANITIZED_SUITE=1 the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. When clang is available, also builds the fuzz targets with
+# sanitizers and runs each briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -18,6 +20,41 @@ if command -v lintian >/dev/null && command -v appstreamcli >/dev/null && comman
   scripts/check-package.sh "$deb" build
 else
   echo "== package check skipped: dpkg-dev, lintian or appstream is not installed"
+fi
+
+# The whole suite once more, with AddressSanitizer and UndefinedBehaviorSanitizer over every
+# target (programs, libraries, tests), in a build folder of its own. A report of any process, also
+# of a program a test starts and whose end it does not check, fails the run: every report goes to
+# a file of its own, and the files are shown at the end. Optimised lightly and with line tables
+# only, which builds in a fraction of the time of a full debug build. It takes about as long again
+# as everything above, so it runs when VARNOK_SANITIZED_SUITE=1 asks for it.
+sanitized_suite() {
+  echo "== sanitizers (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+    -DVARNOK_SANITIZE=address,undefined -DVARNOK_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+  local reports="$PWD/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local status=0
+  ASAN_OPTIONS="log_path=$reports/asan:exitcode=66:detect_leaks=1:check_initialization_order=1:strict_init_order=1" \
+  UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:exitcode=66" \
+  LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    for report in "$reports"/*; do
+      echo "-- $report"
+      cat "$report"
+    done
+    echo "== sanitizer reports found"
+    return 1
+  fi
+  return "$status"
+}
+if [ "${VARNOK_SANITIZED_SUITE:-0}" = 1 ]; then
+  sanitized_suite
+else
+  echo "== sanitized suite skipped: VARNOK_SANITIZED_SUITE=1 runs it"
 fi
 
 # clang with its libFuzzer and sanitizer runtimes: probe with an empty fuzz target.

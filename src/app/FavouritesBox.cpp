@@ -5,14 +5,15 @@
 #include <QComboBox>
 #include <QFileInfo>
 
-void FavouritesBox::Load(const QString& dataDir)
+QString FavouritesBox::Load(const QString& dataDir)
 {
     const QString path = FavouritesFilePath(dataDir);
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return QString();
     m_store.Load(path);
     m_box->clear();
     m_box->addItems(m_store.items);
     m_box->setCurrentIndex(-1);
+    return m_store.ReadProblem();
 }
 
 void FavouritesBox::Save(const QString& dataDir)

@@ -13,8 +13,9 @@ class FavouritesBox {
 public:
     FavouritesBox(QComboBox* box, DirectoryEdit* outputBox) : m_box(box), m_outputBox(outputBox) {}
 
-    // Fills the box from the data folder's file when it is there; nothing is chosen.
-    void Load(const QString& dataDir);
+    // Fills the box from the data folder's file when it is there; nothing is chosen. Returns
+    // why the file was read only in part ("Cannot read PATH: reason"), or empty text.
+    QString Load(const QString& dataDir);
     void Save(const QString& dataDir);
     // The add button: the output box's text becomes an item unless the list has it already.
     void AddShown();

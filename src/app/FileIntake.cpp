@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QScopeGuard>
+#include <QTimer>
 
 FileIntake::FileIntake(FileList& list, QLabel* statusPane, std::function<QString(Msg)> text, TSplash* startupSplash)
     : m_list(list), m_statusPane(statusPane), m_text(std::move(text)), m_splash(startupSplash)
@@ -66,6 +67,9 @@ void FileIntake::SearchFolder(const QString& folder)
     if (m_search.Running()) return;
     m_search.Search(folder, [this](const QString& path) { Found(path); });
     ShowFound();
+    // Paths sent while this search ran are taken once the handler that started it is done (a
+    // drop may have further folders to search first).
+    if (!m_waitingPaths.empty() && !m_takingWaitingPaths) TakeWaitingPathsLater();
 }
 
 TSplash* FileIntake::DropSplash()
@@ -109,9 +113,31 @@ void FileIntake::FolderButton()
 
 void FileIntake::Path(const QString& path)
 {
-    switch (KindOfBookPath(path)) {
-    case BookPathKind::Folder: SearchFolder(path); break;
-    case BookPathKind::Book: AddFile(path); break;
-    default: break;  // nothing there, or no book
+    // A path that came later is never listed before one that came earlier.
+    m_waitingPaths.push_back(path);
+    if (m_search.Running() || m_takingWaitingPaths) return;
+    TakeWaitingPaths();
+}
+
+void FileIntake::TakeWaitingPaths()
+{
+    m_takingWaitingPaths = true;
+    auto done = qScopeGuard([this] { m_takingWaitingPaths = false; });
+    // A search or a book below lets events in, which may bring further paths; they queue behind.
+    while (!m_waitingPaths.empty() && !m_search.Running()) {
+        const QString path = m_waitingPaths.front();
+        m_waitingPaths.pop_front();
+        switch (KindOfBookPath(path)) {
+        case BookPathKind::Folder: SearchFolder(path); break;
+        case BookPathKind::Book: AddFile(path); break;
+        default: break;  // nothing there, or no book
+        }
     }
+}
+
+void FileIntake::TakeWaitingPathsLater()
+{
+    QTimer::singleShot(0, &m_laterContext, [this] {
+        if (!m_search.Running() && !m_takingWaitingPaths) TakeWaitingPaths();
+    });
 }

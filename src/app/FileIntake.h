@@ -7,8 +7,10 @@
 #include "organize/FolderSearch.h"
 #include "settings/Messages.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -36,10 +38,14 @@ public:
     void Drop(const QStringList& paths);
     // The folder button: empties the list, then searches the folder chosen in the dialog.
     void FolderButton();
-    // A path sent by another process, or the command line's argument made absolute.
+    // A path sent by another process, or the command line's argument made absolute. A path that
+    // arrives while a folder search runs waits for it to end; waiting paths are then taken in
+    // the order they came, each folder searched in turn.
     void Path(const QString& path);
 
 private:
+    void TakeWaitingPaths();
+    void TakeWaitingPathsLater();
     void AddRow(const QString& path);
     void ShowFileName(const QString& name);
     void ShowCount();
@@ -54,4 +60,7 @@ private:
     TSplash* m_splash;
     std::unique_ptr<TSplash> m_dropSplash;
     QString m_lastFound;  // the book found last, until the search shows it
+    std::deque<QString> m_waitingPaths;
+    bool m_takingWaitingPaths = false;
+    QObject m_laterContext;  // ends a later call that is still pending when intake goes
 };

@@ -41,7 +41,10 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
 
     LoadLanguage(LanguageFilePath());
 
-    m_outputDir = StartupOutputDir(LoadSettings(m_dataDir));
+    QString settingsProblem;
+    m_outputDir = StartupOutputDir(LoadSettings(m_dataDir, &settingsProblem));
+    // A settings file read only in part, or not at all, is said; start-up goes on with what it gave.
+    if (!settingsProblem.isEmpty()) Dialogs::Message(this, settingsProblem, Dialogs::Icon::Warning);
     if (m_outputDir.isEmpty() && !ChooseFirstOutputDir()) return false;
     if (m_outputDir.isEmpty()) return true;
 
@@ -51,7 +54,9 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     RzToolButton7Click();
     PlaceAtLowerRight();
     m_placeAgainWhenShown = true;
-    m_favourites->Load(m_dataDir);
+    // A favourites file read only in part is said; the items read are listed all the same.
+    const QString favouritesProblem = m_favourites->Load(m_dataDir);
+    if (!favouritesProblem.isEmpty()) Dialogs::Message(this, favouritesProblem, Dialogs::Icon::Warning);
 
     if (!arguments.isEmpty()) {
         const QString argument = QFileInfo(arguments.first()).absoluteFilePath();

@@ -56,20 +56,20 @@ void PathServer::ReadFrom(QLocalSocket* socket)
     if (it == m_pending.end()) return;
     it->append(socket->readAll());
     QList<QString> paths;
-    while (it->size() >= 4) {
-        const quint32 count = qFromLittleEndian<quint32>(it->constData());
-        if (count > pathmessage::kMaxPayloadBytes) {
-            m_pending.remove(socket);
-            socket->abort();
-            return;
-        }
-        if (static_cast<quint64>(it->size()) < 4u + count) break;
-        paths.append(pathmessage::DecodePayload(it->mid(4, count)));
-        it->remove(0, 4 + count);
-        socket->write(QByteArray(pathmessage::kAnswerBytes, '\0'));
+    const bool acceptable = pathmessage::TakeMessages(*it, paths);
+    // Every message taken is answered, in order.
+    socket->write(QByteArray(paths.size() * pathmessage::kAnswerBytes, '\0'));
+    if (!acceptable) {
+        // A message larger than any path: the connection is dropped; the paths before it count.
+        m_pending.remove(socket);
+        socket->abort();
+    } else {
+        socket->flush();
     }
-    socket->flush();
-    // Handling a path may run a long folder search that pumps events, so the socket may be
-    // gone afterwards; nothing of it is touched below.
-    for (const QString& path : paths) emit PathReceived(path);
+    // Handling a path may run a long folder search that lets events in, and the sender may
+    // disconnect meanwhile, which deletes its socket. Were the path handled here, inside the
+    // socket's own readyRead, the socket would go on reading its freed self after the search.
+    // So each path is handed on from the event loop, in the order received.
+    for (const QString& path : paths)
+        QMetaObject::invokeMethod(this, [this, path] { emit PathReceived(path); }, Qt::QueuedConnection);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user local server through which another process (varnok-cli send) hands a path to the
 // running window. Each connection carries messages of shell/PathMessage.h; every complete message is
-// answered and then reported through PathReceived.
+// answered at once and reported through PathReceived afterwards, from the event loop and in the
+// order received, never from inside the socket's read handler.
 
 #include <QHash>
 #include <QObject>

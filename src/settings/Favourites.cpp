@@ -56,25 +56,46 @@ void FavouritesStore::Load(const QString& filePath)
         return;
     QStringList loaded;
     TextEncoding encoding = TextEncoding::Utf8;
+    PartialRead partial;
+    bool text = true;
     // Only a file (or a link to one) is read: a folder of that name counts as no file, and a
     // pipe would never end.
     if (QFileInfo(filePath).isFile()) {
-        const DecodedText decoded = DecodeFavourites(ReadTextFile(filePath));
-        loaded = SplitFavouriteLines(decoded.text);
+        const LimitedText read = ReadLimitedTextFile(filePath);
+        if (!read.whole) partial.FileTooLarge();
+        const DecodedText decoded = DecodeFavourites(read.bytes);
+        // Text that does not give back the file's bytes when written again (text after a NUL,
+        // UTF-16 without its byte-order mark, bytes of no encoding) is not plain text.
+        text = EncodeText(decoded.text, decoded.encoding) == read.bytes && !decoded.text.contains(QChar(0));
+        const QStringList lines = SplitFavouriteLines(decoded.text);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (LineTooLong(lines[i]))
+                partial.LineTooLong(i + 1);
+            else
+                loaded.append(lines[i]);
+        }
         encoding = decoded.encoding;
     }
     items = loaded;
     m_asLoaded = loaded;
     m_encoding = encoding;
     m_loaded = true;
+    m_readProblem = partial.Message(filePath);
+    m_keepFile = !partial.Whole() || !text;
 }
 
 void FavouritesStore::Save(const QString& filePath)
 {
     if (!HasFolder(filePath))
         return;
-    if (!m_loaded && !IsChanged())
-        return;  // the stored list was never seen in this run: keep it
+    if (!IsChanged())
+        return;  // the file holds the list already, in whatever form it was found
+    if (m_keepFile) {
+        // Writing the list would drop what could not be read of the file.
+        ThrowCannotWrite(filePath, QStringLiteral("it holds more than the favourites could be read from, "
+                                                  "so it is kept as it is and the favourites added "
+                                                  "in this run are not stored"));
+    }
 
     QStringList toWrite = items;
     TextEncoding encoding = m_encoding;
@@ -82,6 +103,9 @@ void FavouritesStore::Save(const QString& filePath)
         // Items were added in a run that did not read the file: add them to what it holds.
         FavouritesStore stored;
         stored.Load(filePath);
+        if (stored.m_keepFile)
+            ThrowCannotWrite(filePath, QStringLiteral("it holds more than the favourites could be read "
+                                                      "from, so it is kept as it is"));
         for (const QString& item : items)
             stored.Add(item);
         toWrite = stored.items;
@@ -92,12 +116,17 @@ void FavouritesStore::Save(const QString& filePath)
     if (!CanEncode(all, encoding))
         encoding = TextEncoding::Utf8;  // keeps every item; the old code page could not
 
-    ReplaceTextFile(filePath, JoinFavouriteLines(toWrite, encoding));
+    const QByteArray bytes = JoinFavouriteLines(toWrite, encoding);
+    // The next start would read such a file only in part, and then keep it as it is.
+    if (bytes.size() > CurrentTextLimits().fileBytes)
+        ThrowCannotWrite(filePath, QStringLiteral("the favourites would take more than %1 bytes")
+                                       .arg(CurrentTextLimits().fileBytes));
+    ReplaceTextFile(filePath, bytes);
 }
 
 bool FavouritesStore::Add(const QString& text)
 {
-    if (HoldsLineBreak(text)) return false;
+    if (HoldsLineBreak(text) || LineTooLong(text)) return false;
     for (const QString& item : items)
         if (item.compare(text, Qt::CaseInsensitive) == 0)
             return false;

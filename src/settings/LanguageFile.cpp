@@ -74,7 +74,7 @@ CaptionKey Items(const char* key, std::initializer_list<const char16_t*> builtIn
 
 }  // namespace
 
-LanguageFile LanguageFile::Parse(const QByteArray& content)
+LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial)
 {
     QByteArrayView bytes(content);
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -83,8 +83,13 @@ LanguageFile LanguageFile::Parse(const QByteArray& content)
 
     LanguageFile file;
     QHash<QString, QString>* current = nullptr;
-    for (const TextLine& textLine : SplitTextLines(text)) {
-        const QString line = TrimControls(textLine.text);
+    const std::vector<TextLine> lines = SplitTextLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (LineTooLong(lines[i].text)) {
+            if (partial) partial->LineTooLong(qsizetype(i) + 1);
+            continue;
+        }
+        const QString line = TrimControls(lines[i].text);
 
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
@@ -103,9 +108,14 @@ LanguageFile LanguageFile::Parse(const QByteArray& content)
     return file;
 }
 
-LanguageFile LanguageFile::Load(const QString& path)
+LanguageFile LanguageFile::Load(const QString& path, QString* problem)
 {
-    return Parse(ReadTextFile(path));
+    const LimitedText read = ReadLimitedTextFile(path);
+    PartialRead partial;
+    if (!read.whole) partial.FileTooLarge();
+    LanguageFile file = Parse(read.bytes, &partial);
+    if (problem) *problem = partial.Message(path);
+    return file;
 }
 
 QString LanguageFile::Value(const QString& section, const QString& key) const
@@ -253,7 +263,8 @@ LanguageSetup SetUpLanguage(const QString& path)
     if (!setup.isEnglish)
         return setup;
     try {
-        setup.changes = CaptionChanges(LanguageFile::Load(path));
+        // What was read is used even when part of the file was over a limit.
+        setup.changes = CaptionChanges(LanguageFile::Load(path, &setup.error));
     } catch (const std::exception& e) {
         setup.error = QString::fromStdString(e.what());
     }

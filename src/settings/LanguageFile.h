@@ -2,6 +2,8 @@
 // The English language file eng.lng beside the program: INI-like text that replaces the captions
 // of the main window and the splash window. Messages do not come from it (see Messages.h).
 
+#include "settings/TextFile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,11 +15,14 @@ public:
     // UTF-8 text, a leading BOM skipped. Lines are trimmed; empty lines and lines starting with
     // ";" are skipped; "[name]" opens a section; "key=value" lines before the first section are
     // ignored. Names compare without case; a repeated section replaces the earlier one; within a
-    // section the last occurrence of a key wins.
-    static LanguageFile Parse(const QByteArray& content);
+    // section the last occurrence of a key wins. A line past the line limit (TextFile.h) is
+    // passed over and noted in partial.
+    static LanguageFile Parse(const QByteArray& content, PartialRead* partial = nullptr);
 
-    // Reads and parses the file. Throws std::runtime_error naming it when it cannot be read.
-    static LanguageFile Load(const QString& path);
+    // Reads and parses the file, or of a file past the size limit its first part. Throws
+    // std::runtime_error naming it when it cannot be read. problem gets "Cannot read PATH:
+    // reason" when part of the file was passed over, empty text otherwise.
+    static LanguageFile Load(const QString& path, QString* problem = nullptr);
 
     // The value, empty when the section or the key is missing.
     QString Value(const QString& section, const QString& key) const;
@@ -80,7 +85,8 @@ bool LanguageFilePresent(const QString& path);
 
 // The language step of start-up. isEnglish follows LanguageFilePresent; a file that is present
 // but cannot be read keeps isEnglish on, applies no captions and reports the reason in error,
-// so that start-up goes on.
+// so that start-up goes on. A file read only in part (over a limit) gives the captions of what
+// was read, and error says what was passed over.
 struct LanguageSetup {
     bool isEnglish = false;
     QList<CaptionChange> changes;

@@ -4,6 +4,7 @@
 #include "settings/TextFile.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,9 @@ struct KeyLine {
 
 std::optional<KeyLine> ParseKeyLine(const QString& line)
 {
+    // A line past the limit is no entry of ours; it stays in the file as it stands.
+    if (LineTooLong(line))
+        return std::nullopt;
     const QString t = line.trimmed();
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
         return std::nullopt;
@@ -103,18 +107,23 @@ Location Find(const std::vector<TextLine>& lines)
     return loc;
 }
 
-// The file's bytes: empty when there is no file, nullopt when it cannot be read.
-std::optional<QByteArray> ReadFile(const QString& path, bool* exists)
+// What the file holds: empty when there is no file, nullopt when it cannot be read (why goes to
+// problem). A file over the size limit gives its first part.
+std::optional<LimitedText> ReadFile(const QString& path, bool* exists, QString* problem)
 {
     const QFileInfo info(path);
     *exists = info.exists();
     if (!*exists)
-        return QByteArray();
-    if (!info.isFile())
-        return std::nullopt;  // a folder or a pipe in its place
+        return LimitedText{};
+    if (!info.isFile()) {
+        // A folder or a pipe in its place.
+        *problem = QStringLiteral("Cannot read ") + path + QStringLiteral(": it is not a file");
+        return std::nullopt;
+    }
     try {
-        return ReadTextFile(path);
-    } catch (const std::runtime_error&) {
+        return ReadLimitedTextFile(path);
+    } catch (const std::runtime_error& e) {
+        *problem = QString::fromUtf8(e.what());
         return std::nullopt;
     }
 }
@@ -126,16 +135,25 @@ QString SettingsFilePath(const QString& dataDir)
     return DataFilePath(dataDir, QStringLiteral("varnok.ini"));
 }
 
-QString LoadSettings(const QString& dataDir)
+QString LoadSettings(const QString& dataDir, QString* problem)
 {
+    QString why;
+    const auto report = qScopeGuard([&] {
+        if (problem) *problem = why;
+    });
     const QString path = SettingsFilePath(dataDir);
     if (path.isEmpty())
         return {};
     bool exists = false;
-    const auto bytes = ReadFile(path, &exists);
-    if (!bytes)
+    const auto read = ReadFile(path, &exists, &why);
+    if (!read)
         return {};
-    const std::vector<TextLine> lines = SplitTextLines(DecodeText(*bytes).text);
+    const std::vector<TextLine> lines = SplitTextLines(DecodeText(read->bytes).text);
+    PartialRead partial;
+    if (!read->whole) partial.FileTooLarge();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (LineTooLong(lines[i].text)) partial.LineTooLong(qsizetype(i) + 1);
+    why = partial.Message(path);
     const Location loc = Find(lines);
     if (loc.key < 0)
         return {};
@@ -153,10 +171,15 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
 
     bool exists = false;
-    const auto bytes = ReadFile(path, &exists);
-    if (!bytes)
-        ThrowCannotWrite(path, QStringLiteral("the file cannot be read"));  // never replace what we cannot keep
-    DecodedText decoded = exists ? DecodeText(*bytes) : DecodedText{{}, TextEncoding::Utf8};
+    QString why;
+    const auto read = ReadFile(path, &exists, &why);
+    // Never replace what we cannot keep.
+    if (!read)
+        ThrowCannotWrite(path, QStringLiteral("the file cannot be read"));
+    if (!read->whole)
+        ThrowCannotWrite(path, QStringLiteral("the file is larger than %1 bytes, so it is kept as it is")
+                                   .arg(CurrentTextLimits().fileBytes));
+    DecodedText decoded = exists ? DecodeText(read->bytes) : DecodedText{{}, TextEncoding::Utf8};
     std::vector<TextLine> lines = SplitTextLines(decoded.text);
 
     QString eol = QStringLiteral("\r\n");
@@ -167,6 +190,9 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         }
 
     const QString value = StoredForm(outputDir);
+    // A line the next start would pass over would lose the folder.
+    if (LineTooLong(kKey + u'=' + value))
+        ThrowCannotWrite(path, QStringLiteral("the folder name is longer than a line of the file may be"));
     const Location loc = Find(lines);
     if (loc.key >= 0) {
         QString& text = lines[loc.key].text;
@@ -194,5 +220,9 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
     if (!CanEncode(content, decoded.encoding))
         decoded.encoding = TextEncoding::Utf8;
 
-    ReplaceTextFile(path, EncodeText(content, decoded.encoding));
+    const QByteArray bytes = EncodeText(content, decoded.encoding);
+    // Nor would a file the next start reads only in part.
+    if (bytes.size() > CurrentTextLimits().fileBytes)
+        ThrowCannotWrite(path, QStringLiteral("the file would grow past %1 bytes").arg(CurrentTextLimits().fileBytes));
+    ReplaceTextFile(path, bytes);
 }

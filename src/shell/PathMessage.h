@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QStandardPaths>
 #include <QString>
 #include <QtEndian>
@@ -58,6 +59,28 @@ inline QString DecodePayload(const QByteArray& payload)
     for (qsizetype i = 0; i < units; ++i)
         path[i] = QChar(qFromLittleEndian<quint16>(payload.constData() + 2 * i));
     return path;
+}
+
+// Takes the complete messages at the front of what a connection has received so far: their paths
+// are appended to paths, and received keeps only the start of a message still to come. False
+// when a message claims more than kMaxPayloadBytes: nothing of it is read, and the connection is
+// to be dropped (the paths before it are taken all the same).
+inline bool TakeMessages(QByteArray& received, QList<QString>& paths)
+{
+    qsizetype at = 0;
+    bool acceptable = true;
+    while (received.size() - at >= 4) {
+        const quint32 count = qFromLittleEndian<quint32>(received.constData() + at);
+        if (count > kMaxPayloadBytes) {
+            acceptable = false;
+            break;
+        }
+        if (received.size() - at < 4 + qsizetype(count)) break;
+        paths.append(DecodePayload(received.mid(at + 4, count)));
+        at += 4 + count;
+    }
+    received.remove(0, at);
+    return acceptable;
 }
 
 }  // namespace pathmessage

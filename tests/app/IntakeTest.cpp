@@ -28,6 +28,7 @@ private slots:
     void folderButton_data();
     void folderButton();
     void pathSentBySecondProcess();
+    void largeFolderFromSenderThatLeft();
     void rawMessages_data();
     void rawMessages();
     void shortMessagesCarryNoPath();
@@ -154,6 +155,24 @@ void IntakeTest::folderButton()
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("Beolvasás kész"));
 }
 
+namespace {
+
+// Runs varnok-cli send PATH and keeps the window's event loop running meanwhile, since the window
+// answers from it. The exit code (-1 for a crash or a time-out) and what it printed on stderr.
+std::pair<int, QString> SendWithCli(const QString& path, const QString& workingDir = {})
+{
+    QProcess cli;
+    cli.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    if (!workingDir.isEmpty()) cli.setWorkingDirectory(workingDir);
+    cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), path});
+    QDeadlineTimer deadline(20000);
+    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+    return std::make_pair(cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                          QString::fromUtf8(cli.readAllStandardError()));
+}
+
+}  // namespace
+
 void IntakeTest::pathSentBySecondProcess()
 {
     AppTestEnv env;
@@ -164,18 +183,7 @@ void IntakeTest::pathSentBySecondProcess()
     auto form = StartWindow({earlier});
     QVERIFY(form->ListeningForPaths());
 
-    auto send = [&](const QString& path, const QString& workingDir = {}) {
-        QProcess cli;
-        cli.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        if (!workingDir.isEmpty()) cli.setWorkingDirectory(workingDir);
-        cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), path});
-        // The window answers from its event loop, so the test keeps it running while it waits.
-        QDeadlineTimer deadline(20000);
-        while (cli.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
-        return std::make_pair(cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-                              QString::fromUtf8(cli.readAllStandardError()));
-    };
-
+    const auto send = [](const QString& path, const QString& workingDir = {}) { return SendWithCli(path, workingDir); };
     // A folder, named relative to the sender's working folder: listed below the rows there.
     auto [code, error] = send(QStringLiteral("lib"), env.Root());
     QVERIFY2(code == 0, qPrintable(error));
@@ -189,6 +197,65 @@ void IntakeTest::pathSentBySecondProcess()
     for (int i = 0; i < 2; ++i) QCOMPARE(send(earlier).first, 0);
     const QStringList afterFiles = afterFolder + QStringList{earlier, earlier};
     QTRY_COMPARE(RowPaths(*form), afterFiles);
+}
+
+// A folder of thousands of books sent by a second process: the sender has its answer and is gone
+// long before the search ends, and the window goes on. Paths sent while the search runs wait for
+// it and are listed after its books, in the order they were sent.
+void IntakeTest::largeFolderFromSenderThatLeft()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    constexpr int kBooks = 3000;
+    const QString big = env.MakeDir(QStringLiteral("big"));
+    for (int i = 0; i < kBooks; ++i) env.MakeFile(QStringLiteral("big/%1.epub").arg(i));  // empty files do
+    env.MakeDir(QStringLiteral("later"));
+    const QString laterBook = env.MakeBook(QStringLiteral("later/sub/x.epub"));
+    const QString single = env.MakeBook(QStringLiteral("single.epub"));
+    const QString last = env.MakeBook(QStringLiteral("last.epub"));
+    auto form = StartWindow();
+
+    // At the search's first row a second sender hands over a folder and a book and leaves at
+    // once, without waiting for its answers.
+    bool sentDuringSearch = false;
+    QMetaObject::Connection once;
+    once = connect(form->RzListView1->model(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        disconnect(once);
+        QLocalSocket sender;
+        sender.connectToServer(pathmessage::ServerName());
+        if (!sender.waitForConnected(3000)) return;
+        sender.write(pathmessage::EncodeMessage(pathmessage::EncodePayload(env.Root() + QStringLiteral("/later"))) +
+                     pathmessage::EncodeMessage(pathmessage::EncodePayload(single)));
+        sentDuringSearch = sender.waitForBytesWritten(3000);
+        sender.disconnectFromServer();
+    });
+    // Rows that came after the first sender was seen gone.
+    int rowsAfterSenderLeft = 0;
+    QProcess* running = nullptr;
+    connect(form->RzListView1->model(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        if (running && running->state() == QProcess::NotRunning) ++rowsAfterSenderLeft;
+    });
+
+    QProcess cli;
+    running = &cli;
+    cli.start(QStringLiteral(VARNOK_CLI_PATH), {QStringLiteral("send"), big});
+    QDeadlineTimer deadline(120000);
+    while (cli.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(form->RzListView1->topLevelItemCount(), kBooks + 2, 120000);
+    running = nullptr;
+
+    QVERIFY(sentDuringSearch);
+    QVERIFY2(rowsAfterSenderLeft > 0, "the sender was still there when the search ended");
+    const QStringList rows = RowPaths(*form);
+    for (int i = 0; i < kBooks; ++i) QVERIFY2(rows[i].startsWith(big + u'/'), qPrintable(rows[i]));
+    QCOMPARE(rows.mid(kBooks), (QStringList{laterBook, single}));
+
+    // The window still serves.
+    QCOMPARE(SendWithCli(last).first, 0);
+    QTRY_COMPARE(RowPaths(*form).size(), kBooks + 3);
+    QCOMPARE(RowPaths(*form).last(), last);
 }
 
 void IntakeTest::rawMessages_data()

@@ -1,4 +1,5 @@
 #include "settings/Favourites.h"
+#include "settings/TextEncoding.h"
 
 #include "TestFiles.h"
 
@@ -55,9 +56,9 @@ TEST_F(FavouritesTest, FileIsReadAndWrittenBackInItsEncoding)
         store.Load(file);
         EXPECT_EQ(store.items, items) << int(enc);
         EXPECT_EQ(store.Encoding(), enc);
-        WriteBytes(file, "overwritten");
+        ASSERT_TRUE(store.Add("/new"));
         store.Save(file);
-        EXPECT_EQ(ReadBytes(file), EncodeText(text, enc)) << int(enc);
+        EXPECT_EQ(ReadBytes(file), EncodeText(text + "/new\r\n", enc)) << int(enc);
     }
 }
 
@@ -256,6 +257,59 @@ TEST_F(FavouritesTest, ChoosableFolderIsAnExistingFolderOrLinkToOne)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChoosableFolder(c.item), c.choosable) << c.item.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Files the program did not write, in the encodings a user's tools produce. Reading one and
+// closing again never touches it. A file that is plain text takes an added item and reads back
+// with it; one that holds more than plain text is kept as it is, and the added item is refused
+// with an error rather than written over it.
+TEST_F(FavouritesTest, FilesAreKeptByteForByteUnlessTheListChanges)
+{
+    const QByteArray le("\xFF\xFE", 2);
+    const struct {
+        const char* name;
+        QByteArray content;
+        QStringList items;
+        bool plainText;
+    } cases[] = {
+        {"UTF-16 LE without BOM", QByteArray("/\0a\0\r\0\n\0/\0b\0\r\0\n\0", 16), {"/"}, false},
+        {"NUL in 8-bit text", QByteArray("/a\r\n\0/b\r\n", 9), {"/a"}, false},
+        {"UTF-16 with BOM and NUL", EncodeText(QString("/a\r\n") + QChar(0) + "/b\r\n", TextEncoding::Utf16LE), {"/a"}, false},
+        {"UTF-16 odd length", le + QByteArray("/\0a", 3), {QString("/") + QChar(0xFFFD)}, false},
+        {"UTF-8 BOM, bytes of no encoding", "\xEF\xBB\xBF/a\xFF\r\n", {QString("/a") + QChar(0xFFFD)}, false},
+        {"LF only, no final line end", "/a\n/b", {"/a", "/b"}, true},
+        {"Windows-1250", "/k\xF5nyv\r\n", {QString::fromUtf8("/kőnyv")}, true},
+        {"UTF-16 BE", EncodeText("/a\r/b\n", TextEncoding::Utf16BE), {"/a", "/b"}, true},
+        // A lone surrogate is kept as the code unit it is, so it is written back as it was.
+        {"UTF-16 unpaired surrogate", le + QByteArray("/\0\x00\xD8\r\0\n\0", 8), {QString("/") + QChar(0xD800)}, true},
+        {"empty", "", {}, true},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file, c.content);
+        FavouritesStore store;
+        store.Load(file);
+        EXPECT_EQ(store.items, c.items) << c.name;
+        EXPECT_EQ(store.KeepsFile(), !c.plainText) << c.name;
+        EXPECT_TRUE(store.ReadProblem().isEmpty()) << c.name;
+        store.Save(file);
+        EXPECT_EQ(ReadBytes(file), c.content) << c.name;
+
+        ASSERT_TRUE(store.Add("/added")) << c.name;
+        if (!c.plainText) {
+            EXPECT_THROW(store.Save(file), std::runtime_error) << c.name;
+            EXPECT_EQ(ReadBytes(file), c.content) << c.name;
+            continue;
+        }
+        store.Save(file);
+        FavouritesStore again;
+        again.Load(file);
+        EXPECT_EQ(again.items, c.items + QStringList{"/added"}) << c.name;
+        EXPECT_EQ(again.Encoding(), store.Encoding()) << c.name;
+    }
 }
 
 }  // namespace

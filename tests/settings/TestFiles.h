@@ -2,6 +2,7 @@
 // Small helpers for tests that work on real files in temporary folders.
 
 #include "ScopedEnv.h"
+#include "settings/TextFile.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,13 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
+};
+
+// Other limits of the per-user files for the life of the object.
+class ScopedTextLimits {
+public:
+    explicit ScopedTextLimits(const TextLimits& limits) { SetTextLimitsForTesting(limits); }
+    ~ScopedTextLimits() { SetTextLimitsForTesting(); }
 };
 
 // Each test gets its own temporary folder and its own configuration home inside it.
