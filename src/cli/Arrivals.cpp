@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-Arrivals::Arrivals(int quietMs) : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(5 * m_quietMs)
+// While books keep coming, those that are ready go every two quiet times, so that filing keeps up
+// with a long copy instead of waiting for its end.
+Arrivals::Arrivals(int quietMs) : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(2 * m_quietMs)
 {
     m_clock.start();
     m_timer.setSingleShot(true);

@@ -2,7 +2,7 @@
 // Books that have arrived in a watched folder and wait to be filed. A book is ready once its size
 // and times have stayed the same for the quiet time; books that arrive together go together: a
 // batch is taken when no book has changed for the quiet time, or, while books keep coming, when
-// the first has waited a few quiet times. The timer runs only while a book waits.
+// the first has waited two quiet times. The timer runs only while a book waits.
 
 #include <QElapsedTimer>
 #include <QHash>

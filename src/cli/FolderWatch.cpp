@@ -107,7 +107,7 @@ void FolderWatch::Rescan(const Found& found)
     }
 }
 
-int FolderWatch::AddTree(const QString& top, const QString& root, bool isRoot, const Found& found)
+int FolderWatch::AddTree(const QString& start, const QString& root, bool isRoot, const Found& found)
 {
     // Watched before it is listed, so that nothing made meanwhile is missed; a folder met twice
     // (through a root inside another) is walked once.
@@ -159,7 +159,7 @@ int FolderWatch::AddTree(const QString& top, const QString& root, bool isRoot, c
                 emit WatchFailed(subfolder.chopped(1), error);
         return 0;
     };
-    return walk(top, isRoot);
+    return walk(start, isRoot);
 }
 
 void FolderWatch::RemoveTree(const QString& folder)

@@ -56,6 +56,10 @@ public:
     // How many folders are watched.
     std::size_t FolderCount() const { return m_folders.size(); }
 
+    // Reads and reports what the kernel has queued. The event loop calls it when there is news; a
+    // long pass calls it between books, so that the kernel's queue does not overflow meanwhile.
+    void ReadEvents();
+
 signals:
     // A book was closed after writing, or moved in under its final name.
     void BookArrived(const QString& path);
@@ -76,7 +80,6 @@ private:
         QString root;  // the root it lies below (or is), without a final "/"
     };
 
-    void ReadEvents();
     void HandleEvent(int wd, uint32_t mask, const QByteArray& name);
     // Watches folder (ending in "/") and the folders below it. 0, or the errno of folder itself.
     int AddTree(const QString& folder, const QString& root, bool isRoot, const Found& found);

@@ -1,6 +1,6 @@
 #pragma once
-// What varnok-cli organize and watch print while a pass runs: one line per book (TSV or JSON) on stdout,
-// why a book failed on stderr, and on a terminal a progress line and a closing summary.
+// What varnok-cli organize and watch print while a pass runs: one line per book (TSV or JSON) on
+// stdout, why a book failed on stderr, and on a terminal a progress line and a closing summary.
 
 #include "Console.h"
 

@@ -181,19 +181,24 @@ void WatchSession::FileBatch(const QStringList& books)
         return;
     }
     m_outputNote.clear();
+    int problems = 0;  // books that could not be filed for a reason other than being there already
     // Undo takes back the output folder made at the start with the first batch that filed a book.
     request.madeFolders = m_plan.madeFolders + request.madeFolders;
     request.rows = books;
-    request.rowDone = [this](const QString& path, const RowResult& result) {
+    request.rowDone = [this, &problems](const QString& path, const RowResult& result) {
+        if (result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable) ++problems;
         struct stat st;
-        if (::stat(Native(path).constData(), &st) != 0) return;  // moved into the collection
-        Seen seen = SeenOf(st);
-        seen.outcome = OutcomeCode(result.outcome);
-        m_seen.insert(path, seen);
+        if (::stat(Native(path).constData(), &st) == 0) {  // else moved into the collection
+            Seen seen = SeenOf(st);
+            seen.outcome = OutcomeCode(result.outcome);
+            m_seen.insert(path, seen);
+        }
+        // Books keep arriving while a long pass runs: hear of them now.
+        m_watch.ReadEvents();
     };
     const PassSummary summary = RunPass(request);
     if (summary.filed > 0) m_plan.madeFolders.clear();
-    Notify(summary.filed, summary.handled - summary.filed);
+    Notify(summary.filed, problems);
     Prune();
     // A watch lives long and a batch may be large: what it used goes back to the system.
     ::malloc_trim(0);
@@ -202,6 +207,7 @@ void WatchSession::FileBatch(const QStringList& books)
 
 void WatchSession::Notify(int filed, int failed)
 {
+    // Books found filed already (a copying watch started again) are no news.
     if (!m_plan.notify || filed + failed == 0) return;
     const QString where = HomeShortened(m_plan.outputFolder);
     const QString summary = EnglishMessages()

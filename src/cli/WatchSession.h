@@ -59,6 +59,7 @@ private:
     // A book met by a search: it waits unless it is as it was when last handled.
     void Take(const QString& path, const struct stat& st, qint64 changedSinceMs);
     void FileBatch(const QStringList& books);
+    // One desktop notification for a batch: filed books, and books that failed (outcomes 2, 4).
     void Notify(int filed, int failed);
     // A root is not there any more: it is awaited.
     void Lost(const QString& root);

@@ -252,6 +252,34 @@ TEST_F(WatchTest, AVanishedFolderIsReportedOnceAndWatchedAgainWhenBack)
     EXPECT_EQ(watch->Stop(), 0);
 }
 
+TEST_F(WatchTest, AFolderOnADriveUnpluggedAndPluggedInAgainIsWatchedAgain)
+{
+    const QString stick = m_dir.filePath("stick");
+    auto drive = std::make_unique<ScratchMount>(stick, 16 << 20);
+    if (!drive->Ok()) GTEST_SKIP() << drive->Why().toStdString();
+    const QString books = stick + "/Books";
+    QDir().mkpath(books);
+    WatchRun watch(m_cli, {"--no-notify", "--move", "--output", m_out, books});
+    ASSERT_TRUE(watch.WaitUntilWatching()) << watch.Err().toStdString();
+    ASSERT_EQ(QProcess::execute("cp", {Staged("before.epub", "Before"), books + "/before.epub"}), 0);
+    ASSERT_EQ(watch.WaitForLines(1).size(), 1) << watch.Err().toStdString();
+
+    drive.reset();  // unplugged
+    ASSERT_TRUE(watch.WaitForErr("is gone")) << watch.Err().toStdString();
+    // Plugged in again: the drive is mounted first, and its folder shows on it.
+    drive = std::make_unique<ScratchMount>(stick, 16 << 20);
+    ASSERT_TRUE(drive->Ok()) << drive->Why().toStdString();
+    QDir().mkpath(books);
+    ASSERT_EQ(QProcess::execute("cp", {Staged("after.epub", "After"), books + "/after.epub"}), 0);
+    ASSERT_TRUE(watch.WaitForErr("is back")) << watch.Err().toStdString();
+    const QStringList lines = watch.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2) << watch.Err().toStdString();
+    EXPECT_TRUE(lines[1].startsWith("1\t")) << lines[1].toStdString();
+    EXPECT_TRUE(Exists(m_out + "/Ann Author/Ann Author - After.epub"));
+    EXPECT_EQ(watch.Err().count("is gone"), 1) << watch.Err().toStdString();
+    EXPECT_EQ(watch.Stop(), 0);
+}
+
 TEST_F(WatchTest, AnOverflowOfTheEventQueueIsMadeGoodByASearch)
 {
     auto watch = StartWatch({"--move"});
