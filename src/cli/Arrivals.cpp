@@ -19,21 +19,17 @@ Arrivals::Arrivals(int quietMs) : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(2
     connect(&m_timer, &QTimer::timeout, this, &Arrivals::Check);
 }
 
-bool Arrivals::Look(const QString& path, Stamp& stamp)
+bool Arrivals::Look(const QString& path, FileStamp& stamp)
 {
     struct stat st;
     if (::stat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp = FileStamp::Of(st);
     return true;
 }
 
 void Arrivals::Add(const QString& path, qint64 changedAt)
 {
-    Stamp stamp;
+    FileStamp stamp;
     // An empty file is not a book yet: browsers make one under the final name before the download
     // begins. When it gets its content it is closed or moved in again.
     if (!Look(path, stamp)) {
@@ -70,7 +66,7 @@ void Arrivals::Remove(const QString& path)
 void Arrivals::Hold(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        Stamp stamp;
+        FileStamp stamp;
         if (!Look(path, stamp)) continue;
         const qint64 now = m_clock.elapsed();
         m_waiting.insert(path, Waiting{m_nextOrder++, now, now, stamp, true});
@@ -111,7 +107,7 @@ void Arrivals::Check()
     qint64 newest = std::numeric_limits<qint64>::min();
     qint64 oldest = std::numeric_limits<qint64>::max();
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        Stamp stamp;
+        FileStamp stamp;
         if (!Look(it.key(), stamp)) {
             it = m_waiting.erase(it);  // gone, or emptied again
             continue;

@@ -4,6 +4,8 @@
 // batch is taken when no book has changed for the quiet time, or, while books keep coming, when
 // the first has waited two quiet times. The timer runs only while a book waits.
 
+#include "FileStamp.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -11,7 +13,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <sys/types.h>
 
 class Arrivals : public QObject {
     Q_OBJECT
@@ -39,25 +40,17 @@ signals:
     void BatchReady(const QStringList& books);
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
     struct Waiting {
         quint64 order = 0;      // arrival order
         qint64 firstAt = 0;     // when it began to wait (ms on m_clock)
         qint64 changedAt = 0;   // when it was last seen to change (ms on m_clock)
-        Stamp stamp;
+        FileStamp stamp;
         bool held = false;
     };
 
     void Add(const QString& path, qint64 changedAt);
     // The file as it is now; false when it is gone, not a file, or empty (a browser's placeholder).
-    static bool Look(const QString& path, Stamp& stamp);
+    static bool Look(const QString& path, FileStamp& stamp);
     void Check();
     void Schedule();
 

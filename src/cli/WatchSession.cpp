@@ -49,8 +49,7 @@ WatchSession::WatchSession(WatchPlan plan) : m_plan(std::move(plan)), m_arrivals
     connect(&m_watch, &FolderWatch::BookArrived, this, [this](const QString& path) {
         // Opened for writing and closed without a change: it stays as it was handled.
         struct stat st;
-        const auto seen = m_seen.constFind(path);
-        if (seen != m_seen.cend() && ::stat(Native(path).constData(), &st) == 0 && *seen == SeenOf(st)) return;
+        if (m_seen.contains(path) && ::stat(Native(path).constData(), &st) == 0 && SeenAlready(path, st)) return;
         Forget(path);
         m_arrivals.Changed(path);
     });
@@ -76,15 +75,10 @@ WatchSession::WatchSession(WatchPlan plan) : m_plan(std::move(plan)), m_arrivals
     connect(&m_lookout, &Lookout::MountsChanged, this, &WatchSession::CheckRoots);
 }
 
-WatchSession::Seen WatchSession::SeenOf(const struct stat& st)
+bool WatchSession::SeenAlready(const QString& path, const struct stat& st) const
 {
-    Seen seen;
-    seen.device = st.st_dev;
-    seen.inode = st.st_ino;
-    seen.size = st.st_size;
-    seen.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    seen.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return seen;
+    const auto seen = m_seen.constFind(path);
+    return seen != m_seen.cend() && seen->stamp == FileStamp::Of(st);
 }
 
 int WatchSession::Run()
@@ -151,8 +145,7 @@ void WatchSession::Take(const QString& path, const struct stat& st, qint64 chang
 {
     if (changedSinceMs > 0 && CtimeMs(st) < changedSinceMs) return;
     // Handled already as it is, or unreadable as it is: it waits for a change.
-    const auto seen = m_seen.constFind(path);
-    if (seen != m_seen.cend() && *seen == SeenOf(st)) return;
+    if (SeenAlready(path, st)) return;
     m_arrivals.Found(path, CtimeMs(st));
 }
 
@@ -189,9 +182,7 @@ void WatchSession::FileBatch(const QStringList& books)
         if (result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable) ++problems;
         struct stat st;
         if (::stat(Native(path).constData(), &st) == 0) {  // else moved into the collection
-            Seen seen = SeenOf(st);
-            seen.outcome = OutcomeCode(result.outcome);
-            m_seen.insert(path, seen);
+            m_seen.insert(path, Seen{FileStamp::Of(st), OutcomeCode(result.outcome)});
         }
         // Books keep arriving while a long pass runs: hear of them now.
         m_watch.ReadEvents();
@@ -229,7 +220,7 @@ void WatchSession::Prune()
     // they change or go.
     const qint64 horizonNs = (m_watch.SyncedAt() - 2 * kClockSlackMs) * 1000000;
     for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (it->outcome != OutcomeCode(Outcome::Unreadable) && it->ctimeNs < horizonNs)
+        if (it->outcome != OutcomeCode(Outcome::Unreadable) && it->stamp.ctimeNs < horizonNs)
             it = m_seen.erase(it);
         else
             ++it;

@@ -4,6 +4,7 @@
 
 #include "Arrivals.h"
 #include "DesktopNotice.h"
+#include "FileStamp.h"
 #include "FolderWatch.h"
 #include "Lookout.h"
 
@@ -37,21 +38,13 @@ public:
     int Run();
 
 private:
-    // What a book was like when it was last handled (or found unreadable).
+    // What a book was like when it was last handled (or found unreadable), and its outcome.
     struct Seen {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
+        FileStamp stamp;
         int outcome = 0;
-        bool operator==(const Seen& other) const
-        {
-            return device == other.device && inode == other.inode && size == other.size && mtimeNs == other.mtimeNs
-                   && ctimeNs == other.ctimeNs;
-        }
     };
-    static Seen SeenOf(const struct stat& st);
+    // Whether path is, by st, as it was when last handled.
+    bool SeenAlready(const QString& path, const struct stat& st) const;
 
     // Watches root; books already in it wait to be filed when takeBooks holds; with a time, only
     // those that changed since then.
