@@ -7,6 +7,7 @@
 #include "PassRun.h"
 
 #include "organize/FolderSearch.h"
+#include "organize/NativePath.h"
 
 #include <QFileInfo>
 
