@@ -2,8 +2,9 @@
 # Checks a built Debian package the way a user and Debian's tools meet it:
 #   scripts/check-package.sh DEB BUILD_DIR
 # the list of files, lintian (no errors), the AppStream metainfo and the desktop entry, the bash
-# completion, and the programs unpacked with dpkg -x: --version, and varnok-cli info and
-# organize --dry-run on books that BUILD_DIR's varnok_make_library generates.
+# completion, the systemd user unit of the watch, and the programs unpacked with dpkg -x:
+# --version, varnok-cli info and organize --dry-run on books that BUILD_DIR's
+# varnok_make_library generates, and watch on a missing watch.conf.
 set -euo pipefail
 deb=$(realpath "$1")
 build=$(realpath "$2")
@@ -20,6 +21,7 @@ trap 'rm -rf "$work"' EXIT
 # -- the files, and nothing else
 expected="./usr/bin/varnok
 ./usr/bin/varnok-cli
+./usr/lib/systemd/user/varnok-watch.service
 ./usr/share/applications/varnok.desktop
 ./usr/share/bash-completion/completions/varnok-cli
 ./usr/share/doc/varnok/changelog.gz
@@ -73,6 +75,21 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   [ "$(complete_line varnok-cli organize --re)" = "--rename " ] || fail "completion of an option"
   [ "$(complete_line varnok-cli organize --rename a)" = "author-title " ] || fail "completion of a rename mode"
   [ "$(complete_line varnok-cli organize --levels author,s)" = "author,series " ] || fail "completion of a level list"
+  [ "$(complete_line varnok-cli watch --new)" = "--new-only " ] || fail "completion of a watch option"
+fi
+
+# -- the watch service: it runs the installed program, and a missing watch.conf (status 2) is not
+# retried in a loop
+unit="$root/usr/lib/systemd/user/varnok-watch.service"
+grep -qx 'ExecStart=/usr/bin/varnok-cli watch --config %E/Varnok/watch.conf' "$unit" || fail "the unit does not run /usr/bin/varnok-cli: $(grep ExecStart "$unit")"
+grep -qx 'RestartPreventExitStatus=2' "$unit" || fail "the unit restarts on a wrong watch.conf"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  # verify wants the unit's program to exist: the unpacked one stands in for it. It says what it
+  # cannot parse, and still succeeds, so any word from it is a failure.
+  sed "s|/usr/bin/varnok-cli|$root/usr/bin/varnok-cli|" "$unit" >"$work/varnok-watch.service"
+  if ! systemd-analyze verify --man=no "$work/varnok-watch.service" >"$work/verify.txt" 2>&1 || [ -s "$work/verify.txt" ]; then
+    fail "systemd-analyze does not accept the unit: $(cat "$work/verify.txt")"
+  fi
 fi
 
 # -- the programs as unpacked
@@ -89,6 +106,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnok" --help | grep -q -- "--version" 
 [ "$(cut -f1 "$work/dry.txt" | sort | uniq -c | awk '{print $1, $2}')" = "2 1" ] ||
   fail "organize --dry-run did not predict outcome 1 for both books: $(cat "$work/dry.txt")"
 [ ! -e "$work/out" ] || fail "organize --dry-run wrote the output folder"
+status=0
+XDG_CONFIG_HOME="$work/config" "$bin/varnok-cli" watch --config "$work/config/Varnok/watch.conf" 2>"$work/watch.txt" || status=$?
+[ "$status" = 2 ] || fail "watch on a missing watch.conf ended with $status, not 2: $(cat "$work/watch.txt")"
 
 if [ "$failures" -ne 0 ]; then
   echo "check-package: $failures check(s) failed" >&2

@@ -10,3 +10,4 @@ std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeOrganizeCommand();
 std::unique_ptr<Command> MakeSendCommand();
 std::unique_ptr<Command> MakeUndoCommand();
+std::unique_ptr<Command> MakeWatchCommand();

@@ -1,17 +1,24 @@
 #include "OrganizeReport.h"
 
 #include "Console.h"
+#include "Interrupt.h"
 
 #include "settings/JsonLine.h"
 #include "settings/Messages.h"
 
 #include <unistd.h>
 
-OrganizeReport::OrganizeReport(const QStringList& rows, const OrganizeOptions& options, const MetaEdits& edits,
-                               bool json, bool dryRun)
-    : m_rows(rows), m_options(options), m_edits(edits), m_json(json), m_dryRun(dryRun), m_terminal(::isatty(STDERR_FILENO) == 1)
+OrganizeReport::OrganizeReport(QString command, const QStringList& rows, const OrganizeOptions& options,
+                               const MetaEdits& edits, bool json, bool dryRun)
+    : m_command(std::move(command)), m_rows(rows), m_options(options), m_edits(edits), m_json(json), m_dryRun(dryRun),
+      m_terminal(::isatty(STDERR_FILENO) == 1)
 {
     m_clock.start();
+}
+
+bool OrganizeReport::StopRequested() const
+{
+    return g_organizeInterrupted != 0;
 }
 
 std::optional<QString> OrganizeReport::RowPath(int row) const
@@ -41,8 +48,9 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
                      .arg(EscapeControls(result.status), EscapeControls(display), EscapeControls(file)));
     }
     if (result.outcome != Outcome::Done) {
-        if (!result.detail.isEmpty()) Complain(QStringLiteral("organize"), QStringLiteral("%1: %2").arg(file, result.detail));
+        if (!result.detail.isEmpty()) Complain(m_command, QStringLiteral("%1: %2").arg(file, result.detail));
     }
+    if (m_done) m_done(file, result);
     if (m_terminal)
         PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(EscapeControls(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
 }

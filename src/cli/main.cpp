@@ -21,6 +21,7 @@ std::vector<std::unique_ptr<Command>> AllCommands()
     commands.push_back(MakeOrganizeCommand());
     commands.push_back(MakeSendCommand());
     commands.push_back(MakeUndoCommand());
+    commands.push_back(MakeWatchCommand());
     return commands;
 }
 

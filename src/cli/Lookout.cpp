@@ -1,0 +1,74 @@
+#include "Lookout.h"
+
+#include "organize/NativePath.h"
+
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Lookout::Lookout()
+{
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &Lookout::ReadEvents);
+    }
+    // The kernel marks the mount table with a priority event whenever a file system is mounted
+    // or unmounted; the mark is taken by the wait that sees it.
+    m_mountsFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountsFd >= 0) {
+        m_mountsNotifier = std::make_unique<QSocketNotifier>(m_mountsFd, QSocketNotifier::Exception);
+        connect(m_mountsNotifier.get(), &QSocketNotifier::activated, this, &Lookout::MountsChanged);
+    }
+}
+
+Lookout::~Lookout()
+{
+    m_notifier.reset();
+    m_mountsNotifier.reset();
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_mountsFd >= 0) ::close(m_mountsFd);
+}
+
+void Lookout::Await(const QStringList& folders)
+{
+    if (m_fd < 0) return;
+    for (const int wd : std::as_const(m_watches)) ::inotify_rm_watch(m_fd, wd);
+    m_watches.clear();
+    for (const QString& folder : folders) {
+        // The nearest folder above that is there now.
+        QString above = folder;
+        for (;;) {
+            const qsizetype slash = above.lastIndexOf(QLatin1Char('/'));
+            above = slash <= 0 ? QStringLiteral("/") : above.left(slash);
+            struct stat st;
+            if ((::stat(Native(above).constData(), &st) == 0 && S_ISDIR(st.st_mode)) || above == QLatin1String("/")) break;
+        }
+        const int wd = ::inotify_add_watch(m_fd, Native(above).constData(),
+                                           IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (wd >= 0 && !m_watches.contains(wd)) m_watches << wd;
+    }
+}
+
+void Lookout::ReadEvents()
+{
+    bool folders = false;
+    alignas(struct inotify_event) std::array<char, 16 * 1024> buffer;
+    for (;;) {
+        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
+        if (length < 0 && errno == EINTR) continue;
+        if (length <= 0) break;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
+            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            // Only folders matter; the folder above going away means looking higher up.
+            if ((event->mask & IN_ISDIR) || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))) folders = true;
+        }
+    }
+    if (folders) emit FoldersChanged();
+}

@@ -1,0 +1,80 @@
+#include "PassOptions.h"
+
+#include "Console.h"
+
+QList<QCommandLineOption> PassOptionList()
+{
+    return {
+        QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                           Tr("a kimeneti mappa; ha nincs, létrejön", "the output folder; created when missing"),
+                           Tr("MAPPA", "DIR")),
+        QCommandLineOption(QStringLiteral("move"), Tr("áthelyezés (alapból másolás)", "move the books (default: copy)")),
+        QCommandLineOption(QStringLiteral("rename"),
+                           Tr("fájlnév: none (marad), author-title (alapértelmezés), title-author",
+                              "file name: none (keep), author-title (default), title-author"),
+                           Tr("MÓD", "MODE")),
+        QCommandLineOption(QStringLiteral("levels"),
+                           Tr("mappaszintek vesszővel: language, author, series, title\n"
+                              "(mindig ebben a sorrendben egymásba; alapból: author)",
+                              "folder levels, a comma list of language, author, series, title\n"
+                              "(always nested in that order; default: author)"),
+                           Tr("LISTA", "LIST")),
+        QCommandLineOption(QStringLiteral("no-folders"),
+                           Tr("minden könyv közvetlenül a MAPPA-ba kerül", "put every book straight into DIR")),
+    };
+}
+
+std::optional<RenameMode> RenameModeNamed(const QString& name)
+{
+    if (name == QLatin1String("none")) return RenameMode::Keep;
+    if (name == QLatin1String("author-title")) return RenameMode::CreatorTitle;
+    if (name == QLatin1String("title-author")) return RenameMode::TitleCreator;
+    return std::nullopt;
+}
+
+std::optional<QString> SetFolderLevels(const QString& list, OrganizeOptions& options)
+{
+    options.LanguageLevel = options.AuthorLevel = options.SeriesLevel = options.TitleLevel = false;
+    for (const QString& level : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = level.trimmed();
+        if (name == QLatin1String("language")) options.LanguageLevel = true;
+        else if (name == QLatin1String("author")) options.AuthorLevel = true;
+        else if (name == QLatin1String("series")) options.SeriesLevel = true;
+        else if (name == QLatin1String("title")) options.TitleLevel = true;
+        else return name;
+    }
+    return std::nullopt;
+}
+
+QString UnknownRenameMode(const QString& mode)
+{
+    return Tr("ismeretlen átnevezési mód: '%1'", "unknown rename mode '%1'").arg(mode);
+}
+
+QString UnknownFolderLevel(const QString& level)
+{
+    return Tr("ismeretlen mappaszint: '%1'", "unknown folder level '%1'").arg(level);
+}
+
+QString LevelsWithoutFolders()
+{
+    return Tr("a --levels és a --no-folders kizárja egymást", "--levels and --no-folders exclude each other");
+}
+
+QString ReadPassOptions(const QCommandLineParser& parser, OrganizeOptions& options)
+{
+    options.Move = parser.isSet(QStringLiteral("move"));
+    options.NoFolders = parser.isSet(QStringLiteral("no-folders"));
+    if (parser.isSet(QStringLiteral("rename"))) {
+        const QString mode = parser.value(QStringLiteral("rename"));
+        const std::optional<RenameMode> rename = RenameModeNamed(mode);
+        if (!rename) return UnknownRenameMode(mode);
+        options.Rename = *rename;
+    }
+    if (parser.isSet(QStringLiteral("levels"))) {
+        if (const auto unknown = SetFolderLevels(parser.value(QStringLiteral("levels")), options))
+            return UnknownFolderLevel(*unknown);
+        if (options.NoFolders) return LevelsWithoutFolders();
+    }
+    return {};
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The options that shape a pass, shared by the commands that file books (organize, watch): how
+// they are offered on the command line and how their values are read, from there or from a file.
+
+#include "organize/TargetPath.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// --output, --move, --rename, --levels and --no-folders, as every filing command offers them.
+QList<QCommandLineOption> PassOptionList();
+
+// The rename mode a --rename value names: none, author-title or title-author.
+std::optional<RenameMode> RenameModeNamed(const QString& name);
+
+// Sets the four folder levels of options from a comma list of language, author, series and title
+// (only those named are on). Returns the first unknown name, nothing when every name is known.
+std::optional<QString> SetFolderLevels(const QString& list, OrganizeOptions& options);
+
+// Reads --move, --rename, --levels and --no-folders into options. Returns why they cannot be
+// used, in the messages' language, empty when they can.
+QString ReadPassOptions(const QCommandLineParser& parser, OrganizeOptions& options);
+
+// The messages for a bad value, shared by the command line and a settings file.
+QString UnknownRenameMode(const QString& mode);
+QString UnknownFolderLevel(const QString& level);
+QString LevelsWithoutFolders();

@@ -1,0 +1,86 @@
+#include "PassRun.h"
+
+#include "Console.h"
+#include "Interrupt.h"
+#include "OrganizeReport.h"
+
+#include "organize/FolderCreation.h"
+#include "organize/NativePath.h"
+#include "organize/OrganizePass.h"
+#include "settings/AppData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString AbsoluteFolder(const QString& path)
+{
+    return AbsolutePath(path);
+}
+
+bool LiesInside(const QString& inner, const QString& outer)
+{
+    const QString a = CanonicalPath(inner);
+    const QString b = CanonicalPath(outer);
+    if (a.isEmpty() || b.isEmpty()) return false;
+    return a.startsWith(PathWithDelimiter(b)) && a != b;
+}
+
+QString OutputFolderProblem(const QString& folder, bool dryRun, QStringList& made)
+{
+    QString existing = folder;
+    if (!dryRun) {
+        const FolderCreation creation = CreateFolderPath(folder);
+        made = creation.created;
+        if (!creation.ok) return SystemReason(creation.error);
+    } else {
+        struct stat st;
+        while (::stat(Native(existing).constData(), &st) != 0) {
+            if (errno != ENOENT) return SystemReason(errno);
+            const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+            existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+        }
+        if (!S_ISDIR(st.st_mode)) return SystemReason(ENOTDIR);
+    }
+    struct stat st;
+    if (::stat(Native(existing).constData(), &st) != 0) return SystemReason(errno);
+    if (!S_ISDIR(st.st_mode)) return SystemReason(ENOTDIR);
+    if (::access(Native(existing).constData(), W_OK | X_OK) != 0) return SystemReason(errno);
+    return {};
+}
+
+QString OutputFolderMessage(const QString& folder, const QString& problem)
+{
+    return Tr("a kimeneti mappa nem használható: %1: %2", "cannot use the output folder %1: %2").arg(folder, problem);
+}
+
+PassSummary RunPass(const PassRequest& request)
+{
+    OrganizePass pass(PathWithDelimiter(request.outputFolder), EnglishMessages());
+    pass.SetDryRun(request.dryRun);
+    pass.Journal().AddFolders(request.madeFolders);  // undo removes them again when they are empty
+    OrganizeReport report(request.command, request.rows, request.options, request.edits, request.json, request.dryRun);
+    report.SetRowDone(request.rowDone);
+    PassSummary summary;
+    {
+        InterruptGuard guard;
+        summary.flushed = pass.Run(report);
+    }
+    report.Finish();
+    summary.handled = static_cast<int>(report.Handled());
+    summary.filed = static_cast<int>(report.Filed());
+    summary.allDone = report.AllDone();
+    summary.interrupted = g_organizeInterrupted != 0;
+    if (summary.interrupted)
+        Complain(request.command, Tr("leállítva; a hátralévő könyvek kimaradtak", "stopped; the remaining books were passed over"));
+    if (!summary.flushed)
+        Complain(request.command, Tr("a másolatok lemezre írása sikertelen", "writing the copies to disk failed"));
+    if (pass.Journal().Failed())
+        Complain(request.command, Tr("ez a művelet nem vonható vissza: %1", "this pass cannot be undone: %1")
+                                      .arg(FaultText(pass.Journal().Error(), EnglishMessages())));
+    return summary;
+}

@@ -1,0 +1,282 @@
+#include "WatchSession.h"
+
+#include "Command.h"
+#include "Console.h"
+#include "Interrupt.h"
+#include "PassRun.h"
+
+#include "organize/NativePath.h"
+#include "organize/OrganizePass.h"
+
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCommand = QStringLiteral("watch");
+
+// Time stamps of some file systems are coarse, and a file's change time may lag behind the
+// moment its event was read: a search after an overflow looks this far back.
+constexpr qint64 kClockSlackMs = 5000;
+
+qint64 Now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 CtimeMs(const struct stat& st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+}
+
+QString WatchFailure(int error)
+{
+    if (error == ENOSPC)
+        return Tr("elérte a rendszer figyelt mappáinak korlátját (fs.inotify.max_user_watches)",
+                  "the system's limit of watched folders is reached (fs.inotify.max_user_watches)");
+    return SystemReason(error);
+}
+
+}  // namespace
+
+WatchSession::WatchSession(WatchPlan plan) : m_plan(std::move(plan)), m_arrivals(m_plan.quietMs)
+{
+    connect(&m_watch, &FolderWatch::BookArrived, this, [this](const QString& path) {
+        // Opened for writing and closed without a change: it stays as it was handled.
+        struct stat st;
+        if (m_seen.contains(path) && ::stat(Native(path).constData(), &st) == 0 && SeenAlready(path, st)) return;
+        Forget(path);
+        m_arrivals.Changed(path);
+    });
+    connect(&m_watch, &FolderWatch::BookLeft, this, [this](const QString& path) {
+        Forget(path);
+        m_arrivals.Remove(path);
+    });
+    connect(&m_watch, &FolderWatch::BookFound, this, [this](const QString& path) {
+        struct stat st;
+        if (::stat(Native(path).constData(), &st) == 0) Take(path, st, 0);
+    });
+    connect(&m_watch, &FolderWatch::Overflowed, this, [this](qint64 since) {
+        Complain(kCommand, Tr("túl sok változás egyszerre; a mappákat újra átnézem",
+                              "too many changes at once; looking through the folders again"));
+        m_watch.Rescan([this, since](const QString& path, const struct stat& st) { Take(path, st, since - kClockSlackMs); });
+    });
+    connect(&m_watch, &FolderWatch::RootGone, this, &WatchSession::RootGone);
+    connect(&m_watch, &FolderWatch::WatchFailed, this, [](const QString& folder, int error) {
+        Complain(kCommand, Tr("a(z) %1 nem figyelhető: %2", "cannot watch %1: %2").arg(folder, WatchFailure(error)));
+    });
+    connect(&m_arrivals, &Arrivals::BatchReady, this, &WatchSession::FileBatch);
+    connect(&m_lookout, &Lookout::FoldersChanged, this, &WatchSession::LookForMissing);
+    connect(&m_lookout, &Lookout::MountsChanged, this, &WatchSession::CheckRoots);
+}
+
+bool WatchSession::SeenAlready(const QString& path, const struct stat& st) const
+{
+    const auto seen = m_seen.constFind(path);
+    return seen != m_seen.cend() && seen->stamp == FileStamp::Of(st);
+}
+
+int WatchSession::Run()
+{
+    if (m_watch.InitError() != 0) {
+        Complain(kCommand, Tr("a mappák nem figyelhetők: %1", "cannot watch folders: %1").arg(SystemReason(m_watch.InitError())));
+        return Command::kFailure;
+    }
+    // A signal writes to the pipe, which wakes the wait; a pass notices the flag between books.
+    int wakePipe[2];
+    if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        Complain(kCommand, SystemReason(errno));
+        return Command::kFailure;
+    }
+    {
+        InterruptGuard guard(wakePipe[1]);
+        QSocketNotifier wake(wakePipe[0], QSocketNotifier::Read);
+        connect(&wake, &QSocketNotifier::activated, &m_loop, &QEventLoop::quit);
+
+        m_watch.SkipFolder(m_plan.outputFolder);
+        bool outputNoted = false;
+        for (const QString& root : std::as_const(m_plan.roots)) {
+            if (!outputNoted && LiesInside(m_plan.outputFolder, root)) {
+                Complain(kCommand, Tr("a kimeneti mappa (%1) a(z) %2 mappán belül van; nem figyelem",
+                                      "the output folder %1 lies inside %2; it is not watched")
+                                       .arg(m_plan.outputFolder, root));
+                outputNoted = true;
+            }
+            if (!Watch(root, !m_plan.newOnly)) {
+                m_missing.insert(root, Now());
+                Complain(kCommand, Tr("a figyelt mappa nincs meg: %1; amint megjelenik, figyelem",
+                                      "the folder %1 is not there; it is watched once it appears")
+                                       .arg(root));
+            }
+        }
+        m_lookout.Await(m_missing.keys());
+        Complain(kCommand, Tr("%1 mappát figyelek; a könyvek helye: %2", "watching %1 folders; books go to %2")
+                               .arg(m_watch.FolderCount())
+                               .arg(m_plan.outputFolder));
+        if (g_organizeInterrupted == 0) m_loop.exec();
+    }
+    ::close(wakePipe[0]);
+    ::close(wakePipe[1]);
+    return Command::kSuccess;
+}
+
+bool WatchSession::Watch(const QString& root, bool takeBooks, qint64 changedSinceMs)
+{
+    struct stat st;
+    if (::stat(Native(root).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const int error = m_watch.AddRoot(root, [&](const QString& path, const struct stat& bookStat) {
+        if (takeBooks) Take(path, bookStat, changedSinceMs);
+    });
+    if (error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            Complain(kCommand, Tr("a(z) %1 nem figyelhető: %2", "cannot watch %1: %2").arg(root, WatchFailure(error)));
+        return false;
+    }
+    m_rootIds.insert(root, qMakePair(st.st_dev, st.st_ino));
+    return true;
+}
+
+void WatchSession::Take(const QString& path, const struct stat& st, qint64 changedSinceMs)
+{
+    if (changedSinceMs > 0 && CtimeMs(st) < changedSinceMs) return;
+    // Handled already as it is, or unreadable as it is: it waits for a change.
+    if (SeenAlready(path, st)) return;
+    m_arrivals.Found(path, CtimeMs(st));
+}
+
+void WatchSession::Forget(const QString& path)
+{
+    m_seen.remove(path);
+}
+
+void WatchSession::FileBatch(const QStringList& books)
+{
+    if (g_organizeInterrupted != 0) {
+        m_loop.quit();
+        return;
+    }
+    PassRequest request;
+    request.command = kCommand;
+    request.outputFolder = m_plan.outputFolder;
+    request.options = m_plan.options;
+    // The output folder may have gone since the last batch (a drive unplugged): the books wait.
+    if (const QString problem = OutputFolderProblem(request.outputFolder, false, request.madeFolders); !problem.isEmpty()) {
+        const QString note = OutputFolderMessage(request.outputFolder, problem);
+        if (note != m_outputNote)
+            Complain(kCommand, Tr("%1; a könyvek várnak", "%1; the books wait").arg(note));
+        m_outputNote = note;
+        m_arrivals.Hold(books);
+        return;
+    }
+    m_outputNote.clear();
+    int problems = 0;  // books that could not be filed for a reason other than being there already
+    // Undo takes back the output folder made at the start with the first batch that filed a book.
+    request.madeFolders = m_plan.madeFolders + request.madeFolders;
+    request.rows = books;
+    request.rowDone = [this, &problems](const QString& path, const RowResult& result) {
+        if (result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable) ++problems;
+        struct stat st;
+        if (::stat(Native(path).constData(), &st) == 0) {  // else moved into the collection
+            m_seen.insert(path, Seen{FileStamp::Of(st), OutcomeCode(result.outcome)});
+        }
+        // Books keep arriving while a long pass runs: hear of them now.
+        m_watch.ReadEvents();
+    };
+    const PassSummary summary = RunPass(request);
+    if (summary.filed > 0) m_plan.madeFolders.clear();
+    Notify(summary.filed, problems);
+    Prune();
+    // A watch lives long and a batch may be large: what it used goes back to the system.
+    ::malloc_trim(0);
+    if (summary.interrupted || g_organizeInterrupted != 0) m_loop.quit();
+}
+
+void WatchSession::Notify(int filed, int failed)
+{
+    // Books found filed already (a copying watch started again) are no news.
+    if (!m_plan.notify || filed + failed == 0) return;
+    const QString where = HomeShortened(m_plan.outputFolder);
+    const QString summary = EnglishMessages()
+                                ? (filed == 1 ? QStringLiteral("1 book filed into %1").arg(where)
+                                              : QStringLiteral("%1 books filed into %2").arg(filed).arg(where))
+                                : QStringLiteral("%1 könyv elhelyezve: %2").arg(filed).arg(where);
+    QString body;
+    if (failed > 0)
+        body = EnglishMessages() ? (failed == 1 ? QStringLiteral("1 book could not be filed")
+                                                : QStringLiteral("%1 books could not be filed").arg(failed))
+                                 : QStringLiteral("%1 könyvet nem sikerült elhelyezni").arg(failed);
+    m_notice.Show(summary, body);
+}
+
+void WatchSession::Prune()
+{
+    // A search after an overflow takes only books changed since the last complete read, less the
+    // slack; a book handled before that is never met by it again. Unreadable books are kept until
+    // they change or go.
+    const qint64 horizonNs = (m_watch.SyncedAt() - 2 * kClockSlackMs) * 1000000;
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (it->outcome != OutcomeCode(Outcome::Unreadable) && it->stamp.ctimeNs < horizonNs)
+            it = m_seen.erase(it);
+        else
+            ++it;
+    }
+}
+
+void WatchSession::Lost(const QString& root)
+{
+    m_rootIds.remove(root);
+    m_missing.insert(root, Now());
+    Complain(kCommand, Tr("a figyelt mappa eltűnt: %1; ha visszakerül, újra figyelem",
+                          "the watched folder %1 is gone; it is watched again when it is back")
+                           .arg(root));
+}
+
+void WatchSession::RootGone(const QString& root)
+{
+    Lost(root);
+    // It may be back already (made anew at once, or a mount point left behind).
+    LookForMissing();
+}
+
+bool WatchSession::Rewatch(const QString& root, qint64 goneAt)
+{
+    // With --new-only, the books that were there while it was away are not new.
+    if (!Watch(root, true, m_plan.newOnly ? goneAt - kClockSlackMs : 0)) return false;
+    m_missing.remove(root);
+    Complain(kCommand, Tr("a(z) %1 mappa újra megvan; figyelem", "the folder %1 is back and watched again").arg(root));
+    return true;
+}
+
+void WatchSession::LookForMissing()
+{
+    const QHash<QString, qint64> missing = m_missing;
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it) Rewatch(it.key(), it.value());
+    m_lookout.Await(m_missing.keys());
+}
+
+void WatchSession::CheckRoots()
+{
+    // A drive mounted or unmounted on a watched folder makes it another folder on disk.
+    const auto roots = m_rootIds;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it) {
+        struct stat st;
+        const bool there = ::stat(Native(it.key()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (there && st.st_dev == it.value().first && st.st_ino == it.value().second) continue;
+        m_watch.RemoveRoot(it.key());
+        m_rootIds.remove(it.key());
+        if (!there) {
+            Lost(it.key());
+        } else {
+            m_missing.insert(it.key(), Now());
+            Rewatch(it.key(), Now());
+        }
+    }
+    LookForMissing();
+    // The output folder may be back too.
+    m_arrivals.Release();
+}

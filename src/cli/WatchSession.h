@@ -1,0 +1,78 @@
+#pragma once
+// A running watch: the watched folders, the books waiting in them, and the passes that file them,
+// one pass (and one journal) per batch of books that arrived together.
+
+#include "Arrivals.h"
+#include "DesktopNotice.h"
+#include "FileStamp.h"
+#include "FolderWatch.h"
+#include "Lookout.h"
+
+#include "organize/TargetPath.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct WatchPlan {
+    QString outputFolder;  // absolute and clean, without a final "/"; it exists
+    QStringList madeFolders;  // the folders made for it at the start: the first pass records them
+    QStringList roots;     // absolute and clean, without a final "/"; none inside another
+    OrganizeOptions options;
+    bool newOnly = false;  // leave the books that are there when the watch starts
+    bool notify = true;
+    int quietMs = 2000;
+};
+
+class WatchSession : public QObject {
+    Q_OBJECT
+public:
+    explicit WatchSession(WatchPlan plan);
+
+    // Watches until SIGINT or SIGTERM; returns the exit status.
+    int Run();
+
+private:
+    // What a book was like when it was last handled (or found unreadable), and its outcome.
+    struct Seen {
+        FileStamp stamp;
+        int outcome = 0;
+    };
+    // Whether path is, by st, as it was when last handled.
+    bool SeenAlready(const QString& path, const struct stat& st) const;
+
+    // Watches root; books already in it wait to be filed when takeBooks holds; with a time, only
+    // those that changed since then.
+    bool Watch(const QString& root, bool takeBooks, qint64 changedSinceMs = 0);
+    // A book met by a search: it waits unless it is as it was when last handled.
+    void Take(const QString& path, const struct stat& st, qint64 changedSinceMs);
+    void FileBatch(const QStringList& books);
+    // One desktop notification for a batch: filed books, and books that failed (outcomes 2, 4).
+    void Notify(int filed, int failed);
+    // A root is not there any more: it is awaited.
+    void Lost(const QString& root);
+    void RootGone(const QString& root);
+    // Watches a root that was missing since goneAt again; false when it is still not there.
+    bool Rewatch(const QString& root, qint64 goneAt);
+    void LookForMissing();
+    void CheckRoots();
+    void Forget(const QString& path);
+    // Drops what cannot matter any more to a search after an overflow.
+    void Prune();
+
+    WatchPlan m_plan;
+    QEventLoop m_loop;
+    FolderWatch m_watch;
+    Arrivals m_arrivals;
+    Lookout m_lookout;
+    DesktopNotice m_notice;
+    QHash<QString, Seen> m_seen;              // books handled lately, and unreadable books
+    QHash<QString, qint64> m_missing;         // roots not there -> when they went (ms since the epoch)
+    QHash<QString, QPair<dev_t, ino_t>> m_rootIds;  // roots watched -> their identity
+    QString m_outputNote;                     // the last output-folder problem said
+};
