@@ -180,6 +180,10 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         ThrowCannotWrite(path, QStringLiteral("the file is larger than %1 bytes, so it is kept as it is")
                                    .arg(CurrentTextLimits().fileBytes));
     DecodedText decoded = exists ? DecodeText(read->bytes) : DecodedText{{}, TextEncoding::Utf8};
+    // A file whose text does not give its own bytes back (a NUL, bytes no code page maps) would
+    // have its other lines changed by a rewrite.
+    if (exists && (decoded.text.contains(QChar(0)) || EncodeText(decoded.text, decoded.encoding) != read->bytes))
+        ThrowCannotWrite(path, QStringLiteral("it holds more than could be read from it as text, so it is kept as it is"));
     std::vector<TextLine> lines = SplitTextLines(decoded.text);
 
     QString eol = QStringLiteral("\r\n");
