@@ -175,8 +175,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     m_journal->SetPass(m_outputDir, options);
     for (const QString& folder : placement.missing) {
         bool made = false;
+        m_journal->RecordFolder(folder);
         if (const int error = MakeFolder(Native(folder), made); error != 0) {
-            m_journal->AddFolders(result.createdFolders);  // those made before this one
             result.displaySet = false;
             result.display.clear();
             return finish(Outcome::Unreadable,
@@ -185,8 +185,6 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         result.createdFolders << folder;
         m_folders.AddedFolder(folder);
     }
-
-    m_journal->AddFolders(result.createdFolders);
 
     // The journal knows of the book before anything happens to it: after a kill at any moment,
     // undo finds the book at its source, at its target, or (a move across file systems cut

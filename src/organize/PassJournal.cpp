@@ -272,6 +272,16 @@ int PassJournal::BeginBook(const JournalBook& book)
     return m_books++;
 }
 
+void PassJournal::RecordFolder(const QString& folder)
+{
+    if (Failed() || !Open()) return;
+    m_line.resize(0);
+    for (const QString& pending : std::as_const(m_pendingFolders)) AppendFolderLine(m_line, Absolute(pending));
+    m_pendingFolders.clear();
+    AppendFolderLine(m_line, Absolute(folder));
+    Write(m_line);
+}
+
 void PassJournal::BookFailed(int book)
 {
     if (book < 0 || Failed()) return;

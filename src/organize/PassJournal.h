@@ -54,6 +54,9 @@ public:
     // Folders the pass made, outermost first. Written before the next book's line, so that a pass
     // that files nothing writes nothing.
     void AddFolders(const QStringList& created);
+    // Records a folder before the pass makes it, so that a kill right after the folder is made
+    // still leaves it to undo (which removes it only when empty).
+    void RecordFolder(const QString& folder);
 
     // Before a book's transfer: writes the header (first time), the folders waiting, and the
     // book's line. Returns the book's number, or -1 when the journal cannot be written; the pass
