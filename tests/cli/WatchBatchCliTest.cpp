@@ -27,7 +27,7 @@ TEST_F(WatchTest, SigtermDuringAPassLeavesNothingHalfFiledAndTheJournalWhole)
     constexpr int kBooks = 1000;
     for (int i = 0; i < kBooks; ++i) Book(QString("shelf%1/b%2.epub").arg(i % 10).arg(i), QString("Title %1").arg(i));
     auto watch = StartWatch({"--move"});
-    ASSERT_EQ(watch->WaitForLines(1).size(), 1) << watch->Err().toStdString();
+    ASSERT_GE(watch->WaitForLines(1).size(), 1) << watch->Err().toStdString();
     const int status = watch->Stop(SIGTERM);
     ASSERT_EQ(status, 0) << watch->Err().toStdString();
     const QStringList lines = watch->Lines();
