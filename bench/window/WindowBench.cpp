@@ -1,6 +1,9 @@
 // Drives the real main window for bench/window.sh. Run under a display (Xvfb):
 //   varnok_bench_window list-command-line FOLDER   start-up with FOLDER as the argument
 //   varnok_bench_window list-drop FOLDER           FOLDER dropped on the shown window
+//   varnok_bench_window list-fill FOLDER           FOLDER dropped, then until the title, author,
+//                                                  language and series columns are filled; adds
+//                                                  "fill_seconds=F" (from the drop) to the line
 //   varnok_bench_window organize FOLDER OUTPUT     FOLDER dropped, then a copy pass into OUTPUT
 //                                                  with the levels language, author and series
 //   varnok_bench_window press-start FOLDER OUTPUT  FOLDER dropped; the start (or preview) button
@@ -104,8 +107,8 @@ int main(int argc, char** argv)
     const QString folder = QDir(args.value(2)).absolutePath();
     QString output = args.value(3);
     if (args.size() < 3 || (mode != QLatin1String("list-command-line") && mode != QLatin1String("list-drop") &&
-                             output.isEmpty())) {
-        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop FOLDER\n"
+                             mode != QLatin1String("list-fill") && output.isEmpty())) {
+        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop|list-fill FOLDER\n"
                              "       varnok_bench_window organize|press-start|press-preview FOLDER OUTPUT\n");
         return 2;
     }
@@ -149,6 +152,18 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const double listed = timer.nsecsElapsed() / 1e9;
     if (mode == QLatin1String("list-drop")) {
+        Report(listed, form.RzListView1->topLevelItemCount());
+        return 0;
+    }
+    if (mode == QLatin1String("list-fill")) {
+        // The columns fill while the window goes on as usual: events are let in as an idle
+        // window would, until nothing is left to read.
+        while (form.MetaColumnsFilling()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        QApplication::processEvents();
+        std::printf("fill_seconds=%.3f ", timer.nsecsElapsed() / 1e9);
         Report(listed, form.RzListView1->topLevelItemCount());
         return 0;
     }

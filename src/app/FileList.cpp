@@ -1,5 +1,6 @@
 #include "app/FileList.h"
 
+#include "app/BookItem.h"
 #include "app/ImageList.h"
 
 #include <QHeaderView>
@@ -23,7 +24,7 @@ void FileList::Clear()
 
 void FileList::AddBook(const QString& path)
 {
-    auto* item = new QTreeWidgetItem(QStringList{path});
+    auto* item = new BookItem(path);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     SetImage(item, ImageList::kBookWaiting);
     m_view->addTopLevelItem(item);
@@ -65,4 +66,10 @@ void FileList::ShareColumnWidths()
     m_view->setColumnWidth(SourceColumn, width * 45 / 100);
     m_view->setColumnWidth(StatusColumn, width * 20 / 100);
     // The output column stretches to the right edge.
+}
+
+MetaEdits FileList::Edits(int row) const
+{
+    const auto* item = dynamic_cast<const BookItem*>(Row(row));
+    return item ? item->Edits() : MetaEdits{};
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The rows of the file list, the work queue of the organize pass: the book's path (the only
-// column edited in place), its status, and where it went; the row's image index is kept under
+// The rows of the file list, the work queue of the organize pass: the book's path, its status,
+// where it went, then the title, author, language and series it is filed under (BookItem); the
+// path and the four values are edited in place. The row's image index is kept under
 // kImageIndexRole of the path column.
+
+#include "organize/TargetPath.h"
 
 #include <QString>
 #include <QtCore/qnamespace.h>
@@ -17,6 +20,10 @@ public:
         SourceColumn = 0,  // "Másolandó file": the book's path
         StatusColumn,      // "Hiba": what became of the row
         OutputColumn,      // "Kimenet": where the book went (as displayed)
+        TitleColumn,       // "Cím"
+        AuthorColumn,      // "Szerző"
+        LanguageColumn,    // "Nyelv"
+        SeriesColumn,      // "Sorozat"
         ColumnCount,
     };
 
@@ -49,6 +56,8 @@ public:
     // status a fifth; the output column, the last, takes up whatever the window gains later. The
     // user may drag any edge, and a double-click on an edge fits that column to its contents.
     void ShareColumnWidths();
+    // The values the user set for the row's book; none for a row that is gone.
+    MetaEdits Edits(int row) const;
 
 private:
     QTreeWidget* m_view;

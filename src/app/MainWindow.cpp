@@ -2,11 +2,13 @@
 
 #include "app/Captions.h"
 #include "app/Controls.h"
+#include "app/DetailsPane.h"
 #include "app/Dialogs.h"
 #include "app/FavouritesBox.h"
 #include "app/FileIntake.h"
 #include "app/Guard.h"
 #include "app/ImageList.h"
+#include "app/MetaColumns.h"
 #include "app/PassRunner.h"
 #include "app/PathServer.h"
 #include "app/ShowFileInFolder.h"
@@ -16,6 +18,7 @@
 #include "organize/TargetPath.h"
 #include "settings/LanguageFile.h"
 #include "settings/AppData.h"
+#include "settings/SettingsFile.h"
 #include "shell/ShellMenus.h"
 
 #include <QAction>
@@ -23,6 +26,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QScopeGuard>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,9 +51,10 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     layout->setSpacing(0);
     BuildOutputBox(central);
     BuildFileList(central);
+    BuildDetailsPane();
     BuildOptions(central);
     layout->addWidget(RzGroupBox1);
-    layout->addWidget(RzListView1, 1);
+    layout->addWidget(ListSplitter, 1);
     layout->addWidget(RzRadioGroup2);
     setCentralWidget(central);
     BuildStatusBar();
@@ -56,6 +62,7 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     ConnectHandlers();
     ApplyCaptions(this, BuiltInCaptionChanges(), QStringLiteral("TForm1"));
     m_list = std::make_unique<FileList>(RzListView1);
+    m_metaColumns = new MetaColumns(*m_list, this);
     m_intake = std::make_unique<FileIntake>(*m_list, RzStatusPane1, [this](Msg msg) { return Text(msg); },
                                             startupSplash);
     m_pass = std::make_unique<PassRunner>(*this, *m_list, StatusPanes());
@@ -72,6 +79,9 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // Before the list goes: emptying its model on the way out must not reach the columns' filler.
+    delete m_metaColumns;
+    m_metaColumns = nullptr;
     SetMetadataErrorHook({});
 }
 
@@ -107,6 +117,11 @@ void TForm1::SetOutputDir(const QString& folder)
 bool TForm1::PassRunning() const
 {
     return m_pass->Running();
+}
+
+bool TForm1::MetaColumnsFilling() const
+{
+    return m_metaColumns->Filling();
 }
 
 bool TForm1::ListeningForPaths() const
@@ -163,8 +178,17 @@ void TForm1::WMCopyData(const QString& path)
 
 // ---------------------------------------------------------------- the organize run
 
-void TForm1::RzToolButton1Click() { m_pass->Start(PassRunner::Mode::File); }
-void TForm1::RzToolButton9Click() { m_pass->Start(PassRunner::Mode::Preview); }
+void TForm1::RzToolButton1Click() { RunPass(PassRunner::Mode::File); }
+void TForm1::RzToolButton9Click() { RunPass(PassRunner::Mode::Preview); }
+
+void TForm1::RunPass(PassRunner::Mode mode)
+{
+    // The pass reads every book itself; the columns go on filling when it is over.
+    if (m_pass->Running()) return;
+    m_metaColumns->SetPaused(true);
+    auto resume = qScopeGuard([this] { m_metaColumns->SetPaused(false); });
+    m_pass->Start(mode);
+}
 void TForm1::RzToolButton2Click() { RequestStop(); }
 
 // ---------------------------------------------------------------- toolbar
@@ -208,14 +232,20 @@ void TForm1::RzToolButton8Click()
 
 // ---------------------------------------------------------------- list and option actions
 
+QTreeWidgetItem* TForm1::ActionRow() const
+{
+    QTreeWidgetItem* item = RzListView1->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
 void TForm1::Filemegnyits1Click()
 {
-    if (QTreeWidgetItem* item = RzListView1->selectedItems().value(0)) ShowFileInFolder(item->text(FileList::SourceColumn));
+    if (QTreeWidgetItem* item = ActionRow()) ShowFileInFolder(item->text(FileList::SourceColumn));
 }
 
 void TForm1::teszt1Click()
 {
-    QTreeWidgetItem* item = RzListView1->selectedItems().value(0);
+    QTreeWidgetItem* item = ActionRow();
     if (!item) return;
     const QString output = item->text(FileList::OutputColumn);
     const QFileInfo info(output);
@@ -223,6 +253,17 @@ void TForm1::teszt1Click()
         ShowFileInFolder(output);
     else
         Dialogs::Message(this, Text(Msg::FileNotCopiedYet));
+}
+
+void TForm1::RzToolButton10Click()
+{
+    const bool shown = RzToolButton10->isChecked();
+    DetailsPane1->setVisible(shown);
+    if (shown) {
+        QTreeWidgetItem* current = RzListView1->currentItem();
+        DetailsPane1->ShowBook(current ? current->text(FileList::SourceColumn) : QString());
+    }
+    SaveDetailsPaneShown(m_dataDir, shown);
 }
 
 void TForm1::Visszavons1Click()

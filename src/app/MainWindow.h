@@ -15,10 +15,12 @@
 #include <QStringList>
 #include <memory>
 
+class DetailsPane;
 class DirectoryEdit;
 class DropTarget;
 class FavouritesBox;
 class FileIntake;
+class MetaColumns;
 class PathServer;
 class QAction;
 class QActionGroup;
@@ -30,6 +32,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -75,6 +78,8 @@ public:
     OrganizeOptions CurrentOptions() const override;
     QWidget* DialogParent() override { return this; }
     bool PassRunning() const;
+    // The metadata columns are still being filled in the background.
+    bool MetaColumnsFilling() const;
     bool ListeningForPaths() const;
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
     TSplash* Splash() const;
@@ -95,6 +100,7 @@ public:
     void RzToolButton7Click();
     void RzToolButton8Click();
     void RzToolButton9Click();  // the preview
+    void RzToolButton10Click();  // shows or hides the details pane
     void RzRadioGroup3Changing(int newIndex);
     void Button1Click();
     void ComboBox1Change(int index);
@@ -120,10 +126,13 @@ public:
     QToolButton* RzToolButton7;
     QToolButton* RzToolButton8;
     QToolButton* RzToolButton9;  // the preview: the pass as a dry run
+    QToolButton* RzToolButton10;  // the details pane, shown while pressed
     QGroupBox* RzGroupBox1;
     DirectoryEdit* JvDirectoryEdit1;
     QPushButton* Button1;
+    QSplitter* ListSplitter;  // the file list and the details pane beside it
     QTreeWidget* RzListView1;
+    DetailsPane* DetailsPane1;
     QGroupBox* RzRadioGroup2;
     RadioGroup* RzRadioGroup1;
     QCheckBox* chknyelv;
@@ -157,6 +166,11 @@ private:
     void BuildToolbar();
     void BuildOutputBox(QWidget* parent);
     void BuildFileList(QWidget* parent);
+    void BuildDetailsPane();
+    // The pass or the preview, with the metadata columns waiting meanwhile.
+    void RunPass(PassRunner::Mode mode);
+    // The row the list actions act on: the current row, when it is selected.
+    QTreeWidgetItem* ActionRow() const;
     void BuildOptions(QWidget* parent);
     void BuildStatusBar();
     void BuildPopupMenu();
@@ -177,6 +191,7 @@ private:
     std::unique_ptr<FileIntake> m_intake;
     std::unique_ptr<PassRunner> m_pass;
     std::unique_ptr<FavouritesBox> m_favourites;
+    MetaColumns* m_metaColumns;
     QButtonGroup* m_stackingGroup;
     QActionGroup* m_transferGroup;
     QString m_dataDir;

@@ -5,6 +5,7 @@
 
 #include "app/Captions.h"
 #include "app/Controls.h"
+#include "app/DetailsPane.h"
 #include "app/Dialogs.h"
 #include "app/FavouritesBox.h"
 #include "app/FileIntake.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QToolButton>
 
 void TForm1::SetProgramDirForTesting(const QString& folder)
 {
@@ -40,6 +42,12 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     m_dataDir = AppDataFolder();  // made when missing
 
     LoadLanguage(LanguageFilePath());
+
+    // The window's own layout is not one of the program's settings proper: it is there from the
+    // start, whatever follows.
+    const bool detailsShown = LoadDetailsPaneShown(m_dataDir);
+    RzToolButton10->setChecked(detailsShown);
+    DetailsPane1->setVisible(detailsShown);
 
     QString settingsProblem;
     m_outputDir = StartupOutputDir(LoadSettings(m_dataDir, &settingsProblem));

@@ -3,9 +3,12 @@
 
 #include "app/MainWindow.h"
 
+#include "app/BookItem.h"
 #include "app/Controls.h"
+#include "app/DetailsPane.h"
 #include "app/Guard.h"
 #include "app/ImageList.h"
+#include "app/ListDelegate.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -74,6 +78,8 @@ void TForm1::BuildToolbar()
     RzToolButton6 = button(QStringLiteral("RzToolButton6"), -1, true, 106);
     RzToolButton7 = button(QStringLiteral("RzToolButton7"), -1, true, 79);
     RzToolButton8 = button(QStringLiteral("RzToolButton8"), -1, true, 45);
+    RzToolButton10 = button(QStringLiteral("RzToolButton10"), -1, true, 0);
+    RzToolButton10->setCheckable(true);
     for (QToolButton* b : {RzToolButton7, RzToolButton8}) {
         b->setCheckable(true);
         SetCaptionColour(b, palette().color(QPalette::Highlight));
@@ -100,6 +106,8 @@ void TForm1::BuildToolbar()
     RzToolbar1->addWidget(Spacer(QStringLiteral("RzSpacer5"), RzToolbar1));
     RzToolbar1->addWidget(RzToolButton7);
     RzToolbar1->addWidget(RzToolButton8);
+    RzToolbar1->addWidget(Spacer(QStringLiteral("RzSpacer6"), RzToolbar1));
+    RzToolbar1->addWidget(RzToolButton10);
 }
 
 void TForm1::BuildOutputBox(QWidget* parent)
@@ -123,16 +131,27 @@ void TForm1::BuildOutputBox(QWidget* parent)
 
 void TForm1::BuildFileList(QWidget* parent)
 {
-    RzListView1 = new QTreeWidget(parent);
+    ListSplitter = new QSplitter(Qt::Horizontal, parent);
+    ListSplitter->setObjectName(QStringLiteral("ListSplitter"));
+    ListSplitter->setChildrenCollapsible(false);
+    RzListView1 = new QTreeWidget(ListSplitter);
     RzListView1->setObjectName(QStringLiteral("RzListView1"));
     RzListView1->setColumnCount(FileList::ColumnCount);
+    RzListView1->setColumnWidth(FileList::SourceColumn, 500);
+    RzListView1->setColumnWidth(FileList::StatusColumn, 360);
+    RzListView1->setColumnWidth(FileList::OutputColumn, 100);
+    RzListView1->setColumnWidth(FileList::TitleColumn, 220);
+    RzListView1->setColumnWidth(FileList::AuthorColumn, 160);
+    RzListView1->setColumnWidth(FileList::LanguageColumn, 60);
+    RzListView1->setColumnWidth(FileList::SeriesColumn, 140);
     RzListView1->setRootIsDecorated(false);
     RzListView1->setItemsExpandable(false);
     RzListView1->setUniformRowHeights(true);
     RzListView1->setIconSize(QSize(16, 16));
-    RzListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be selected (Ctrl, Shift, Ctrl+A), so that one edit puts a batch right.
+    RzListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RzListView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    RzListView1->setItemDelegate(new GridDelegate(RzListView1));
+    RzListView1->setItemDelegate(new ListDelegate(RzListView1, [this](Msg msg) { return Text(msg); }));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     // Every edge can be dragged, and a double-click on one fits the column before it to its
     // contents (QTreeView's own answer to that double-click); the last column takes up the
@@ -143,6 +162,15 @@ void TForm1::BuildFileList(QWidget* parent)
     JvDragDrop1 = new DropTarget(RzListView1->viewport(), this);
     JvDragDrop1->setObjectName(QStringLiteral("JvDragDrop1"));
     RzListView1->setAcceptDrops(true);
+}
+
+void TForm1::BuildDetailsPane()
+{
+    DetailsPane1 = new DetailsPane([this](Msg msg) { return Text(msg); }, ListSplitter);
+    ListSplitter->addWidget(DetailsPane1);
+    ListSplitter->setStretchFactor(0, 1);
+    ListSplitter->setStretchFactor(1, 0);
+    ListSplitter->setSizes({640, 240});
 }
 
 void TForm1::BuildOptions(QWidget* parent)
@@ -258,6 +286,7 @@ void TForm1::ConnectHandlers()
     connect(RzToolButton1, &QToolButton::clicked, this, on(&TForm1::RzToolButton1Click));
     connect(RzToolButton2, &QToolButton::clicked, this, on(&TForm1::RzToolButton2Click));
     connect(RzToolButton9, &QToolButton::clicked, this, on(&TForm1::RzToolButton9Click));
+    connect(RzToolButton10, &QToolButton::clicked, this, on(&TForm1::RzToolButton10Click));
     connect(RzToolButton3, &QToolButton::clicked, this, on(&TForm1::RzToolButton3Click));
     connect(RzToolButton4, &QToolButton::clicked, this, on(&TForm1::RzToolButton4Click));
     connect(RzToolButton5, &QToolButton::clicked, this, on(&TForm1::RzToolButton5Click));
@@ -282,6 +311,15 @@ void TForm1::ConnectHandlers()
     });
     connect(JvDragDrop1, &DropTarget::Dropped, this,
             [this](const QStringList& paths) { Guarded(this, [&] { JvDragDrop1Drop(paths); }); });
+    // A double-click edits a metadata cell; the path is edited as before (F2, or a click on the
+    // selected row).
+    connect(RzListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (BookItem::MetaIndex(index.column()) >= 0) static_cast<QAbstractItemView*>(RzListView1)->edit(index);
+    });
+    // The pane shows the current row's book.
+    connect(RzListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (DetailsPane1->isVisible()) DetailsPane1->ShowBook(current ? current->text(FileList::SourceColumn) : QString());
+    });
     connect(RzListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu2->popup(RzListView1->viewport()->mapToGlobal(at));
     });

@@ -33,6 +33,12 @@ public:
     }
 
     OrganizeOptions Options() const override { return m_runner.m_window.CurrentOptions(); }
+    // The values the user set in the row's metadata cells, as they stand at the row's turn.
+    MetaEdits RowEdits(int row) const override
+    {
+        if (m_runner.m_list.Generation() != m_generation) return {};
+        return m_runner.m_list.Edits(row);
+    }
     bool StopRequested() const override { return m_runner.m_window.StopRequested(); }
     void RowDone(int row, const RowResult& result) override { m_runner.ShowRowResult(row, result, m_generation); }
 

@@ -72,6 +72,16 @@ CaptionKey Items(const char* key, std::initializer_list<const char16_t*> builtIn
     return k;
 }
 
+// A key added with the metadata columns and the details pane: in English mode a language file
+// written before them gets these captions in English, not in Hungarian.
+CaptionKey EnglishFallback(const char* key, const char16_t* builtIn, const char16_t* english)
+{
+    CaptionKey k = Caption("TForm1", key, builtIn);
+    k.keptWhenMissing = true;
+    k.englishWhenMissing = QString::fromUtf16(english);
+    return k;
+}
+
 }  // namespace
 
 LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial)
@@ -139,6 +149,10 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzListView1.Columns.(0).Caption", u"Másolandó file"),
         Caption("TForm1", "RzListView1.Columns.(1).Caption", u"Hiba"),
         Caption("TForm1", "RzListView1.Columns.(2).Caption", u"Kimenet"),
+        EnglishFallback("RzListView1.Columns.(3).Caption", u"Cím", u"Title"),
+        EnglishFallback("RzListView1.Columns.(4).Caption", u"Szerző", u"Author"),
+        EnglishFallback("RzListView1.Columns.(5).Caption", u"Nyelv", u"Language"),
+        EnglishFallback("RzListView1.Columns.(6).Caption", u"Sorozat", u"Series"),
         Hint("RzToolbar1.RzToolButton1.Hint", u"Rendezés indítása"),
         Hint("RzToolbar1.RzToolButton2.Hint", u"Leállítás"),
         NewerCaption("RzToolbar1.RzToolButton9.Caption", u"Előnézet"),
@@ -148,6 +162,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzToolbar1.RzToolButton6.Caption", u"Regisztráció törlése"),
         Caption("TForm1", "RzToolbar1.RzToolButton7.Caption", u"Mindig legfelul"),
         Caption("TForm1", "RzToolbar1.RzToolButton8.Caption", u"Normál"),
+        EnglishFallback("RzToolbar1.RzToolButton10.Caption", u"Részletek", u"Details"),
         Items("RzToolbar1.RzRadioGroup3.Items.Strings", {u"Másolás", u"Áthelyezés"}),
         Caption("TForm1", "RzGroupBox1.Caption", u"Kimeneti mappa"),
         Hint("RzGroupBox1.JvDirectoryEdit1.ButtonHint", u"Tallózás"),
@@ -168,6 +183,15 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "PopupMenu2.Filemegnyits1.Caption", u"File megnyitás"),
         Caption("TForm1", "PopupMenu2.teszt1.Caption", u"Átmasolt file megnyitasa"),
         NewerCaption("PopupMenu2.Visszavons1.Caption", u"Utolsó művelet visszavonása"),
+        EnglishFallback("DetailsPane1.lblTitle.Caption", u"Cím:", u"Title:"),
+        EnglishFallback("DetailsPane1.lblCreators.Caption", u"Szerzők:", u"Creators:"),
+        EnglishFallback("DetailsPane1.lblLanguage.Caption", u"Nyelv:", u"Language:"),
+        EnglishFallback("DetailsPane1.lblSeries.Caption", u"Sorozat:", u"Series:"),
+        EnglishFallback("DetailsPane1.lblPublisher.Caption", u"Kiadó:", u"Publisher:"),
+        EnglishFallback("DetailsPane1.lblDate.Caption", u"Dátum:", u"Date:"),
+        EnglishFallback("DetailsPane1.lblIdentifier.Caption", u"Azonosító:", u"Identifier:"),
+        EnglishFallback("DetailsPane1.lblIsbn.Caption", u"ISBN:", u"ISBN:"),
+        EnglishFallback("DetailsPane1.lblSubjects.Caption", u"Témák:", u"Subjects:"),
         Caption("TSplash", "Caption", u"Betöltés..."),
         Caption("TSplash", "GroupBox1.Label1.Caption", u"Kis türelmet betöltés folyamatban.."),
     };
@@ -196,7 +220,7 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file)
         CaptionChange change = ChangeOf(key);
         const QString value = file.Value(key.section, key.key);
         if (key.keptWhenMissing && !file.Contains(key.section, key.key)) {
-            change.caption = key.builtInCaption;
+            change.caption = key.englishWhenMissing.isEmpty() ? key.builtInCaption : key.englishWhenMissing;
         } else if (!key.isItems) {
             change.caption = value;
         } else if (!value.isEmpty()) {

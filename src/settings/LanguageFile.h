@@ -43,6 +43,9 @@ struct CaptionKey {
     // (every tooltip, and captions of controls added later).
     bool keptWhenMissing = false;
     QString builtInCaption; // caption and hint keys
+    // Keys newer than the language files already in use: the English text shown in English mode
+    // when the file lacks the key (empty: the built-in text is kept).
+    QString englishWhenMissing;
     QStringList builtInItems;  // item keys: one text per item of the group
 };
 

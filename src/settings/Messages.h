@@ -48,6 +48,9 @@ enum class Msg {
     ShellPrefixRefused,         // registration below a prefix of another user; "%s" names the prefix
     RaisingRightsFailed,        // why rights could not be raised for the registration; "%s" is the helper's text
     OwnShellPrefixHint,         // how to register without raised rights
+    BookSays,                   // tooltip of an edited value: "%s" is what the book itself says
+    BookSaysNothing,            // the same when the book has no such value
+    BookUnreadable,             // a book that cannot be read; "%s" says why
 
     // Why the core could not do something with a book, a folder or a journal (a Fault's message).
     // "%s" stands for the path or the nested reason the fault names.

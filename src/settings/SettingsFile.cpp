@@ -4,7 +4,6 @@
 #include "settings/TextFile.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <optional>
 #include <stdexcept>
@@ -14,6 +13,9 @@ namespace {
 
 const QString kSection = QStringLiteral("kimeneti_mappa");
 const QString kKey = QStringLiteral("Directory");
+// The window's own layout, apart from the output folder's section.
+const QString kDetailsSection = QStringLiteral("konyv_reszletek");
+const QString kDetailsKey = QStringLiteral("Visible");
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -85,14 +87,14 @@ struct Location {
     qsizetype lastContent = -1;  // last non-blank line of the section (the header at least)
 };
 
-Location Find(const std::vector<TextLine>& lines)
+Location Find(const std::vector<TextLine>& lines, const QString& section, const QString& key)
 {
     Location loc;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         if (const auto name = SectionName(lines[i].text)) {
             if (loc.section >= 0)
                 break;  // the section ended
-            if (name->compare(kSection, Qt::CaseInsensitive) == 0)
+            if (name->compare(section, Qt::CaseInsensitive) == 0)
                 loc.section = loc.lastContent = i;
             continue;
         }
@@ -101,7 +103,7 @@ Location Find(const std::vector<TextLine>& lines)
         if (!lines[i].text.trimmed().isEmpty())
             loc.lastContent = i;
         const auto k = ParseKeyLine(lines[i].text);
-        if (k && loc.key < 0 && k->key.compare(kKey, Qt::CaseInsensitive) == 0)
+        if (k && loc.key < 0 && k->key.compare(key, Qt::CaseInsensitive) == 0)
             loc.key = i;
     }
     return loc;
@@ -128,48 +130,36 @@ std::optional<LimitedText> ReadFile(const QString& path, bool* exists, QString* 
     }
 }
 
-}  // namespace
-
-QString SettingsFilePath(const QString& dataDir)
+// The value of key in section; nullopt when the file, the section or the key is missing or the
+// file cannot be read. why gets what kept the file from being read, or read whole.
+std::optional<QString> LoadValue(const QString& dataDir, const QString& section, const QString& key, QString* why)
 {
-    return DataFilePath(dataDir, QStringLiteral("varnok.ini"));
-}
-
-QString LoadSettings(const QString& dataDir, QString* problem)
-{
-    QString why;
-    const auto report = qScopeGuard([&] {
-        if (problem) *problem = why;
-    });
     const QString path = SettingsFilePath(dataDir);
     if (path.isEmpty())
-        return {};
+        return std::nullopt;
     bool exists = false;
-    const auto read = ReadFile(path, &exists, &why);
+    const auto read = ReadFile(path, &exists, why);
     if (!read)
-        return {};
+        return std::nullopt;
     const std::vector<TextLine> lines = SplitTextLines(DecodeText(read->bytes).text);
     PartialRead partial;
     if (!read->whole) partial.FileTooLarge();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (LineTooLong(lines[i].text)) partial.LineTooLong(qsizetype(i) + 1);
-    why = partial.Message(path);
-    const Location loc = Find(lines);
+    *why = partial.Message(path);
+    const Location loc = Find(lines, section, key);
     if (loc.key < 0)
-        return {};
+        return std::nullopt;
     const QString& line = lines[loc.key].text;
     const auto k = ParseKeyLine(line);
     return ReadForm(line.mid(k->valueStart, k->valueEnd - k->valueStart));
 }
 
-void SaveSettings(const QString& dataDir, const QString& outputDir)
+// Stores value under key in section, everything else of the file kept as it stands. tooLong says
+// what is wrong when the key's line would be past the line limit.
+void SaveValue(const QString& path, const QString& section, const QString& key, const QString& value,
+               const QString& tooLong)
 {
-    const QString path = SettingsFilePath(dataDir);
-    if (path.isEmpty())
-        return;
-    if (HoldsLineBreak(outputDir))
-        ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
-
     bool exists = false;
     QString why;
     const auto read = ReadFile(path, &exists, &why);
@@ -193,17 +183,17 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
             break;
         }
 
-    const QString value = StoredForm(outputDir);
-    // A line the next start would pass over would lose the folder.
-    if (LineTooLong(kKey + u'=' + value))
-        ThrowCannotWrite(path, QStringLiteral("the folder name is longer than a line of the file may be"));
-    const Location loc = Find(lines);
+    const QString stored = StoredForm(value);
+    // A line the next start would pass over would lose the value.
+    if (LineTooLong(key + u'=' + stored))
+        ThrowCannotWrite(path, tooLong);
+    const Location loc = Find(lines, section, key);
     if (loc.key >= 0) {
         QString& text = lines[loc.key].text;
         const auto k = ParseKeyLine(text);
-        text.replace(k->valueStart, k->valueEnd - k->valueStart, value);
+        text.replace(k->valueStart, k->valueEnd - k->valueStart, stored);
     } else {
-        const TextLine keyLine{kKey + u'=' + value, eol};
+        const TextLine keyLine{key + u'=' + stored, eol};
         if (loc.section >= 0) {
             if (lines[loc.lastContent].end.isEmpty())
                 lines[loc.lastContent].end = eol;
@@ -211,7 +201,7 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         } else {
             if (!lines.empty() && lines.back().end.isEmpty())
                 lines.back().end = eol;
-            lines.push_back({u'[' + kSection + u']', eol});
+            lines.push_back({u'[' + section + u']', eol});
             lines.push_back(keyLine);
         }
     }
@@ -225,8 +215,52 @@ void SaveSettings(const QString& dataDir, const QString& outputDir)
         decoded.encoding = TextEncoding::Utf8;
 
     const QByteArray bytes = EncodeText(content, decoded.encoding);
+    if (exists && bytes == read->bytes)
+        return;  // nothing changed: the file stays as it is
     // Nor would a file the next start reads only in part.
     if (bytes.size() > CurrentTextLimits().fileBytes)
         ThrowCannotWrite(path, QStringLiteral("the file would grow past %1 bytes").arg(CurrentTextLimits().fileBytes));
     ReplaceTextFile(path, bytes);
+}
+
+}  // namespace
+
+QString SettingsFilePath(const QString& dataDir)
+{
+    return DataFilePath(dataDir, QStringLiteral("varnok.ini"));
+}
+
+QString LoadSettings(const QString& dataDir, QString* problem)
+{
+    QString why;
+    const QString folder = LoadValue(dataDir, kSection, kKey, &why).value_or(QString());
+    if (problem) *problem = why;
+    return folder;
+}
+
+void SaveSettings(const QString& dataDir, const QString& outputDir)
+{
+    const QString path = SettingsFilePath(dataDir);
+    if (path.isEmpty())
+        return;
+    if (HoldsLineBreak(outputDir))
+        ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
+    SaveValue(path, kSection, kKey, outputDir, QStringLiteral("the folder name is longer than a line of the file may be"));
+}
+
+bool LoadDetailsPaneShown(const QString& dataDir)
+{
+    // Shown unless the user hid it. What kept the file from being read is said once, by the
+    // output folder's reading at start-up.
+    QString why;
+    return LoadValue(dataDir, kDetailsSection, kDetailsKey, &why).value_or(QStringLiteral("1")).trimmed() != QLatin1String("0");
+}
+
+void SaveDetailsPaneShown(const QString& dataDir, bool shown)
+{
+    const QString path = SettingsFilePath(dataDir);
+    if (path.isEmpty())
+        return;
+    SaveValue(path, kDetailsSection, kDetailsKey, shown ? QStringLiteral("1") : QStringLiteral("0"),
+              QStringLiteral("the line is longer than a line of the file may be"));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The settings file varnok.ini in the data folder. Its only entry the program uses is the output
-// folder, key "Directory" in section "kimeneti_mappa". Everything else in the file is left as it
-// stands, byte for byte, when the value is written.
+// The settings file varnok.ini in the data folder: the output folder, key "Directory" in section
+// "kimeneti_mappa", and whether the window shows its book details pane, key "Visible" in section
+// "konyv_reszletek". Everything else in the file is left as it stands, byte for byte, when a value
+// is written.
 
 #include <QString>
 
@@ -21,3 +22,10 @@ QString LoadSettings(const QString& dataDir, QString* problem = nullptr);
 // size limit, or would be afterwards, is kept as it is (with an error), as is one whose folder
 // line would be past the line limit: the next start could not read back what was written.
 void SaveSettings(const QString& dataDir, const QString& outputDir);
+
+// Whether the window shows its book details pane: true unless the file says "Visible=0" in the
+// pane's section (also when there is no file, or it cannot be read).
+bool LoadDetailsPaneShown(const QString& dataDir);
+
+// Stores whether the pane is shown, as SaveSettings stores the output folder (same failures).
+void SaveDetailsPaneShown(const QString& dataDir, bool shown);

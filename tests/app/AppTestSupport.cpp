@@ -134,7 +134,10 @@ int RowImage(const TForm1& form, int row)
 void SelectRow(TForm1& form, int row)
 {
     form.RzListView1->clearSelection();
-    if (row >= 0) form.RzListView1->topLevelItem(row)->setSelected(true);
+    if (row < 0) return;
+    QTreeWidgetItem* item = form.RzListView1->topLevelItem(row);
+    form.RzListView1->setCurrentItem(item);
+    item->setSelected(true);
 }
 
 QList<Dialogs::Request> OfKind(const QList<Dialogs::Request>& shown, Dialogs::Kind kind)

@@ -69,6 +69,7 @@ QStringList RowPaths(const TForm1& form);
 QString RowStatus(const TForm1& form, int row);
 QString RowOutput(const TForm1& form, int row);
 int RowImage(const TForm1& form, int row);
+// Makes row the current row, alone selected; -1 selects none.
 void SelectRow(TForm1& form, int row);
 
 // Requests of one kind among those shown.

@@ -16,8 +16,8 @@ class ListActionsTest : public QObject {
 
 private slots:
     void contextMenuShowsFiles();
-    void onlyThePathIsEditedInPlace_data();
-    void onlyThePathIsEditedInPlace();
+    void onlyThePathAndTheBookValuesAreEditedInPlace_data();
+    void onlyThePathAndTheBookValuesAreEditedInPlace();
     void columnsShareTheWidth();
 };
 
@@ -58,7 +58,7 @@ void ListActionsTest::contextMenuShowsFiles()
     QCOMPARE(form->RzStatusPane2->text(), status);
 }
 
-void ListActionsTest::onlyThePathIsEditedInPlace_data()
+void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("byKey");  // F2, else a second click on the selected cell
@@ -69,11 +69,13 @@ void ListActionsTest::onlyThePathIsEditedInPlace_data()
     QTest::newRow("status, second click") << 1 << false << false;
     QTest::newRow("output, F2") << 2 << true << false;
     QTest::newRow("output, second click") << 2 << false << false;
+    QTest::newRow("title, F2") << 3 << true << true;
+    QTest::newRow("series, second click") << 6 << false << true;
 }
 
 // The status and the output column are the program's report of a row; what "Átmasolt file
-// megnyitasa" opens must not be typed in by hand.
-void ListActionsTest::onlyThePathIsEditedInPlace()
+// megnyitasa" opens must not be typed in by hand. The book's values are the user's to set.
+void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace()
 {
     QFETCH(int, column);
     QFETCH(bool, byKey);
@@ -91,6 +93,7 @@ void ListActionsTest::onlyThePathIsEditedInPlace()
 
     QTreeWidget* view = form->RzListView1;
     const QModelIndex cell = view->model()->index(0, column);
+    view->scrollTo(cell);
     const QPoint at = view->visualRect(cell).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(view->currentIndex(), cell);

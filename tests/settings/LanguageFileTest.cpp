@@ -71,8 +71,10 @@ TEST(CaptionChangesTest, EmptyFileEmptiesEveryCaptionAndKeepsEveryItemAndTooltip
         EXPECT_EQ(changes[i].componentPath, keys[i].componentPath);
         EXPECT_EQ(changes[i].isItems, keys[i].isItems);
         EXPECT_EQ(changes[i].isHint, keys[i].isHint);
-        // A language file older than the tooltips and the later captions keeps their built-in texts.
-        EXPECT_EQ(changes[i].caption, keys[i].keptWhenMissing ? keys[i].builtInCaption : "") << keys[i].key.toStdString();
+        // A language file older than the tooltips and the later captions keeps their built-in texts,
+        // or for the newest keys shows their English ones.
+        const QString kept = keys[i].englishWhenMissing.isEmpty() ? keys[i].builtInCaption : keys[i].englishWhenMissing;
+        EXPECT_EQ(changes[i].caption, keys[i].keptWhenMissing ? kept : "") << keys[i].key.toStdString();
         EXPECT_TRUE(changes[i].items.isEmpty()) << keys[i].key.toStdString();
     }
 }
@@ -146,11 +148,16 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         const char* section;
         const char* key;
         QStringList builtIn;  // one text for a caption, the items for an item key
+        QString english = {};  // the English caption of a key newer than the language files in use
     } expected[] = {
         {"TForm1", "Caption", {"Varnok"}},
         {"TForm1", "RzListView1.Columns.(0).Caption", {"Másolandó file"}},
         {"TForm1", "RzListView1.Columns.(1).Caption", {"Hiba"}},
         {"TForm1", "RzListView1.Columns.(2).Caption", {"Kimenet"}},
+        {"TForm1", "RzListView1.Columns.(3).Caption", {"Cím"}, "Title"},
+        {"TForm1", "RzListView1.Columns.(4).Caption", {"Szerző"}, "Author"},
+        {"TForm1", "RzListView1.Columns.(5).Caption", {"Nyelv"}, "Language"},
+        {"TForm1", "RzListView1.Columns.(6).Caption", {"Sorozat"}, "Series"},
         {"TForm1", "RzToolbar1.RzToolButton1.Hint", {"Rendezés indítása"}},
         {"TForm1", "RzToolbar1.RzToolButton2.Hint", {"Leállítás"}},
         {"TForm1", "RzToolbar1.RzToolButton9.Caption", {"Előnézet"}},
@@ -160,6 +167,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzToolbar1.RzToolButton6.Caption", {"Regisztráció törlése"}},
         {"TForm1", "RzToolbar1.RzToolButton7.Caption", {"Mindig legfelul"}},
         {"TForm1", "RzToolbar1.RzToolButton8.Caption", {"Normál"}},
+        {"TForm1", "RzToolbar1.RzToolButton10.Caption", {"Részletek"}, "Details"},
         {"TForm1", "RzToolbar1.RzRadioGroup3.Items.Strings", {"Másolás", "Áthelyezés"}},
         {"TForm1", "RzGroupBox1.Caption", {"Kimeneti mappa"}},
         {"TForm1", "RzGroupBox1.JvDirectoryEdit1.ButtonHint", {"Tallózás"}},
@@ -179,6 +187,15 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "PopupMenu2.Filemegnyits1.Caption", {"File megnyitás"}},
         {"TForm1", "PopupMenu2.teszt1.Caption", {"Átmasolt file megnyitasa"}},
         {"TForm1", "PopupMenu2.Visszavons1.Caption", {"Utolsó művelet visszavonása"}},
+        {"TForm1", "DetailsPane1.lblTitle.Caption", {"Cím:"}, "Title:"},
+        {"TForm1", "DetailsPane1.lblCreators.Caption", {"Szerzők:"}, "Creators:"},
+        {"TForm1", "DetailsPane1.lblLanguage.Caption", {"Nyelv:"}, "Language:"},
+        {"TForm1", "DetailsPane1.lblSeries.Caption", {"Sorozat:"}, "Series:"},
+        {"TForm1", "DetailsPane1.lblPublisher.Caption", {"Kiadó:"}, "Publisher:"},
+        {"TForm1", "DetailsPane1.lblDate.Caption", {"Dátum:"}, "Date:"},
+        {"TForm1", "DetailsPane1.lblIdentifier.Caption", {"Azonosító:"}, "Identifier:"},
+        {"TForm1", "DetailsPane1.lblIsbn.Caption", {"ISBN:"}, "ISBN:"},
+        {"TForm1", "DetailsPane1.lblSubjects.Caption", {"Témák:"}, "Subjects:"},
         {"TSplash", "Caption", {"Betöltés..."}},
         {"TSplash", "GroupBox1.Label1.Caption", {"Kis türelmet betöltés folyamatban.."}},
     };
@@ -192,7 +209,8 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
         EXPECT_EQ(keys[i].isHint, QString(e.key).endsWith("Hint"));
         EXPECT_EQ(keys[i].keptWhenMissing, keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption" ||
-                                              QString(e.key) == "PopupMenu2.Visszavons1.Caption");
+                                              QString(e.key) == "PopupMenu2.Visszavons1.Caption" || !e.english.isEmpty());
+        EXPECT_EQ(keys[i].englishWhenMissing, e.english);
         if (keys[i].isItems) {
             EXPECT_EQ(keys[i].builtInItems, e.builtIn);
         } else {

@@ -45,6 +45,9 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::ShellPrefixRefused,
          "The context-menu entries cannot be written below %s (VARNOK_SHELL_PREFIX): that folder belongs to another user, and with raised rights the entries would go below /usr/local/share instead. Nothing was changed.",
          "A helyi menü bejegyzései nem írhatók ide: %s (VARNOK_SHELL_PREFIX): ez a mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a /usr/local/share alá kerülnének. Semmi sem változott."},
+        {Msg::BookSays, "The book says: %s", "A könyvben: %s"},
+        {Msg::BookSaysNothing, "The book gives no such value", "A könyvben nincs ilyen adat"},
+        {Msg::BookUnreadable, "The book cannot be read: %s", "A könyv nem olvasható: %s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 using settings_test::ReadBytes;
 using settings_test::TempFolderTest;
@@ -227,6 +228,44 @@ TEST_F(SettingsFileTest, LinkedFileIsWrittenThroughTheLink)
     SaveSettings(dataDir, "/new/");
     EXPECT_TRUE(QFileInfo(ini).isSymLink());
     EXPECT_EQ(ReadBytes(Folder("elsewhere") + "real.ini"), "[kimeneti_mappa]\r\nDirectory=/new/\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, TheDetailsPaneIsRememberedInItsOwnSection)
+{
+    EXPECT_TRUE(LoadDetailsPaneShown(dataDir)) << "shown unless hidden";
+    const QByteArray before = "; kept\r\n[kimeneti_mappa]\r\nDirectory=/books/\r\n";
+    WriteBytes(ini, before);
+    SaveDetailsPaneShown(dataDir, false);
+    EXPECT_EQ(ReadBytes(ini), before + "[konyv_reszletek]\r\nVisible=0\r\n");
+    EXPECT_FALSE(LoadDetailsPaneShown(dataDir));
+    EXPECT_EQ(LoadSettings(dataDir), "/books/");
+
+    SaveSettings(dataDir, "/other/");
+    EXPECT_FALSE(LoadDetailsPaneShown(dataDir)) << "the output folder's key leaves the pane's alone";
+    SaveDetailsPaneShown(dataDir, true);
+    EXPECT_EQ(ReadBytes(ini), "; kept\r\n[kimeneti_mappa]\r\nDirectory=/other/\r\n[konyv_reszletek]\r\nVisible=1\r\n");
+    EXPECT_TRUE(LoadDetailsPaneShown(dataDir));
+}
+
+TEST_F(SettingsFileTest, AValueStoredAgainUnchangedLeavesTheFileAlone)
+{
+    WriteBytes(ini, "[kimeneti_mappa]\r\nDirectory=/books/\r\n[konyv_reszletek]\r\nVisible=0\r\n");
+    // Replacing the file gives it a new inode.
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(ini).constData(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    SaveSettings(dataDir, "/books/");
+    SaveDetailsPaneShown(dataDir, false);
+    EXPECT_EQ(inode(), before);
+    SaveDetailsPaneShown(dataDir, true);
+    EXPECT_NE(inode(), before);
 }
 
 }  // namespace

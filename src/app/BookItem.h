@@ -1,0 +1,56 @@
+#pragma once
+// One row of the file list. Besides the path, status and output columns it carries the book's
+// title, author, language and series, as read in the background, and the values the user set in
+// their place. They are kept packed, one text per row, since a list may hold 100,000 books.
+
+#include "organize/TargetPath.h"
+
+#include <QString>
+#include <QTreeWidgetItem>
+#include <array>
+#include <memory>
+#include <optional>
+
+class BookItem : public QTreeWidgetItem {
+public:
+    // Roles of the metadata cells besides the display and edit roles.
+    static constexpr int kEditedRole = Qt::UserRole + 2;      // bool: the user set the value
+    static constexpr int kBookValueRole = Qt::UserRole + 3;   // QString: what the book itself says
+    static constexpr int kUnreadableRole = Qt::UserRole + 4;  // QString: why the book cannot be read
+
+    explicit BookItem(const QString& path);
+
+    // Which of the four metadata values a column shows: 0 title, 1 author, 2 language, 3 series;
+    // -1 for the other columns.
+    static int MetaIndex(int column);
+
+    QVariant data(int column, int role) const override;
+    // Editing a metadata cell sets the user's value (see SetEdit); other columns as usual.
+    void setData(int column, int role, const QVariant& value) override;
+
+    // The path whose book's values the row shows or waits for; empty until it is queued.
+    const QString& ReadPath() const { return m_readPath; }
+    bool Read() const { return m_state != State::Unread; }
+    // The book at path is to be read for the row: values of an earlier path are dropped.
+    void Queued(const QString& path);
+    // What the book at ReadPath() says, or why it cannot be read.
+    void SetBookValues(const BookMeta& meta);
+    void SetUnreadable(const QString& why);
+
+    // The user's value of metadata index i in place of the book's; nullopt gives the book's back.
+    void SetEdit(int index, std::optional<QString> value);
+    MetaEdits Edits() const;
+    bool Edited() const { return static_cast<bool>(m_edits); }
+
+private:
+    enum class State : unsigned char { Unread, Read, Unreadable };
+    // The book's value of index i (empty while unread or unreadable).
+    QString BookValue(int index) const;
+
+    State m_state = State::Unread;
+    QString m_readPath;
+    // Read: the four values one after the other, m_ends[i] where value i ends; Unreadable: why.
+    QString m_values;
+    std::array<quint32, 3> m_ends{};
+    std::unique_ptr<std::array<std::optional<QString>, 4>> m_edits;  // only once the user edits
+};

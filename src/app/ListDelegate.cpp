@@ -1,0 +1,75 @@
+#include "app/ListDelegate.h"
+
+#include "app/BookItem.h"
+
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QMetaProperty>
+#include <QToolTip>
+#include <QTreeWidget>
+
+ListDelegate::ListDelegate(QTreeWidget* list, std::function<QString(Msg)> text)
+    : GridDelegate(list), m_list(list), m_text(std::move(text))
+{
+}
+
+QWidget* ListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (BookItem::MetaIndex(index.column()) >= 0) return QStyledItemDelegate::createEditor(parent, option, index);
+    return GridDelegate::createEditor(parent, option, index);
+}
+
+void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (BookItem::MetaIndex(index.column()) < 0) {
+        GridDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    const QVariant value = editor->property(property.constData());
+    // With several rows selected, the value goes to all of them: a batch by one author is put
+    // right at once. A row edited outside the selection gets it alone.
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (!selection || !selection->isRowSelected(index.row(), index.parent())) {
+        model->setData(index, value, Qt::EditRole);
+        return;
+    }
+    for (const QModelIndex& row : selection->selectedRows(index.column())) model->setData(row, value, Qt::EditRole);
+}
+
+QString ListDelegate::MetaToolTip(const QModelIndex& index) const
+{
+    if (BookItem::MetaIndex(index.column()) < 0) return QString();
+    const QString why = index.data(BookItem::kUnreadableRole).toString();
+    if (!why.isEmpty()) return m_text(Msg::BookUnreadable).replace(QStringLiteral("%s"), why);
+    if (!index.data(BookItem::kEditedRole).toBool()) return QString();
+    const QString own = index.data(BookItem::kBookValueRole).toString();
+    return own.isEmpty() ? m_text(Msg::BookSaysNothing) : m_text(Msg::BookSays).replace(QStringLiteral("%s"), own);
+}
+
+bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip) {
+        const QString tip = MetaToolTip(index);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+    }
+    return GridDelegate::helpEvent(event, view, option, index);
+}
+
+void ListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    GridDelegate::initStyleOption(option, index);
+    if (BookItem::MetaIndex(index.column()) < 0) return;
+    if (index.data(BookItem::kEditedRole).toBool()) {
+        // The user's value, not the book's: set apart in weight and colour.
+        option->font.setBold(true);
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Link));
+    } else if (!index.data(BookItem::kUnreadableRole).toString().isEmpty()) {
+        option->font.setItalic(true);
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::PlaceholderText));
+    }
+}

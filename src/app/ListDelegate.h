@@ -1,0 +1,35 @@
+#pragma once
+// How the file list's cells look and are edited: the grid lines, the path and the four metadata
+// cells edited in place, an edit of a metadata cell set for every selected row, an edited value
+// set apart from what the book says (and its tooltip saying what the book says), and the reason
+// of a book that cannot be read.
+
+#include "app/Controls.h"
+#include "settings/Messages.h"
+
+#include <functional>
+
+class QTreeWidget;
+
+class ListDelegate : public GridDelegate {
+public:
+    // text gives a message in the window's language.
+    ListDelegate(QTreeWidget* list, std::function<QString(Msg)> text);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The tooltip of a metadata cell: what the book says beside an edited value, the reason of an
+    // unreadable book; empty for the others.
+    QString MetaToolTip(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QTreeWidget* m_list;
+    std::function<QString(Msg)> m_text;
+};

@@ -1,0 +1,125 @@
+#include "app/MetaColumns.h"
+
+#include "app/BookItem.h"
+#include "app/FileList.h"
+
+#include <QAbstractItemModel>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// A batch is put into the rows in well under a frame; the rest waits for the next tick.
+constexpr std::size_t kBatch = 2000;
+constexpr int kTickMs = 40;
+
+int Readers()
+{
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+}  // namespace
+
+MetaColumns::MetaColumns(FileList& list, QObject* parent) : QObject(parent), m_list(list), m_queue(Readers())
+{
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Fill(); });
+    QTreeWidget* view = m_list.View();
+    QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid()) RowsAdded(first, last);
+    });
+    // Emptied, or rows taken out from the middle: the rows are counted afresh.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { Restart(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Restart(); });
+    connect(view, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { PathMayHaveChanged(item); });
+    // The rows that come into view are read next.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_timer.isActive()) PreferRowsInView();
+    });
+}
+
+MetaColumns::~MetaColumns() = default;
+
+void MetaColumns::SetPaused(bool paused)
+{
+    m_queue.SetPaused(paused);
+}
+
+bool MetaColumns::Filling() const
+{
+    return !m_queue.Idle() || m_unqueuedFrom < m_list.Count();
+}
+
+void MetaColumns::RowsAdded(int first, int)
+{
+    // Rows come one at a time while a folder is listed; they are queued a batch at a time, at the
+    // next tick, so that listing costs no more than it did.
+    m_unqueuedFrom = std::min(m_unqueuedFrom, first);
+    if (!m_timer.isActive()) m_timer.start();
+}
+
+void MetaColumns::QueueNewRows()
+{
+    const int count = m_list.Count();
+    if (m_unqueuedFrom >= count) return;
+    std::vector<std::pair<int, QString>> rows;
+    rows.reserve(static_cast<std::size_t>(count - m_unqueuedFrom));
+    for (int row = m_unqueuedFrom; row < count; ++row) {
+        auto* item = dynamic_cast<BookItem*>(m_list.Row(row));
+        if (!item) continue;
+        const QString path = item->text(FileList::SourceColumn);
+        item->Queued(path);
+        rows.emplace_back(row, path);
+    }
+    m_unqueuedFrom = count;
+    m_queue.Add(rows);
+}
+
+void MetaColumns::Restart()
+{
+    m_queue.Clear();
+    m_unqueuedFrom = 0;
+    if (m_list.Count() > 0 && !m_timer.isActive()) m_timer.start();
+}
+
+void MetaColumns::PathMayHaveChanged(QTreeWidgetItem* changed)
+{
+    auto* item = dynamic_cast<BookItem*>(changed);
+    if (!item) return;
+    const QString path = item->text(FileList::SourceColumn);
+    if (path == item->ReadPath()) return;
+    const int row = m_list.View()->indexOfTopLevelItem(item);
+    if (row < 0) return;
+    item->Queued(path);
+    m_queue.Add({{row, path}});
+    if (!m_timer.isActive()) m_timer.start();
+}
+
+void MetaColumns::Fill()
+{
+    QueueNewRows();
+    for (BookReadQueue::Result& read : m_queue.Take(kBatch)) {
+        auto* item = dynamic_cast<BookItem*>(m_list.Row(read.row));
+        // The row went away, or names another book by now (that one is queued already).
+        if (!item || item->ReadPath() != read.path) continue;
+        if (read.ok)
+            item->SetBookValues(read.meta);
+        else
+            item->SetUnreadable(read.error);
+    }
+    PreferRowsInView();
+    if (m_queue.Idle() && m_unqueuedFrom >= m_list.Count()) m_timer.stop();
+}
+
+void MetaColumns::PreferRowsInView()
+{
+    QTreeWidget* view = m_list.View();
+    const QModelIndex top = view->indexAt(QPoint(0, 0));
+    if (!top.isValid()) return;
+    const QModelIndex bottom = view->indexAt(QPoint(0, view->viewport()->height() - 1));
+    m_queue.PreferRows(top.row(), bottom.isValid() ? bottom.row() : m_list.Count() - 1);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Fills the file list's title, author, language and series columns in the background: every row
+// added is queued for reading, the rows in view are read first, and the values read are put into
+// the rows a batch at a time while the window goes on as usual. A row whose path is edited is read
+// again; emptying the list drops what was still to be read.
+
+#include "organize/BookReadQueue.h"
+
+#include <QObject>
+#include <QTimer>
+
+class FileList;
+class QTreeWidgetItem;
+
+class MetaColumns : public QObject {
+public:
+    MetaColumns(FileList& list, QObject* parent);
+    ~MetaColumns() override;
+
+    // While a pass runs the books are read by the pass; the columns wait.
+    void SetPaused(bool paused);
+    // Rows wait to be read, or values read wait to be put into their rows.
+    bool Filling() const;
+
+private:
+    void RowsAdded(int first, int last);
+    void QueueNewRows();
+    void Restart();
+    void PathMayHaveChanged(QTreeWidgetItem* item);
+    // Puts the values read so far into their rows, and tells the queue which rows are in view.
+    void Fill();
+    void PreferRowsInView();
+
+    FileList& m_list;
+    BookReadQueue m_queue;
+    QTimer m_timer;
+    int m_unqueuedFrom = 0;  // rows from here on are not queued yet
+};
