@@ -78,7 +78,8 @@ void TForm1::BuildToolbar()
     RzToolButton6 = button(QStringLiteral("RzToolButton6"), -1, true, 106);
     RzToolButton7 = button(QStringLiteral("RzToolButton7"), -1, true, 79);
     RzToolButton8 = button(QStringLiteral("RzToolButton8"), -1, true, 45);
-    RzToolButton10 = button(QStringLiteral("RzToolButton10"), -1, true, 0);
+    // An image alone, its caption as the tooltip: the toolbar has no room left for a caption.
+    RzToolButton10 = button(QStringLiteral("RzToolButton10"), ImageList::kBookWaiting, false, 0);
     RzToolButton10->setCheckable(true);
     for (QToolButton* b : {RzToolButton7, RzToolButton8}) {
         b->setCheckable(true);

@@ -57,22 +57,14 @@ public:
     QList<QCommandLineOption> Options() const override
     {
         QList<QCommandLineOption> options = PassOptionList();
-        options << QCommandLineOption(QStringLiteral("title"),
-                                      Tr("minden könyv ezzel a címmel kerül a helyére, a sajátja helyett",
-                                         "file every book under this title instead of its own"),
-                                      Tr("SZÖVEG", "TEXT"))
-                << QCommandLineOption(QStringLiteral("author"),
-                                      Tr("minden könyv ezzel a szerzővel kerül a helyére, a sajátja helyett",
-                                         "file every book under this author instead of its own"),
-                                      Tr("SZÖVEG", "TEXT"))
-                << QCommandLineOption(QStringLiteral("language"),
-                                      Tr("minden könyv ezzel a nyelvvel kerül a helyére, a sajátja helyett",
-                                         "file every book under this language instead of its own"),
-                                      Tr("SZÖVEG", "TEXT"))
-                << QCommandLineOption(QStringLiteral("series"),
-                                      Tr("minden könyv ezzel a sorozattal kerül a helyére, a sajátja helyett",
-                                         "file every book under this series instead of its own"),
-                                      Tr("SZÖVEG", "TEXT"))
+        options << EditOption("title", "minden könyv ezzel a címmel kerül a helyére, a sajátja helyett",
+                              "file every book under this title instead of its own")
+                << EditOption("author", "minden könyv ezzel a szerzővel kerül a helyére, a sajátja helyett",
+                              "file every book under this author instead of its own")
+                << EditOption("language", "minden könyv ezzel a nyelvvel kerül a helyére, a sajátja helyett",
+                              "file every book under this language instead of its own")
+                << EditOption("series", "minden könyv ezzel a sorozattal kerül a helyére, a sajátja helyett",
+                              "file every book under this series instead of its own")
                 << QCommandLineOption(QStringLiteral("dry-run"),
                                       Tr("minden célt összeállít és ellenőriz, minden könyvet megnyit, de semmit\n"
                                          "nem változtat",
@@ -120,6 +112,12 @@ protected:
     }
 
 private:
+    // An option that gives one value for every book of the run in place of the book's own.
+    static QCommandLineOption EditOption(const char* name, const char* hungarian, const char* english)
+    {
+        return QCommandLineOption(QLatin1String(name), Tr(hungarian, english), Tr("SZÖVEG", "TEXT"));
+    }
+
     // The list the pass works on: books as named, folders searched, in the order given. An output
     // folder inside a searched folder is left out of the search.
     QStringList CollectBooks(const QStringList& paths, const QString& outputFolder, bool& ok) const

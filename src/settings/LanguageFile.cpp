@@ -82,6 +82,14 @@ CaptionKey EnglishFallback(const char* key, const char16_t* builtIn, const char1
     return k;
 }
 
+// The same for a tooltip key.
+CaptionKey EnglishHintFallback(const char* key, const char16_t* builtIn, const char16_t* english)
+{
+    CaptionKey k = Hint(key, builtIn);
+    k.englishWhenMissing = QString::fromUtf16(english);
+    return k;
+}
+
 }  // namespace
 
 LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial)
@@ -162,7 +170,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzToolbar1.RzToolButton6.Caption", u"Regisztráció törlése"),
         Caption("TForm1", "RzToolbar1.RzToolButton7.Caption", u"Mindig legfelul"),
         Caption("TForm1", "RzToolbar1.RzToolButton8.Caption", u"Normál"),
-        EnglishFallback("RzToolbar1.RzToolButton10.Caption", u"Részletek", u"Details"),
+        EnglishHintFallback("RzToolbar1.RzToolButton10.Hint", u"Könyv részletei", u"Book details"),
         Items("RzToolbar1.RzRadioGroup3.Items.Strings", {u"Másolás", u"Áthelyezés"}),
         Caption("TForm1", "RzGroupBox1.Caption", u"Kimeneti mappa"),
         Hint("RzGroupBox1.JvDirectoryEdit1.ButtonHint", u"Tallózás"),

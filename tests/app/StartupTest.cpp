@@ -213,7 +213,16 @@ void StartupTest::defaultsOfTheControls()
     QVERIFY(form->Msols2->isChecked());
     QVERIFY(!form->thelyezs2->isChecked());
     QCOMPARE(form->RzRadioGroup1->ItemIndex(), 1);
-    QCOMPARE(form->RzListView1->columnCount(), 3);  // their widths are shared out when shown
+    // Path, status and output, then the title, author, language and series the book is filed under.
+    QCOMPARE(form->RzListView1->columnCount(), 7);
+    const QStringList headers{QStringLiteral("Másolandó file"), QStringLiteral("Hiba"), QStringLiteral("Kimenet"),
+                              QStringLiteral("Cím"), QStringLiteral("Szerző"), QStringLiteral("Nyelv"),
+                              QStringLiteral("Sorozat")};
+    for (int column = 0; column < headers.size(); ++column)
+        QCOMPARE(form->RzListView1->headerItem()->text(column), headers[column]);
+    QCOMPARE(form->RzListView1->columnWidth(0), 500);
+    QCOMPARE(form->RzListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(form->RzToolButton10->isChecked());  // the details pane, shown at a first start
     // The icon-only buttons and the browse button explain themselves.
     QCOMPARE(form->RzToolButton1->toolTip(), QStringLiteral("Rendezés indítása"));
     QCOMPARE(form->RzToolButton2->toolTip(), QStringLiteral("Leállítás"));
@@ -247,7 +256,7 @@ void StartupTest::defaultsOfTheControls()
     });
     QCOMPARE(toolbar, (QStringList{"RzToolButton1", "RzToolButton2", "RzToolButton9", "RzSpacer1", "RzToolButton3", "RzSpacer2",
                                    "RzRadioGroup3", "RzSpacer3", "RzToolButton4", "RzSpacer4", "RzToolButton5",
-                                   "RzToolButton6", "RzSpacer5", "RzToolButton7", "RzToolButton8"}));
+                                   "RzToolButton6", "RzSpacer5", "RzToolButton7", "RzToolButton8", "RzSpacer6", "RzToolButton10"}));
 }
 
 void StartupTest::favouritesLoadedAtStart()

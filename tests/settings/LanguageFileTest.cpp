@@ -167,7 +167,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzToolbar1.RzToolButton6.Caption", {"Regisztráció törlése"}},
         {"TForm1", "RzToolbar1.RzToolButton7.Caption", {"Mindig legfelul"}},
         {"TForm1", "RzToolbar1.RzToolButton8.Caption", {"Normál"}},
-        {"TForm1", "RzToolbar1.RzToolButton10.Caption", {"Részletek"}, "Details"},
+        {"TForm1", "RzToolbar1.RzToolButton10.Hint", {"Könyv részletei"}, "Book details"},
         {"TForm1", "RzToolbar1.RzRadioGroup3.Items.Strings", {"Másolás", "Áthelyezés"}},
         {"TForm1", "RzGroupBox1.Caption", {"Kimeneti mappa"}},
         {"TForm1", "RzGroupBox1.JvDirectoryEdit1.ButtonHint", {"Tallózás"}},
