@@ -1,6 +1,7 @@
 #include "organize/BookReadQueue.h"
 
 #include "organize/ReadAhead.h"
+#include "settings/Messages.h"
 
 #include <algorithm>
 #include <sys/resource.h>
@@ -135,6 +136,8 @@ void BookReadQueue::Work()
             done.state = State::Read;
             done.path.clear();  // the list keeps the path; the queue needs it no more
         }
-        m_done.push_back(Result{row, path, book.ok, std::move(book.meta), std::move(book.error)});
+        // A file that could not even be opened says so in the system's words.
+        QString why = book.error.isEmpty() && !book.fault.IsEmpty() ? FaultText(book.fault, true) : std::move(book.error);
+        m_done.push_back(Result{row, path, book.ok, std::move(book.meta), std::move(why)});
     }
 }
