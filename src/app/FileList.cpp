@@ -4,7 +4,11 @@
 #include "app/ImageList.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <array>
 
 int FileList::Count() const
 {
@@ -62,10 +66,21 @@ QString FileList::FiledJournal(const QTreeWidgetItem* item)
 
 void FileList::ShareColumnWidths()
 {
+    // Hundredths of the width for every column but the last, which takes the rest. Every column
+    // is in view at the window's size: the book's values are what the user looks at before a pass.
+    static constexpr std::array<int, ColumnCount - 1> kShares{28, 9, 22, 14, 12, 7};
     const int width = m_view->viewport()->width();
-    m_view->setColumnWidth(SourceColumn, width * 45 / 100);
-    m_view->setColumnWidth(StatusColumn, width * 20 / 100);
-    // The output column stretches to the right edge.
+    QHeaderView* header = m_view->header();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    int used = 0;
+    for (int column = 0; column < ColumnCount; ++column) {
+        // A caption is never cut, however narrow the window.
+        const int caption = header->fontMetrics().horizontalAdvance(m_view->headerItem()->text(column)) + margin;
+        const int share = column < ColumnCount - 1 ? width * kShares[static_cast<std::size_t>(column)] / 100 : width - used;
+        m_view->setColumnWidth(column, std::max(share, caption));
+        used += m_view->columnWidth(column);
+    }
+    // The series column, the last, stretches with the window from here on.
 }
 
 MetaEdits FileList::Edits(int row) const

@@ -52,9 +52,10 @@ public:
     static QString FiledTarget(const QTreeWidgetItem* item);
     static QString FiledJournal(const QTreeWidgetItem* item);
 
-    // Shares the list's width out among the columns: the path and the output get most of it, the
-    // status a fifth; the output column, the last, takes up whatever the window gains later. The
-    // user may drag any edge, and a double-click on an edge fits that column to its contents.
+    // Shares the list's width out among the columns, so that all seven are in view with their
+    // captions whole: the path and the output get most of it; the series column, the last, takes
+    // up whatever the window gains later. The user may drag any edge, and a double-click on an
+    // edge fits that column to its contents.
     void ShareColumnWidths();
     // The values the user set for the row's book; none for a row that is gone.
     MetaEdits Edits(int row) const;

@@ -114,8 +114,9 @@ void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace()
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
 }
 
-// At the window's size every caption can be read and the output column has room for its paths;
-// the last column takes up what the window gains; a double-click on a column's edge fits it.
+// At the window's size every column is in view with its caption whole, and the output column has
+// room for its paths; the last column takes up what the window gains; a double-click on a
+// column's edge fits it.
 void ListActionsTest::columnsShareTheWidth()
 {
     AppTestEnv env;
@@ -126,20 +127,24 @@ void ListActionsTest::columnsShareTheWidth()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTreeWidget* view = form->RzListView1;
     QHeaderView* header = view->header();
+    const int last = FileList::ColumnCount - 1;
 
     const int width = view->viewport()->width();
-    QCOMPARE(header->sectionViewportPosition(2) + header->sectionSize(2), width);  // no gap, no cut
-    for (int column = 0; column < 3; ++column) {
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), width);  // no gap, no cut
+    QCOMPARE(header->sectionViewportPosition(0), 0);
+    for (int column = 0; column < FileList::ColumnCount; ++column) {
         const QString caption = view->headerItem()->text(column);
         QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
     }
-    QVERIFY2(header->sectionSize(2) >= width / 4, "the output column holds paths");
+    QVERIFY2(header->sectionSize(FileList::OutputColumn) >= width / 5, "the output column holds paths");
 
-    const int first = header->sectionSize(0), second = header->sectionSize(1), last = header->sectionSize(2);
+    QList<int> sizes;
+    for (int column = 0; column < last; ++column) sizes << header->sectionSize(column);
+    const int lastSize = header->sectionSize(last);
     form->resize(form->width() + 200, form->height());
-    QTRY_COMPARE(header->sectionSize(2), last + 200);
-    QCOMPARE(header->sectionSize(0), first);
-    QCOMPARE(header->sectionSize(1), second);
+    QTRY_COMPARE(header->sectionSize(last), lastSize + 200);
+    for (int column = 0; column < last; ++column) QCOMPARE(header->sectionSize(column), sizes[column]);
+    const int first = sizes[0];
 
     // The path is far wider than its column: a double-click on the column's right edge fits it.
     QVERIFY(view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)) > first);
