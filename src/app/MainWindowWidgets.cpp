@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -315,7 +316,13 @@ void TForm1::ConnectHandlers()
     // A double-click edits a metadata cell; the path is edited as before (F2, or a click on the
     // selected row).
     connect(RzListView1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (BookItem::MetaIndex(index.column()) >= 0) static_cast<QAbstractItemView*>(RzListView1)->edit(index);
+        if (BookItem::MetaIndex(index.column()) < 0) return;
+        // Once the view is done with the double-click: a first click on a row already selected
+        // left an edit of the view's own waiting, which the double-click calls off, and an edit
+        // asked for before that is refused.
+        QTimer::singleShot(0, RzListView1, [view = RzListView1, cell = QPersistentModelIndex(index)] {
+            if (cell.isValid()) static_cast<QAbstractItemView*>(view)->edit(cell);
+        });
     });
     // The pane shows the current row's book.
     connect(RzListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
