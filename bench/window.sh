@@ -7,9 +7,13 @@
 #   - the preview button the same way, on the same books, beside varnok-cli organize --dry-run;
 #   - unless LISTING=0: listing 10,000 and 100,000 books (the 100,000 are hard links of the
 #     10,000), by a drop on the shown window and as the start-up folder argument, with the
-#     resident memory once listed.
+#     resident memory once listed; and the same drop until the title, author, language and
+#     series columns are filled: the time to list, the time to fill and the memory once filled,
+#     beside BASE_BUILD's drop (an earlier build, for today's figures) in the same rounds.
 # Usage: bench/window.sh [BUILD_DIR]    (default: build-bench-window beside the sources)
-# Environment: ROUNDS (default 3; medians are reported), PASS_BOOKS (default 2000), SHAPE (the
+# Environment: ROUNDS (default 3; medians are reported), PASSES (default 1; 0 leaves out the copy
+# pass and the preview), BASE_BUILD (a build folder of an earlier commit holding
+# bin/varnok_bench_window; its drop is timed beside this one's), PASS_BOOKS (default 2000), SHAPE (the
 # pass library's shape: median, the default, mixed or old; see bench/library/MakeLibrary.cpp),
 # COVER_KB (the cover's size; default: the shape's own), LISTING (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
 set -euo pipefail
@@ -20,6 +24,12 @@ rounds=${ROUNDS:-3}
 pass_books=${PASS_BOOKS:-2000}
 shape=${SHAPE:-median}
 listing=${LISTING:-1}
+passes=${PASSES:-1}
+base_build=${BASE_BUILD:-}
+if [ -n "$base_build" ] && [ ! -x "$base_build/bin/varnok_bench_window" ]; then
+  echo "BASE_BUILD has no bin/varnok_bench_window" >&2
+  exit 2
+fi
 
 for tool in xvfb-run xdotool /usr/bin/time; do
   command -v "$tool" >/dev/null ||
@@ -46,6 +56,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" "$@"; }
+base_window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$base_build/bin/varnok_bench_window" "$@"; }
 
 # pressed MODE FOLDER OUTPUT: the driver lists FOLDER and waits; xdotool presses the button
 # through the X server; prints the driver's report.
@@ -110,6 +121,28 @@ for round in $(seq "$rounds"); do
     done
   fi
 
+  if [ "$listing" = 1 ]; then
+    # The drop until the columns are filled, and the earlier build's drop, taking turns at going
+    # first.
+    for library in lib10k lib100k; do
+      fill() {
+        out=$(window list-fill "$work/$library")
+        times[$library-fill-listed]+="$(echo "$out" | field seconds) "
+        times[$library-fill]+="$(echo "$out" | field fill_seconds) "
+        memory[$library-fill]+="$(echo "$out" | field rss_mb) "
+        memory[$library-fill-peak]+="$(echo "$out" | field peak_rss_mb) "
+      }
+      base_drop() {
+        [ -n "$base_build" ] || return 0
+        out=$(base_window list-drop "$work/$library")
+        times[$library-base-list-drop]+="$(echo "$out" | field seconds) "
+        memory[$library-base-list-drop]+="$(echo "$out" | field rss_mb) "
+      }
+      if [ $((round % 2)) -eq 1 ]; then fill; base_drop; else base_drop; fill; fi
+    done
+  fi
+  [ "$passes" = 1 ] || continue
+
   # The window and the command line take turns at going first.
   copy_cli() { run_cli cli "$work/out-cli" "$work/lib-pass"; }
   copy_window() { run_window window press-start "$work/lib-pass" "$work/out-window"; }
@@ -135,9 +168,12 @@ med() { printf '%s\n' ${times[$1]} | median; }
 mem() { printf '%s\n' ${memory[$1]} | median; }
 echo
 echo "Every round, in seconds (the figures below are medians):"
-keys=(cli window cli-cpu window-cpu dry-run preview dry-run-cpu preview-cpu)
+keys=()
+if [ "$passes" = 1 ]; then keys=(cli window cli-cpu window-cpu dry-run preview dry-run-cpu preview-cpu); fi
 if [ "$listing" = 1 ]; then
-  keys=(lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line "${keys[@]}")
+  keys=(lib10k-list-drop lib10k-list-command-line lib100k-list-drop lib100k-list-command-line
+        lib10k-fill-listed lib10k-fill lib100k-fill-listed lib100k-fill "${keys[@]}")
+  if [ -n "$base_build" ]; then keys=(lib10k-base-list-drop lib100k-base-list-drop "${keys[@]}"); fi
 fi
 for key in "${keys[@]}"; do
   printf '  %-28s %s\n' "$key" "${times[$key]}"
@@ -152,7 +188,25 @@ if [ "$listing" = 1 ]; then
     done
   done
   echo "  (goal: 100000 books <= 2 s and <= 200 MB resident)"
+  echo
+  echo "The title, author, language and series columns (drop until filled):"
+  for library in lib10k lib100k; do
+    count=$([ "$library" = lib10k ] && echo 10000 || echo 100000)
+    printf '%-44s %7s s\n' "list $count books, this build" "$(med "$library-fill-listed")"
+    if [ -n "$base_build" ]; then
+      printf '%-44s %7s s   (%s x the earlier build)\n' "list $count books, earlier build" \
+        "$(med "$library-base-list-drop")" "$(ratio "$(med "$library-fill-listed")" "$(med "$library-base-list-drop")")"
+    fi
+    printf '%-44s %7s s\n' "$count books' columns filled, from the drop" "$(med "$library-fill")"
+    printf '%-44s %7s MB resident (peak %s MB)\n' "memory once $count rows are filled" \
+      "$(mem "$library-fill")" "$(mem "$library-fill-peak")"
+    if [ -n "$base_build" ]; then
+      printf '%-44s %7s MB resident\n' "memory once $count listed, earlier build" "$(mem "$library-base-list-drop")"
+    fi
+  done
+  echo "  (goal: listing as fast as the earlier build; <= 250 MB with 100000 rows filled)"
 fi
+[ "$passes" = 1 ] || exit 0
 echo "(varnok-cli: the whole process, its folder search included; window: from the press to the last book)"
 printf '%-44s %7s s\n' "varnok-cli organize ($pass_books $shape books)" "$(med cli)"
 printf '%-44s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window copy pass, start pressed" \

@@ -8,13 +8,19 @@
 #include "app/DetailsPane.h"
 #include "app/FileList.h"
 #include "app/ListDelegate.h"
+#include "organize/JournalFile.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +39,8 @@ struct EditCase {
     bool languageLevel, titleLevel;
     QList<Edit> edits;
     QStringList targets;  // of each row, below the output folder
+    bool seriesLevel = false;
+    int renameIndex = 1;  // author - title
 };
 
 fixtures::BookSpec Spec(const QString& title, const QString& creator, const QString& language = QStringLiteral("en"))
@@ -71,8 +79,29 @@ const QList<EditCase>& EditCases()
          false, true,
          {{{0}, FileList::TitleColumn, "Dune: Messiah?", false}},
          {"Herbert/Dune: Messiah?/Herbert - Dune_ Messiah_.epub"}},
+        {"a series set on two rows and a title on one, named title first",
+         {Spec("Dune", "Herbert"), Spec("Messiah", "Herbert")},
+         false, false,
+         {{{1}, FileList::TitleColumn, "Dune Messiah", true}, {{0, 1}, FileList::SeriesColumn, "Dune Chronicles", false}},
+         {"Herbert/Dune Chronicles/Dune - Herbert.epub", "Herbert/Dune Chronicles/Dune Messiah - Herbert.epub"},
+         true, 2},
     };
     return cases;
+}
+
+// The values the case's edits set for a row, as the journal should record them.
+MetaEdits ExpectedEdits(const EditCase& c, int row)
+{
+    MetaEdits edits;
+    for (const Edit& edit : c.edits) {
+        if (!edit.rows.contains(row)) continue;
+        std::optional<QString>* field = edit.column == FileList::TitleColumn    ? &edits.Title
+                                        : edit.column == FileList::AuthorColumn ? &edits.Creator
+                                        : edit.column == FileList::LanguageColumn ? &edits.Language
+                                                                                  : &edits.Series;
+        *field = edit.text;
+    }
+    return edits;
 }
 
 BookItem* Item(TForm1& form, int row)
@@ -98,6 +127,8 @@ void ClickCell(TForm1& form, int row, int column, Qt::KeyboardModifiers modifier
 // first), then a double-click or F2 on the last row's cell, the text typed, Enter.
 bool MakeEdit(TForm1& form, const Edit& edit)
 {
+    // As a person pauses between edits: clicks of one edit never make a double-click with the last.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTreeWidget* list = form.RzListView1;
     for (qsizetype i = 0; i < edit.rows.size(); ++i)
         ClickCell(form, edit.rows[i], edit.column, i == 0 ? Qt::KeyboardModifiers{} : Qt::ControlModifier);
@@ -106,6 +137,8 @@ bool MakeEdit(TForm1& form, const Edit& edit)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     else
         QTest::keyClick(list, Qt::Key_F2);
+    // A double-click opens the editor once the list is done with the click.
+    if (!QTest::qWaitFor([&] { return list->indexWidget(index) != nullptr; }, 5000)) return false;
     auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(index));
     if (!editor) return false;
     editor->selectAll();
@@ -223,6 +256,8 @@ void MetadataTest::editsFileTheBooksUnderTheEditedValues()
     QCOMPARE(RowPaths(*form), books);
     form->chknyelv->setChecked(c.languageLevel);
     form->chkkonvcimmappa->setChecked(c.titleLevel);
+    form->chksorozat->setChecked(c.seriesLevel);
+    form->RzRadioGroup1->SetItemIndex(c.renameIndex);
     QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
 
     for (const Edit& edit : c.edits) {
@@ -246,6 +281,16 @@ void MetadataTest::editsFileTheBooksUnderTheEditedValues()
         QVERIFY2(Bytes(target) == bytes[row], qPrintable(target));
         QVERIFY2(Bytes(books[row]) == bytes[row], "the listed book is never written to");
         expected << target;
+
+        // The journal says which values the book was filed under, and only the edited ones.
+        QString why;
+        const auto journal = ReadJournal(JournalFolder() + QLatin1Char('/') + FileList::FiledJournal(form->RzListView1->topLevelItem(row)), &why);
+        QVERIFY2(journal, qPrintable(why));
+        const auto book = std::find_if(journal->books.begin(), journal->books.end(),
+                                       [&](const JournalBook& b) { return b.source == books[row]; });
+        QVERIFY(book != journal->books.end());
+        QCOMPARE(book->target, target);
+        QVERIFY(book->edited == ExpectedEdits(c, row));
     }
     expected.sort();
     QCOMPARE(FilesBelow(out), expected);
@@ -310,10 +355,23 @@ void MetadataTest::rowActionsActOnTheCurrentRow()
     QCOMPARE(form->RzListView1->selectedItems().size(), 2);
     form->Filemegnyits1->trigger();
     QCOMPARE(env.shownInFileManager, QStringList{RowPaths(*form)[2]});
+
+    // After a pass the copy shown is the current row's as well.
+    form->RzToolButton1->click();
+    QVERIFY(QFileInfo::exists(RowOutput(*form, 2)));
+    ClickCell(*form, 1, FileList::SourceColumn);
+    ClickCell(*form, 2, FileList::SourceColumn, Qt::ShiftModifier);
+    ClickCell(*form, 0, FileList::SourceColumn, Qt::ControlModifier);
+    QCOMPARE(form->RzListView1->selectedItems().size(), 3);
+    form->teszt1->trigger();
+    QCOMPARE(env.shownInFileManager.value(1), RowOutput(*form, 0));
+
     // Ctrl-click on the current row takes it out of the selection: no row to act on.
-    ClickCell(*form, 2, FileList::SourceColumn, Qt::ControlModifier);
+    ClickCell(*form, 0, FileList::SourceColumn, Qt::ControlModifier);
     form->Filemegnyits1->trigger();
-    QCOMPARE(env.shownInFileManager.size(), 1);
+    form->teszt1->trigger();
+    QCOMPARE(env.shownInFileManager.size(), 2);
+    QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
 void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
@@ -326,6 +384,11 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
     spec.series = QStringLiteral("Dune Chronicles");
     spec.seriesIndex = QStringLiteral("1");
     spec.cover = PngBytes();
+    spec.extraMetadata = QStringLiteral("    <dc:publisher>Chilton &amp; Co</dc:publisher>\n"
+                                        "    <dc:date>1965-08-01</dc:date>\n"
+                                        "    <dc:identifier opf:scheme=\"ISBN\">9780441013593</dc:identifier>\n"
+                                        "    <dc:subject>Science fiction</dc:subject>\n"
+                                        "    <dc:subject>&lt;b&gt;Desert planets&lt;/b&gt;</dc:subject>\n");
     const QString withCover = env.MakeBook(QStringLiteral("in/a.epub"), spec);
     const QString plain = env.MakeBook(QStringLiteral("in/b.epub"), Spec(QStringLiteral("Plain"), QStringLiteral("Kiss")));
     const QByteArray coverBook = Bytes(withCover);
@@ -343,12 +406,31 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblCreators")), QStringLiteral("Frank Herbert\nJohn Schoenherr"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblSeries")), QStringLiteral("Dune Chronicles (1)"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblIdentifier")), QStringLiteral("urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblLanguage")), QStringLiteral("en"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblPublisher")), QStringLiteral("Chilton & Co"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblDate")), QStringLiteral("1965-08-01"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblIsbn")), QStringLiteral("9780441013593"));
+        // A book's text is shown as it is, never read as markup.
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblSubjects")), QStringLiteral("Science fiction\n<b>Desert planets</b>"));
+        auto* subjects = form->DetailsPane1->findChild<QLabel*>(QStringLiteral("lblSubjectsValue"));
+        QVERIFY(subjects);
+        QCOMPARE(subjects->textFormat(), Qt::PlainText);
         QVERIFY(form->DetailsPane1->CoverShown());
 
         SelectRow(*form, 1);
         form->DetailsPane1->ShowNow();
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle")), QStringLiteral("Plain"));
         QVERIFY2(!form->DetailsPane1->CoverShown(), "a cover that is no image shows nothing");
+        QVERIFY(form->DetailsPane1->ValueOf(QStringLiteral("lblPublisher")).isEmpty());
+
+        // A file that is no book says why where the title would be.
+        form->AddFileToList(env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive"));
+        SelectRow(*form, 2);
+        form->DetailsPane1->ShowNow();
+        QVERIFY2(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle")).startsWith(QStringLiteral("A könyv nem olvasható: ")),
+                 qPrintable(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle"))));
+        QVERIFY(form->DetailsPane1->ValueOf(QStringLiteral("lblCreators")).isEmpty());
+        QVERIFY(!form->DetailsPane1->CoverShown());
 
         form->RzToolButton10->click();
         QVERIFY(!form->DetailsPane1->isVisible());

@@ -9,6 +9,7 @@
 
 #include "TestFiles.h"
 
+#include <functional>
 #include <stdexcept>
 
 using settings_test::ReadBytes;
@@ -131,6 +132,55 @@ TEST_F(LimitsTest, SettingsFilePastTheLimitIsReadInPartAndKept)
     const QByteArray nearlyFull = ReadBytes(ini);
     EXPECT_THROW(SaveSettings(dataDir, "/" + QString(50, 'w') + "/"), std::runtime_error);
     EXPECT_EQ(ReadBytes(ini), nearlyFull);
+}
+
+// Both values of the file, the output folder and the details pane, are written under the same
+// rules: a file that could not be written back whole, or read back whole afterwards, is kept byte
+// for byte and the write fails.
+TEST_F(LimitsTest, EitherValueKeepsAFileThatCannotBeWrittenBackWhole)
+{
+    ScopedTextLimits limits({256, 64});
+    const QString ini = dataDir + "varnok.ini";
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool readWhole;
+    } files[] = {
+        {"past the size limit", "[kimeneti_mappa]\r\nDirectory=/books/\r\n;" + QByteArray(300, 'y') + "\r\n", false},
+        {"a NUL in a comment", QByteArray("[kimeneti_mappa]\r\nDirectory=/books/\r\n;a\0b\r\n", 43), true},
+        // 240 bytes, which either write takes past 256.
+        {"growing past the size limit", "[kimeneti_mappa]\r\nDirectory=/books/\r\n;" + QByteArray(58, 'c') + "\r\n;" +
+                                            QByteArray(58, 'c') + "\r\n;" + QByteArray(58, 'c') + "\r\n;" +
+                                            QByteArray(17, 'c') + "\r\n",
+         true},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writers[] = {
+        {"output folder", [&] { SaveSettings(dataDir, "/" + QString(30, 'w') + "/"); }},
+        {"details pane", [&] { SaveDetailsPaneShown(dataDir, false); }},
+    };
+    for (const auto& file : files) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(std::string(file.name) + ", " + writer.name);
+            WriteBytes(ini, file.content);
+            EXPECT_THROW(writer.write(), std::runtime_error);
+            EXPECT_EQ(ReadBytes(ini), file.content);
+        }
+        // What the file says is still read.
+        QString problem;
+        EXPECT_EQ(LoadSettings(dataDir, &problem), "/books/");
+        EXPECT_EQ(problem.isEmpty(), file.readWhole) << problem.toStdString();
+        EXPECT_TRUE(LoadDetailsPaneShown(dataDir));
+    }
+
+    // The pane's value in the part that is read counts.
+    const QByteArray big = "[konyv_reszletek]\r\nVisible=0\r\n;" + QByteArray(300, 'y') + "\r\n";
+    WriteBytes(ini, big);
+    EXPECT_FALSE(LoadDetailsPaneShown(dataDir));
+    EXPECT_THROW(SaveDetailsPaneShown(dataDir, true), std::runtime_error);
+    EXPECT_EQ(ReadBytes(ini), big);
 }
 
 TEST_F(LimitsTest, FavouritesPastTheLimitGiveWhatWasReadAndKeepTheFile)
