@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest; with
-# VARNOK_SANITIZED_SUITE=1 the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. When clang is available, also builds the fuzz targets with
+# Installs what is missing, builds everything and runs every test through CTest, then the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded parts under
+# ThreadSanitizer. When clang is available, also builds the fuzz targets with
 # sanitizers and runs each briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -26,8 +26,19 @@ fi
 # target (programs, libraries, tests), in a build folder of its own. A report of any process, also
 # of a program a test starts and whose end it does not check, fails the run: every report goes to
 # a file of its own, and the files are shown at the end. Optimised lightly and with line tables
-# only, which builds in a fraction of the time of a full debug build. It takes about as long again
-# as everything above, so it runs when VARNOK_SANITIZED_SUITE=1 asks for it.
+# only, which builds in a fraction of the time of a full debug build. VARNOK_SANITIZED_SUITE=0
+# leaves this and the ThreadSanitizer run out (for a quick local run; CI runs both).
+show_reports() {
+  local reports=$1
+  compgen -G "$reports/*" >/dev/null || return 0
+  for report in "$reports"/*; do
+    echo "-- $report"
+    cat "$report"
+  done
+  echo "== sanitizer reports found"
+  return 1
+}
+
 sanitized_suite() {
   echo "== sanitizers (AddressSanitizer + UndefinedBehaviorSanitizer)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
@@ -41,20 +52,38 @@ sanitized_suite() {
   UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:exitcode=66" \
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 || status=$?
-  if compgen -G "$reports/*" >/dev/null; then
-    for report in "$reports"/*; do
-      echo "-- $report"
-      cat "$report"
-    done
-    echo "== sanitizer reports found"
-    return 1
-  fi
+  show_reports "$reports" || return 1
   return "$status"
 }
-if [ "${VARNOK_SANITIZED_SUITE:-0}" = 1 ]; then
+
+# ThreadSanitizer over the code that runs on several threads: the pass's read-ahead (the pass
+# tests and varnok-cli organize) and varnok-cli info, which reads books on several threads. Only
+# what those need is built, without the window: Qt's own locks are not instrumented, and nothing
+# of the window shares data between threads. Address-space randomisation is turned off for the
+# run, since this runtime cannot map its shadow memory under the kernel's widest randomisation.
+thread_suite() {
+  echo "== ThreadSanitizer (read-ahead and info)"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+    -DVARNOK_SANITIZE=thread -DVARNOK_BUILD_BENCH=OFF -DVARNOK_BUILD_GUI=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target varnok_organize_tests varnok_cli_tests varnok-cli
+  local reports="$PWD/build-tsan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local status=0
+  export TSAN_OPTIONS="log_path=$reports/tsan:exitcode=66:halt_on_error=1:second_deadlock_stack=1"
+  setarch "$(uname -m)" -R build-tsan/bin/varnok_organize_tests --gtest_brief=1 || status=$?
+  setarch "$(uname -m)" -R build-tsan/bin/varnok_cli_tests --gtest_brief=1 \
+    --gtest_filter='InfoCommandTest.*:CliTest.*' || status=$?
+  unset TSAN_OPTIONS
+  show_reports "$reports" || return 1
+  return "$status"
+}
+
+if [ "${VARNOK_SANITIZED_SUITE:-1}" = 1 ]; then
   sanitized_suite
+  thread_suite
 else
-  echo "== sanitized suite skipped: VARNOK_SANITIZED_SUITE=1 runs it"
+  echo "== sanitized suites skipped (VARNOK_SANITIZED_SUITE=0)"
 fi
 
 # clang with its libFuzzer and sanitizer runtimes: probe with an empty fuzz target.

@@ -12,6 +12,9 @@ constexpr QFile::Permissions kSharedFolder = QFile::ReadOwner | QFile::WriteOwne
                                              QFile::ExeOther;
 constexpr QFile::Permissions kSharedFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                            QFile::ReadOther;
+constexpr qint64 kMaxDesktopFileBytes = 1024 * 1024;
+constexpr qsizetype kMaxDesktopLineChars = 64 * 1024;
+
 constexpr QFile::Permissions kExecutable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 }  // namespace
@@ -21,8 +24,14 @@ std::vector<DesktopFileGroup> ReadDesktopFile(const QString& path)
     std::vector<DesktopFileGroup> groups;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return groups;
-    const QString text = QString::fromUtf8(file.readAll());
+    // Nothing this program writes comes near these limits. A file past them was made by
+    // something else (or is a link to an endless device): reading it whole could use up the
+    // memory, so it is treated as one that cannot be read, and a line past them is passed over.
+    const QByteArray bytes = file.read(kMaxDesktopFileBytes + 1);
+    if (bytes.size() > kMaxDesktopFileBytes) return groups;
+    const QString text = QString::fromUtf8(bytes);
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        if (raw.size() > kMaxDesktopLineChars) continue;
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {

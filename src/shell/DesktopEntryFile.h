@@ -15,8 +15,8 @@ struct DesktopFileGroup {
     void Set(const QString& key, const QString& value) { entries.emplace_back(key, value); }
 };
 
-// The groups of a file; empty when it cannot be read. Comments and lines outside a group are
-// skipped.
+// The groups of a file; empty when it cannot be read or is larger than 1 MB. Comments, lines
+// outside a group and lines over 65,536 characters are skipped.
 std::vector<DesktopFileGroup> ReadDesktopFile(const QString& path);
 
 // Creates `folder` with its missing parents, each readable and searchable by every user, since

@@ -46,7 +46,7 @@ void ListActionsTest::contextMenuShowsFiles()
     QCOMPARE(env.shownInFileManager.size(), 1);
 
     // After a copy the copied book is shown.
-    form->RzListView1->takeTopLevelItem(1);
+    delete form->RzListView1->takeTopLevelItem(1);
     form->RzToolButton1->click();
     form->teszt1->trigger();
     QCOMPARE(env.shownInFileManager.value(1), out + QStringLiteral("/A/A - T.epub"));

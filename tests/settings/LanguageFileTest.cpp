@@ -98,8 +98,9 @@ TEST(CaptionChangesTest, TooltipKeysTakeTheFileTextWhenPresent)
         EXPECT_TRUE(change.isHint) << c.rule;
         EXPECT_EQ(change.caption, c.tooltip) << c.rule;
     }
-    const CaptionChange& browse = ChangeFor(CaptionChanges(LanguageFile::Parse("[TForm1]\nRzGroupBox1.JvDirectoryEdit1.ButtonHint=Browse\n")),
-                                            "TForm1", "RzGroupBox1.JvDirectoryEdit1");
+    const QList<CaptionChange> browseChanges =
+        CaptionChanges(LanguageFile::Parse("[TForm1]\nRzGroupBox1.JvDirectoryEdit1.ButtonHint=Browse\n"));
+    const CaptionChange& browse = ChangeFor(browseChanges, "TForm1", "RzGroupBox1.JvDirectoryEdit1");
     EXPECT_TRUE(browse.isHint);
     EXPECT_EQ(browse.caption, "Browse");
 }
@@ -243,7 +244,8 @@ TEST(CaptionChangesTest, ItemListsKeepBuiltInItemsForEmptyPieces)
     };
     for (const auto& c : cases) {
         const QByteArray content = "[TForm1]\n" + c.path.toUtf8() + ".Items.Strings=" + c.value + "\n";
-        const CaptionChange& change = ChangeFor(CaptionChanges(LanguageFile::Parse(content)), "TForm1", c.path, true);
+        const QList<CaptionChange> changes = CaptionChanges(LanguageFile::Parse(content));
+        const CaptionChange& change = ChangeFor(changes, "TForm1", c.path, true);
         EXPECT_TRUE(change.isItems);
         EXPECT_EQ(change.items, c.items) << c.value.toStdString();
     }

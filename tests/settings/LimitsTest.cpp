@@ -79,9 +79,13 @@ TEST_F(LimitsTest, HugeCaptionInTheLanguageFileIsPassedOverAndTheRestIsUsed)
     EXPECT_TRUE(setup.error.contains("larger than 1048576 bytes")) << setup.error.toStdString();
     ASSERT_EQ(setup.changes.size(), CaptionKeys().size());
     for (const CaptionChange& change : setup.changes) {
-        if (change.componentPath == "RzGroupBox1") EXPECT_EQ(change.caption, "Output folder");
+        if (change.componentPath == "RzGroupBox1") {
+            EXPECT_EQ(change.caption, "Output folder");
+        }
         // The huge line and everything after it are past the limit: the keys are missing.
-        if (change.componentPath.isEmpty()) EXPECT_EQ(change.caption, "") << change.section.toStdString();
+        if (change.componentPath.isEmpty()) {
+            EXPECT_EQ(change.caption, "") << change.section.toStdString();
+        }
     }
 
     // A long line inside a small file: that line alone is passed over.

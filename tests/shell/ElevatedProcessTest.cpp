@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <grp.h>
 
 using namespace shelltest;
@@ -28,6 +30,18 @@ const QString kHost = QStringLiteral(VARNOK_SHELL_TEST_HOST);
 const QString kRegister = QLatin1String(kRegisterSwitch);
 const QString kUnregister = QLatin1String(kUnregisterSwitch);
 const QString kSetpriv = QStringLiteral("/usr/bin/setpriv");
+
+// A program started with an effective user id other than its real one cannot be checked by the
+// sanitizers: the system no longer lets it read its own /proc/self/environ (so their options,
+// leak checking off among them, are not seen) nor be traced (which the leak check at its end
+// needs), and the check ends it with an error. Those runs are left to the plain build.
+#ifdef VARNOK_SANITIZED_BUILD
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+constexpr char kNoSanitizerWithEffectiveUser[] =
+    "a sanitized program cannot run under an effective user id other than its real one";
 const QStringList kAsNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                             QStringLiteral("--clear-groups")};
 
@@ -246,6 +260,10 @@ TEST_F(ElevatedProcess, RightsTestsFollowTheUserAndGroups)
                          QStringLiteral("elevated=0 admin=1")});
     }
     for (const Case& c : cases) {
+        if (kSanitizedBuild && c.setpriv.first().startsWith(QLatin1String("--euid"))) {
+            std::cout << c.name << ": " << kNoSanitizerWithEffectiveUser << "\n";
+            continue;
+        }
         const ProcessResult result = RunProcess(kSetpriv, c.setpriv + QStringList{kHost, QStringLiteral("--rights")},
                                          QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(result.out.trimmed(), c.expected) << c.name << result.err.toStdString();
@@ -261,6 +279,7 @@ protected:
     {
         ElevatedProcess::SetUp();
         if (RunningAsRoot() && !NobodyCanRun(kHost)) GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
+        if (RunningAsRoot() && kSanitizedBuild) GTEST_SKIP() << kNoSanitizerWithEffectiveUser;
         m_launcher = Path(QStringLiteral("pkexec-stand-in"));
         WriteTextFile(m_launcher,
                       "#!/bin/sh\n"

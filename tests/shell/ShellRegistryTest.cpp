@@ -309,3 +309,37 @@ TEST(DesktopValueEscape, EscapesWhatALineCannotHold)
 }
 
 }  // namespace
+
+// The record files sit in a folder of the user's, where anything may stand under their names.
+TEST(DesktopFileRead, TakesNothingPastItsLimits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray group = "[X-Varnok Record]\nKey=Directory\\\\shell\\\\varnok\n";
+    const QByteArray longLine = "Default=" + QByteArray(70 * 1024, 'x') + "\n";
+    const struct {
+        const char* name;
+        QByteArray content;  // empty: a link to an endless device
+        std::vector<std::pair<QString, QString>> expected;
+    } cases[] = {
+        {"plain", group + "Default=Collect\n", {{"Key", "Directory\\shell\\varnok"}, {"Default", "Collect"}}},
+        {"long line passed over", group + longLine + "Icon=tool\n", {{"Key", "Directory\\shell\\varnok"}, {"Icon", "tool"}}},
+        {"over a megabyte", group + QByteArray(1024 * 1024, '#'), {}},
+        {"endless", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".desktop"));
+        if (c.content.isEmpty())
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            WriteTextFile(path, c.content);
+        const std::vector<DesktopFileGroup> groups = ReadDesktopFile(path);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(groups.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(groups.size(), 1u) << c.name;
+        EXPECT_EQ(groups.front().name, QStringLiteral("X-Varnok Record")) << c.name;
+        EXPECT_EQ(groups.front().entries, c.expected) << c.name;
+    }
+}
