@@ -70,7 +70,7 @@ thread_suite() {
   rm -rf "$reports"
   mkdir -p "$reports"
   local status=0
-  export TSAN_OPTIONS="log_path=$reports/tsan:exitcode=66:halt_on_error=1:second_deadlock_stack=1"
+  export TSAN_OPTIONS="log_path=$reports/tsan:exitcode=66:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
   setarch "$(uname -m)" -R build-tsan/bin/varnok_organize_tests --gtest_brief=1 || status=$?
   setarch "$(uname -m)" -R build-tsan/bin/varnok_cli_tests --gtest_brief=1 \
     --gtest_filter='InfoCommandTest.*:CliTest.*' || status=$?
