@@ -41,6 +41,9 @@ QString OutputFolderProblem(const QString& folder, bool dryRun, QStringList& mad
         struct stat st;
         while (::stat(Native(existing).constData(), &st) != 0) {
             if (errno != ENOENT) return SystemReason(errno);
+            // Something stands there that leads nowhere (a link to a drive that is not
+            // mounted): making the folder would meet it, as the real pass does.
+            if (::lstat(Native(existing).constData(), &st) == 0) return SystemReason(ENOTDIR);
             const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
             existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
         }

@@ -32,6 +32,9 @@ TEST_F(CliTest, AnOutputFolderThatCannotTakeBooksIsSaidOnceWithTheSystemsReason)
     const QString locked = m_dir.filePath(QStringLiteral("locked"));
     QDir().mkpath(locked);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    // A link to a drive that is not mounted leads nowhere: no folder can be made in its place.
+    const QString unmounted = m_dir.filePath(QStringLiteral("ereader"));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("media/EREADER")), unmounted));
     m_cli.SetLanguage(Language::English);
     m_cli.SetDropPermissionOverride(true);
 
@@ -45,6 +48,8 @@ TEST_F(CliTest, AnOutputFolderThatCannotTakeBooksIsSaidOnceWithTheSystemsReason)
         {locked, {}, QStringLiteral("Permission denied")},
         {locked + QStringLiteral("/new"), {}, QStringLiteral("Permission denied")},
         {locked + QStringLiteral("/new"), {QStringLiteral("--dry-run")}, QStringLiteral("Permission denied")},
+        {unmounted, {}, QStringLiteral("Not a directory")},
+        {unmounted, {QStringLiteral("--dry-run")}, QStringLiteral("Not a directory")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.toStdString() + " " + c.extra.join(' ').toStdString());
