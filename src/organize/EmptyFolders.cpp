@@ -1,6 +1,7 @@
 #include "organize/EmptyFolders.h"
 
 #include "organize/NativePath.h"
+#include "organize/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -50,13 +51,14 @@ void RemoveFolder(const QByteArray& path, const RemovedCallback& removed)
 }
 
 // The names of the visible real folders in path (names not beginning with "."; a link to a
-// folder is not one). False when the folder cannot be listed. Names stay bytes: a name that is
-// not valid UTF-8 would not survive a trip through text.
-bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders)
+// folder is not one), and of this program's temporary files there. False when the folder cannot
+// be listed. Names stay bytes: a name that is not valid UTF-8 would not survive a trip through text.
+bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders, std::vector<QByteArray>& temporaries)
 {
     DIR* dir = ::opendir(path.constData());
     if (!dir) return false;
     while (const dirent* entry = ::readdir(dir)) {
+        if (IsTemporaryName(entry->d_name)) temporaries.emplace_back(entry->d_name);
         if (entry->d_name[0] == '.') continue;
         bool folder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -73,8 +75,10 @@ bool Clean(const QByteArray& path, const RemovedCallback& removed)
 {
     // The names are read first and the listing closed, so that removals do not disturb it and
     // a deep tree does not hold a listing open per level.
-    std::vector<QByteArray> folders;
-    const bool listed = VisibleFolders(path, folders);
+    std::vector<QByteArray> folders, temporaries;
+    const bool listed = VisibleFolders(path, folders, temporaries);
+    // What a killed transfer left here is no content: it goes when no process holds it.
+    if (!temporaries.empty()) ClearStaleTemporaries(path, temporaries);
     const QByteArray prefix = path == "/" ? path : path + '/';
     for (const QByteArray& name : folders) {
         const QByteArray sub = prefix + name;

@@ -1,6 +1,8 @@
 #pragma once
 // Removal of the empty folders of a tree. A name beginning with "." is hidden: hidden entries
-// count as content, and hidden folders are neither visited nor removed.
+// count as content, and hidden folders are neither visited nor removed. The one exception is
+// this program's own temporary files (TemporaryFiles.h) that no process holds: a killed pass
+// left them, and they go first, so that the folder they kept can go too.
 
 #include <QString>
 #include <functional>

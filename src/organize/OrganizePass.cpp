@@ -5,6 +5,7 @@
 #include "organize/NativePath.h"
 #include "organize/ReadAhead.h"
 #include "organize/SafeTransfer.h"
+#include "organize/TemporaryFiles.h"
 #include "settings/Messages.h"
 #include "settings/AppData.h"
 
@@ -45,13 +46,6 @@ QString LastLevel(const QString& folder)
 bool Writable(const QString& folder)
 {
     return ::faccessat(AT_FDCWD, Native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-// Whether the system would take a name of this many bytes in folder.
-bool NameFits(const QString& name, const QString& folder)
-{
-    const long limit = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
-    return limit <= 0 || Native(name).size() <= limit;
 }
 
 bool PathFits(const QString& path)
@@ -95,7 +89,7 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
     result.source = source;
     if (!HasEpubExtension(source)) return result;
 
-    if (m_dryRun && m_movedSources.count(SourceKey(source, m_workingDir)) != 0) {
+    if (m_dryRun && m_prediction->MovedAway(Native(SourceKey(source, m_workingDir)))) {
         // The real pass would find the book gone.
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
@@ -140,9 +134,18 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     result.displaySet = true;
     result.display = CollapseSeparatorPairs(target);
     switch (placement.atTarget.kind) {
-    case TargetFolders::Kind::File:
+    case TargetFolders::Kind::File: {
+        // A name that counts as the same: the book is already there, unless what is there is a
+        // reservation that a killed pass left behind, which this pass clears and files over.
+        const QString at = placement.folder + placement.atTarget.name;
+        if (WhatIsAt(Native(at)) != AtName::StaleReservation) return finish(Outcome::TargetExists);
+        if (!m_dryRun) {
+            if (!ClearStaleReservation(Native(at))) return finish(Outcome::TargetExists);
+            m_folders.Removed(at);
+        }
+        break;
+    }
     case TargetFolders::Kind::LinkToFolder:
-        // A name that counts as the same: the book is already there.
         return finish(Outcome::TargetExists);
     case TargetFolders::Kind::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
@@ -154,18 +157,19 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
 
     if (m_dryRun) {
         QString why;
-        const Outcome outcome = DryRunCheck(placement, source, options, why);
+        qsizetype made = 0;
+        const Outcome outcome = DryRunCheck(placement, target, source, options, why, made);
+        // Later rows meet the folders this row would have made, even when it then failed.
+        for (qsizetype i = 0; i < made; ++i) m_folders.AddedFolder(placement.missing.at(i), true);
         if (outcome == Outcome::Unreadable) {
             result.displaySet = false;
             result.display.clear();
         }
         if (outcome != Outcome::Done) return finish(outcome, why);
-        // Later rows meet what this one would have made.
-        for (const QString& folder : placement.missing) m_folders.AddedFolder(folder, true);
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) {
             const QString sourceKey = SourceKey(source, m_workingDir);
-            m_movedSources.insert(sourceKey);
+            m_prediction->NoteMoved(Native(sourceKey));
             m_folders.Removed(sourceKey);
         }
         result.transfer = options.Move ? TransferKind::Renamed : TransferKind::Copied;
@@ -185,6 +189,10 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         result.createdFolders << folder;
         m_folders.AddedFolder(folder);
     }
+
+    // Temporary files that a killed pass left in this folder go before this one writes there.
+    if (const std::vector<QByteArray> left = m_folders.TakeTemporaries(placement.folder); !left.empty())
+        ClearStaleTemporaries(Native(placement.folder), left);
 
     // The journal knows of the book before anything happens to it: after a kill at any moment,
     // undo finds the book at its source, at its target, or (a move across file systems cut
@@ -207,8 +215,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
                                                                      m_journal->Sync();
                                                                      AfterStep("copy published");
                                                                  },
-                                                                 m_seams)
-                                                 : CopyNoReplace(book, target, m_seams);
+                                                                 m_seams, &m_answers)
+                                                 : CopyNoReplace(book, target, m_seams, &m_answers);
     if (transfer.status != TransferStatus::Done) m_journal->BookFailed(recorded);
     AfterStep("transferred");
     switch (transfer.status) {
@@ -225,33 +233,65 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         break;
     }
     result.stopped = transfer.cancelled;
+    struct stat folderStat;
+    if ((transfer.error == ENOENT || transfer.error == ENOTDIR)
+        && ::stat(Native(placement.folder).constData(), &folderStat) != 0) {
+        // The folder went away under the pass (a drive that was unplugged): that is the reason,
+        // not the source, which is still there.
+        return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultOpenTargetFolder, {}, transfer.error}, m_english));
+    }
     return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
 }
 
-Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
-                                  const OrganizeOptions& options, QString& why) const
+Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& target,
+                                  const QString& source, const OrganizeOptions& options, QString& why, qsizetype& made)
 {
     // A folder that cannot be made ends the row as unreadable, a file that cannot be written as
-    // a failed transfer: the order and the codes of the real pass.
+    // a failed transfer: the order and the codes of the real pass, which asks the system in this
+    // order too (the name, then the rights).
+    made = 0;
+    const bool writable = Writable(placement.nearestExisting);
     for (const QString& folder : placement.missing) {
-        if (!NameFits(LastLevel(folder), placement.nearestExisting) || !PathFits(folder)) {
+        const int refusal = PathFits(folder) ? m_prediction->NameRefusal(placement.nearestExisting, LastLevel(folder))
+                                             : ENAMETOOLONG;
+        if (refusal == ENAMETOOLONG) {
             why = Message(Msg::FaultFolderNameTooLong, m_english, CollapseSeparatorPairs(folder));
             return Outcome::Unreadable;
         }
+        if (!writable) {
+            why = Message(Msg::FaultFolderNotWritable, m_english, placement.nearestExisting);
+            return Outcome::Unreadable;
+        }
+        if (refusal != 0) {
+            why = FaultText(Fault{Msg::FaultCreateFolder, CollapseSeparatorPairs(folder), refusal}, m_english);
+            return Outcome::Unreadable;
+        }
+        ++made;
     }
-    if (!Writable(placement.nearestExisting)) {
+    if (!writable) {
         why = Message(Msg::FaultFolderNotWritable, m_english, placement.nearestExisting);
-        return placement.missing.isEmpty() ? Outcome::TransferFailed : Outcome::Unreadable;
+        return Outcome::TransferFailed;
     }
-    const QString target = placement.folder + placement.targetName;
-    if (!NameFits(placement.targetName, placement.nearestExisting) || !PathFits(target)) {
+    // The path as the transfer gets it, with the doubled "/" of an empty level.
+    const int refusal = PathFits(target) ? m_prediction->NameRefusal(placement.nearestExisting, placement.targetName)
+                                         : ENAMETOOLONG;
+    if (refusal == ENAMETOOLONG) {
         why = Message(Msg::FaultFileNameTooLong, m_english, target);
         return Outcome::TransferFailed;
     }
+    if (refusal != 0) {
+        why = FaultText(Fault{Msg::FaultNameTarget, {}, refusal}, m_english);
+        return Outcome::TransferFailed;
+    }
     if (options.Move) {
-        const QString sourceFolder = QFileInfo(SourceKey(source, m_workingDir)).path();
+        const QString sourceKey = SourceKey(source, m_workingDir);
+        const QString sourceFolder = QFileInfo(sourceKey).path();
         if (!Writable(sourceFolder)) {
             why = Message(Msg::FaultBookFolderNotWritable, m_english, sourceFolder);
+            return Outcome::TransferFailed;
+        }
+        if (const int error = DryRunPrediction::SourceRemovalRefusal(Native(sourceKey))) {
+            why = FaultText(Fault{Msg::FaultMove, {}, error}, m_english);
             return Outcome::TransferFailed;
         }
     }

@@ -2,6 +2,8 @@
 // The organize pass: for each listed book, open it, compose its target and copy or move it there.
 // One implementation drives both the main window and varnok-cli through OrganizeHost.
 
+#include "organize/DryRunPrediction.h"
+#include "organize/FileSystemAnswers.h"
 #include "organize/SafeTransfer.h"
 #include "organize/TargetFolders.h"
 #include "organize/PassJournal.h"
@@ -13,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sys/types.h>
 
 // The outcome of one row. The numbers are the codes the command line prints.
@@ -107,8 +108,10 @@ private:
     RowResult FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
                        const OrganizeOptions& options);
     // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
-    Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& source,
-                        const OrganizeOptions& options, QString& why) const;
+    // made: how many of the placement's missing folders the real pass would make before it met
+    // that outcome.
+    Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& target, const QString& source,
+                        const OrganizeOptions& options, QString& why, qsizetype& made);
     QString Status(Outcome outcome) const;
 
     QString m_outputDir;
@@ -117,7 +120,8 @@ private:
     std::map<dev_t, QString> m_pendingFlush;  // file system -> a folder on it that received a copy
     int m_flushError = 0;
     TargetFolders m_folders;          // what this pass knows of its target folders
-    std::set<QString> m_movedSources;  // dry run: sources an earlier row moved away
+    FileSystemAnswers m_answers;       // what each target file system said to the transfers
+    std::unique_ptr<DryRunPrediction> m_prediction = std::make_unique<DryRunPrediction>();
     QString m_workingDir;              // what relative sources are relative to
     std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
     TransferSeams m_seams;

@@ -2,6 +2,7 @@
 
 #include "organize/JournalWriter.h"
 #include "organize/NativePath.h"
+#include "organize/TemporaryFiles.h"
 #include "settings/JsonLine.h"
 
 #include <QDateTime>
@@ -87,7 +88,9 @@ int PassUndo::RemoveFolders(const QStringList& folders) const
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     int removed = 0;
     for (const QString& folder : std::as_const(deepestFirst)) {
-        // rmdir removes only an empty folder, and never follows a link.
+        // What a kill of the pass left there is no content; rmdir then removes only an empty
+        // folder, and never follows a link.
+        ClearLeftovers(Native(folder));
         if (::rmdir(Native(folder).constData()) == 0) ++removed;
     }
     return removed;
@@ -137,6 +140,9 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
             row.reason = OutcomeOf(*book.undo) == UndoOutcome::TakenBack ? UndoReason::TakenBackEarlier : *book.undo;
             row.outcome = OutcomeOf(row.reason);
         } else {
+            // A pass killed while it held the book's name with a reservation left that behind:
+            // it is no book, and the book is still at its source.
+            if (!m_dryRun) ClearStaleReservation(Native(book.target));
             row = UndoBook(book, m_dryRun);
             if (!m_dryRun) {
                 writer.Append(UndoLine(book.number, row.reason));

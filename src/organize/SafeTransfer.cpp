@@ -1,17 +1,17 @@
 #include "organize/SafeTransfer.h"
 
+#include "organize/FileCopy.h"
 #include "organize/NativePath.h"
+#include "organize/NoReplacePublish.h"
+#include "organize/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -81,6 +81,7 @@ struct CopyPlan {
     bool durable = false;    // on disk, data and name, before the copy counts as done
     bool keepOwner = false;  // a move: mode bits as they are and, for root, owner and group
     const TransferSeams& seams;
+    FileSystemAnswers* answers = nullptr;  // what the file systems said before; null: nothing
 };
 
 void NoteSource(TransferResult& result, const struct stat& source)
@@ -120,67 +121,6 @@ mode_t CurrentUmask()
     return mask;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-const volatile std::sig_atomic_t* g_cancel = nullptr;
-
-bool Cancelled()
-{
-    return g_cancel && *g_cancel != 0;
-}
-
-// Copies all of in (from offset 0) into out, which is empty. Reads at explicit offsets: the
-// file position of in is not used, so the reader may share the open file. Returns 0 or an errno
-// value.
-int CopyData(int in, int out)
-{
-    // A reflink shares the blocks: no data moves at all.
-    if (::ioctl(out, FICLONE, in) == 0) return 0;
-
-    // In chunks that take a fraction of a second, so that a stop is heard in time.
-    constexpr size_t kChunk = size_t(64) << 20;
-    loff_t offset = 0;
-    for (;;) {
-        if (Cancelled()) return EINTR;
-        const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, kChunk, 0);
-        if (n > 0) continue;
-        if (n == 0) return 0;
-        if (errno == EINTR) continue;
-        // Kernels and file systems that cannot do it in-kernel: fall back to reads and writes,
-        // but only while nothing has been written yet.
-        if (offset == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-                            || errno == EBADF || errno == EPERM))
-            break;
-        return errno;
-    }
-
-    if (::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0) return errno;
-    std::vector<char> buffer(1 << 20);
-    for (off_t at = 0;;) {
-        if (Cancelled()) return EINTR;
-        const ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
-        if (n == 0) return 0;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return errno;
-        at += n;
-    }
-}
-
 // Gives the copy the source's mode bits and, when asked and allowed (root), its owner and group,
 // as mv does; otherwise the mode bits less the umask, as cp does. The modification time goes
 // with the copy either way: a library sorts by it.
@@ -204,25 +144,6 @@ bool CopyStillTrue(int out, const SourceFile& source)
     return ::fstat(out, &copy) == 0 && copy.st_size == source.Status().st_size && source.Unchanged();
 }
 
-enum class Publish { Done, Exists, Failed };
-
-// Gives the complete file at temp the name target, never replacing anything there.
-Publish PublishNoReplace(const QByteArray& temp, const QByteArray& target, int& error)
-{
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return Publish::Done;
-    error = errno;
-    if (error == EEXIST) return Publish::Exists;
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Publish::Failed;
-    // No no-replace rename here: a hard link fails when the name is taken, just as well.
-    if (::link(temp.constData(), target.constData()) != 0) {
-        error = errno;
-        return error == EEXIST ? Publish::Exists : Publish::Failed;
-    }
-    ::unlink(temp.constData());
-    return Publish::Done;
-}
-
 std::function<int(int)>& UnnamedOpenOverride()
 {
     static std::function<int(int)> open;
@@ -231,8 +152,9 @@ std::function<int(int)>& UnnamedOpenOverride()
 
 // An unnamed file in the folder, which the kernel frees if it is never given a name: a crash at
 // any moment leaves nothing behind. -1 with errno set when the file system refuses.
-int OpenUnnamed(int folder)
+int OpenUnnamed(int folder, const TransferSeams& seams)
 {
+    if (seams.openUnnamed) return seams.openUnnamed(folder);
     if (UnnamedOpenOverride()) return UnnamedOpenOverride()(folder);
     return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
@@ -245,13 +167,13 @@ bool UnnamedUnsupported(int error)
 }
 
 // Gives the unnamed file fd the name target; linkat never replaces a name.
-Publish LinkUnnamed(int fd, const QByteArray& target, int& error)
+Publish LinkUnnamed(int fd, const QByteArray& target, const TransferSeams& seams, int& error)
 {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) return Publish::Done;
+    if (CallLink(seams, self, target.constData()) == 0) return Publish::Done;
     error = errno;
-    if (error == ENOENT) {
+    if (error == ENOENT && !seams.link) {
         // No /proc: linking the descriptor itself needs a capability, but may be permitted.
         if (::linkat(fd, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) == 0) return Publish::Done;
         error = errno;
@@ -266,36 +188,42 @@ enum class TempKind { Unnamed, Named };
 // the file a name that way, so that the caller can try a named temporary file instead.
 // The copy is published only when CopyStillTrue; otherwise the fault is Msg::FaultBookChanged.
 TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const QByteArray& folderPath,
-                                    const QByteArray& targetPath, const CopyPlan& plan, TempKind kind, bool& fallback)
+                                    const QByteArray& targetPath, const CopyPlan& plan, TempKind kind,
+                                    FileSystemAnswers::Ways& ways, bool& fallback)
 {
     fallback = false;
     QByteArray tempPath;
     Fd out;
     if (kind == TempKind::Unnamed) {
-        out = Fd(OpenUnnamed(folder));
+        out = Fd(OpenUnnamed(folder, plan.seams));
         if (!out.Valid()) {
             if (UnnamedUnsupported(errno)) {
+                ways.unnamedFile = FileSystemAnswers::Answer::No;
                 fallback = true;
                 return {};
             }
             return Fail(errno, Msg::FaultCreateFileInTarget);
         }
     } else {
-        // Hidden, so that a crash mid-copy leaves nothing that looks like a book.
-        tempPath = folderPath + (folderPath.endsWith('/') ? "" : "/") + ".varnok-XXXXXX.part";
-        out = Fd(::mkostemps(tempPath.data(), 5, O_CLOEXEC));
-        if (!out.Valid()) return Fail(errno, Msg::FaultCreateFileInTarget);
+        // Hidden, so that a crash mid-copy leaves nothing that looks like a book, and locked, so
+        // that a later pass can tell it from one that is being written (TemporaryFiles.h).
+        TemporaryFile temp = MakeTemporaryFile(folderPath);
+        if (temp.fd < 0) return Fail(temp.error, Msg::FaultCreateFileInTarget);
+        out = Fd(temp.fd);
+        tempPath = temp.path;
     }
+    TransferStepReached(plan.seams, TransferStep::TemporaryMade);
 
+    // The name goes while the lock is still held, so that no cleaner takes a file being written.
     auto abandon = [&](int error, Msg what) {
-        out.Reset();
         if (!tempPath.isEmpty()) ::unlink(tempPath.constData());
+        out.Reset();
         return Fail(error, what);
     };
 
     if (const int error = CopyData(source.Descriptor(), out.Get())) {
         TransferResult failed = abandon(error, Msg::FaultCopy);
-        failed.cancelled = error == EINTR && Cancelled();
+        failed.cancelled = error == EINTR && CopyCancelled();
         return failed;
     }
     TakeOver(out.Get(), source.Status(), plan.keepOwner);
@@ -306,6 +234,7 @@ TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const 
         // now lets the disk work while the next books are read, so that flush has little left.
         ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
+    TransferStepReached(plan.seams, TransferStep::DataWritten);
 
     if (plan.seams.beforePublish) plan.seams.beforePublish();
     // As late as can be: from here on the copy has its name, and the source was as it is now.
@@ -313,35 +242,51 @@ TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const 
 
     int error = 0;
     if (kind == TempKind::Unnamed) {
-        switch (LinkUnnamed(out.Get(), targetPath, error)) {
+        switch (LinkUnnamed(out.Get(), targetPath, plan.seams, error)) {
         case Publish::Done:
+        case Publish::Linked:
             break;
         case Publish::Exists:
             return Exists();
+        case Publish::Changed:
         case Publish::Failed:
             if (error == ENOENT || error == EPERM) {
                 // The file system has unnamed files, but this process cannot name one.
+                ways.unnamedFile = FileSystemAnswers::Answer::No;
                 fallback = true;
                 return {};
             }
             return abandon(error, Msg::FaultNameTarget);
         }
+        ways.unnamedFile = FileSystemAnswers::Answer::Yes;
+        TransferStepReached(plan.seams, TransferStep::Published);
         if (out.Close() != 0) {
             const int closeError = errno;
             ::unlink(targetPath.constData());
             return Fail(closeError, Msg::FaultCopy);
         }
     } else {
-        if (out.Close() != 0) return abandon(errno, Msg::FaultCopy);
-        switch (PublishNoReplace(tempPath, targetPath, error)) {
+        // The lock stays until the file has its name: the descriptor is closed only after.
+        const PublishPlan publish{ways, true, plan.seams, [&] { return source.Unchanged(); }};
+        switch (PublishNoReplace(tempPath, targetPath, publish, error)) {
         case Publish::Done:
             break;
+        case Publish::Linked:
+            ::unlink(tempPath.constData());
+            break;
         case Publish::Exists:
-            ::unlink(tempPath.constData());
+            abandon(0, Msg::FaultCopy);
             return Exists();
+        case Publish::Changed:
+            return abandon(0, Msg::FaultBookChanged);
         case Publish::Failed:
-            ::unlink(tempPath.constData());
-            return Fail(error, Msg::FaultNameTarget);
+            return abandon(error, Msg::FaultNameTarget);
+        }
+        TransferStepReached(plan.seams, TransferStep::Published);
+        if (out.Close() != 0) {
+            const int closeError = errno;
+            ::unlink(targetPath.constData());
+            return Fail(closeError, Msg::FaultCopy);
         }
     }
     if (plan.durable && ::fsync(folder) != 0) {
@@ -357,13 +302,19 @@ TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const 
     return result;
 }
 
+// What stands at target, unless it is a reservation left by a process that died, which goes.
+bool TargetTaken(const QByteArray& target)
+{
+    return PathTaken(target) && !ClearStaleReservation(target);
+}
+
 // Copies source into a temporary file beside target and publishes it. When plan.durable, the data
 // and the new name are on disk before this returns.
 TransferResult CopyAndPublish(const SourceFile& source, const QString& target, const CopyPlan& plan)
 {
     if (!source.IsOpen()) return Fail(source.Error());
     const QByteArray targetPath = Native(target);
-    if (PathTaken(targetPath)) return Exists();
+    if (TargetTaken(targetPath)) return Exists();
 
     const QByteArray folderPath = ParentFolder(targetPath);
     Fd folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -371,11 +322,14 @@ TransferResult CopyAndPublish(const SourceFile& source, const QString& target, c
     struct stat folderStat;
     if (::fstat(folder.Get(), &folderStat) != 0) return Fail(errno, Msg::FaultReadTargetFolder);
 
-    bool fallback = false;
-    TransferResult result =
-        CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Unnamed, fallback);
+    FileSystemAnswers own;
+    FileSystemAnswers::Ways& ways = (plan.answers ? *plan.answers : own).Of(folderStat.st_dev);
+    bool fallback = ways.unnamedFile == FileSystemAnswers::Answer::No;
+    TransferResult result;
+    if (!fallback)
+        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Unnamed, ways, fallback);
     if (fallback)
-        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Named, fallback);
+        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Named, ways, fallback);
     if (result.status == TransferStatus::Done) {
         result.targetDevice = folderStat.st_dev;
         NoteSource(result, source.Status());
@@ -386,9 +340,10 @@ TransferResult CopyAndPublish(const SourceFile& source, const QString& target, c
 // The move across file systems: a durable copy, then the source goes. If the source changed
 // meanwhile or will not go, the copy is withdrawn, so the book stays exactly once.
 TransferResult MoveByCopy(const SourceFile& source, const QString& target,
-                          const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams)
+                          const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams,
+                          FileSystemAnswers* answers)
 {
-    TransferResult result = CopyAndPublish(source, target, CopyPlan{true, true, seams});
+    TransferResult result = CopyAndPublish(source, target, CopyPlan{true, true, seams, answers});
     if (result.status != TransferStatus::Done) return result;
     if (beforeSourceRemoved) beforeSourceRemoved(result);
     if (seams.beforeSourceRemoved) seams.beforeSourceRemoved();
@@ -410,19 +365,15 @@ TransferResult MoveByCopy(const SourceFile& source, const QString& target,
 
 }  // namespace
 
-void SetTransferCancelFlag(const volatile std::sig_atomic_t* flag)
-{
-    g_cancel = flag;
-}
-
 void SetUnnamedOpenForTesting(std::function<int(int folder)> open)
 {
     UnnamedOpenOverride() = std::move(open);
 }
 
-TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams)
+TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams,
+                             FileSystemAnswers* answers)
 {
-    return CopyAndPublish(source, target, CopyPlan{false, false, seams});
+    return CopyAndPublish(source, target, CopyPlan{false, false, seams, answers});
 }
 
 TransferResult CopyNoReplace(const QString& source, const QString& target)
@@ -442,7 +393,8 @@ TransferResult MoveNoReplace(const QString& source, const QString& target,
 }
 
 TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
-                             const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams)
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams,
+                             FileSystemAnswers* answers)
 {
     if (!source.IsOpen()) return Fail(source.Error());
     const QByteArray sourcePath = Native(source.Path());
@@ -451,7 +403,8 @@ TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
     if (::lstat(sourcePath.constData(), &sourceStat) != 0) return Fail(errno, Msg::FaultReadSource);
     // A listed link stands for the book it leads to: the collection gets the book itself (a
     // renamed link would lead nowhere from its new folder), and the link is what goes.
-    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved, seams);
+    if (S_ISLNK(sourceStat.st_mode)) return MoveByCopy(source, target, beforeSourceRemoved, seams, answers);
+    if (TargetTaken(targetPath)) return Exists();
 
     TransferResult done;
     done.status = TransferStatus::Done;
@@ -460,32 +413,39 @@ TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
     // A target folder on another device will see a copy, whose own seam comes between the copy
     // and its publishing. (The rename is tried all the same: devices can differ on one file system.)
     struct stat folderStat;
-    const bool otherDevice = ::stat(ParentFolder(targetPath).constData(), &folderStat) == 0
-                             && folderStat.st_dev != source.Status().st_dev;
+    const bool folderKnown = ::stat(ParentFolder(targetPath).constData(), &folderStat) == 0;
+    const bool otherDevice = folderKnown && folderStat.st_dev != source.Status().st_dev;
     if (seams.beforePublish && !otherDevice) seams.beforePublish();
     // The rename takes whatever the path names when it happens; asked right before, the answer
     // holds for as long as the kernel takes between two calls.
     if (!source.Unchanged()) return Fail(0, Msg::FaultBookChanged);
-    if (::renameat2(AT_FDCWD, sourcePath.constData(), AT_FDCWD, targetPath.constData(), RENAME_NOREPLACE) == 0)
-        return done;
-    int error = errno;
-    if (error == EEXIST) return Exists();
-    if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams);
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return Fail(error, Msg::FaultMove);
 
-    // No no-replace rename on this file system: link the new name, then drop the old one.
-    if (::link(sourcePath.constData(), targetPath.constData()) != 0) {
-        error = errno;
-        if (error == EEXIST) return Exists();
-        if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams);
-        return Fail(error, Msg::FaultMove);
+    // Within one file system the answers are those of the target's: that is where the name is made.
+    FileSystemAnswers own;
+    FileSystemAnswers::Ways& ways = (answers ? *answers : own).Of(folderKnown ? folderStat.st_dev : source.Status().st_dev);
+    int error = 0;
+    switch (PublishNoReplace(sourcePath, targetPath, PublishPlan{ways, false, seams, [&] { return source.Unchanged(); }},
+                             error)) {
+    case Publish::Done:
+        TransferStepReached(seams, TransferStep::Published);
+        return done;
+    case Publish::Linked:
+        TransferStepReached(seams, TransferStep::Published);
+        if (::unlink(sourcePath.constData()) != 0) {
+            error = errno;
+            ::unlink(targetPath.constData());
+            return Fail(error, Msg::FaultRemoveSource);
+        }
+        return done;
+    case Publish::Exists:
+        return Exists();
+    case Publish::Changed:
+        return Fail(0, Msg::FaultBookChanged);
+    case Publish::Failed:
+        break;
     }
-    if (::unlink(sourcePath.constData()) != 0) {
-        error = errno;
-        ::unlink(targetPath.constData());
-        return Fail(error, Msg::FaultRemoveSource);
-    }
-    return done;
+    if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams, answers);
+    return Fail(error, Msg::FaultMove);
 }
 
 int FlushFileSystem(const QString& folder)

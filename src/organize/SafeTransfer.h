@@ -2,9 +2,13 @@
 // File transfer that never leaves a partial file under the target name and never replaces one.
 // The data goes to an unnamed temporary file in the target folder (O_TMPFILE), which is given
 // the target name with linkat, so that a crash at any moment leaves nothing behind. Where the
-// file system has no unnamed files, a hidden temporary file takes its place and is published with
-// a no-replace rename (or link + unlink where the file system lacks that).
+// file system has no unnamed files, a hidden temporary file (TemporaryFiles.h) takes its place
+// and is published with a no-replace rename, or link + unlink where the file system lacks that,
+// or, where it has neither (FAT and exFAT through FUSE), by a rename onto a reservation that this
+// process made at the target name (NoReplacePublish.h). What each file system refused is kept in
+// a FileSystemAnswers for the pass.
 
+#include "organize/FileSystemAnswers.h"
 #include "organize/SourceFile.h"
 #include "settings/Messages.h"
 
@@ -41,14 +45,28 @@ struct TransferResult {
     qint64 sourceMtimeMs = 0;  // milliseconds since the epoch
 };
 
+// The steps of a transfer after which a crash leaves something different behind.
+enum class TransferStep {
+    TemporaryMade,  // the temporary file exists (named or not), empty
+    DataWritten,    // the temporary file holds the whole book
+    NameReserved,   // a reservation holds the target name (only where nothing better exists)
+    Published,      // the target name gives the complete book; a move's source is still there
+};
+
 // Points inside a transfer where tests act as the world may: a book saved anew, truncated or
-// replaced while it is being copied.
+// replaced while it is being copied; a file system that refuses a call; a crash at a step.
 struct TransferSeams {
     // The copy is complete in its temporary file and not yet under the target name; or, for a
     // move within one file system, the rename is next.
     std::function<void()> beforePublish;
     // A move across file systems: the copy is published, the source not yet removed.
     std::function<void()> beforeSourceRemoved;
+    // Stand-ins for system calls, each answering as the call would: a result, or -1 with errno
+    // set. Empty: the real call.
+    std::function<int(int folder)> openUnnamed;                            // O_TMPFILE in folder
+    std::function<int(const char* from, const char* to)> renameNoReplace;  // renameat2 NOREPLACE
+    std::function<int(const char* from, const char* to)> link;             // link / linkat
+    std::function<void(TransferStep)> step;  // told at each step (a test may end the process)
 };
 
 // Copies the opened source to target (whose folder must exist). The copy is not flushed to disk.
@@ -57,7 +75,9 @@ struct TransferSeams {
 // the source's path still names that file, unchanged since it was opened. Otherwise nothing is
 // published and the fault is Msg::FaultBookChanged. The copy gets the source's mode bits less the
 // umask, as cp gives them.
-TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams = {});
+// answers: what the file systems said to earlier transfers of the pass; null for none.
+TransferResult CopyNoReplace(const SourceFile& source, const QString& target, const TransferSeams& seams = {},
+                             FileSystemAnswers* answers = nullptr);
 
 // Moves the opened source to target. Within one file system this is a rename, done only when the
 // path still names the file opened, unchanged. A source that is a symbolic link is moved as the
@@ -70,7 +90,7 @@ TransferResult CopyNoReplace(const SourceFile& source, const QString& target, co
 // and before the source goes (a journal records the book there); it gets the copy's result.
 TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
                              const std::function<void(const TransferResult&)>& beforeSourceRemoved = {},
-                             const TransferSeams& seams = {});
+                             const TransferSeams& seams = {}, FileSystemAnswers* answers = nullptr);
 
 // The same for a path, opened first.
 TransferResult CopyNoReplace(const QString& source, const QString& target);

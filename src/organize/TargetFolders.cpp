@@ -1,6 +1,7 @@
 #include "organize/TargetFolders.h"
 
 #include "organize/NativePath.h"
+#include "organize/TemporaryFiles.h"
 
 #include <QHash>
 
@@ -10,12 +11,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 struct TargetFolders::Listing {
     enum class State { Listed, Missing, NotAFolder };
     State state = State::Missing;
     bool planned = false;     // made by a dry run: not on disk
     bool unreadable = false;  // there, but its names cannot be read
+    std::vector<QByteArray> temporaries;  // this program's temporary files met by the listing
     QHash<QString, Kind> exact;     // name -> kind
     QHash<QString, QString> folded; // folded name -> the name that has it (the first one keeps it)
     QMultiHash<QString, QString> sharing;  // folded name -> the other names with it (rare)
@@ -134,6 +137,7 @@ TargetFolders::Listing& TargetFolders::ListingOf(const QString& folder)
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         const QByteArray name(entry->d_name);
+        if (IsTemporaryName(entry->d_name)) listing.temporaries.push_back(name);
         const QString text = FromNative(name);
         // A name that is not valid UTF-8 loses bytes as text; no name of a book can equal it,
         // and the exact name still guards the publish against it.
@@ -252,6 +256,13 @@ void TargetFolders::AddedFolder(const QString& folder, bool planned)
     if (slash < 0) return;
     Listing& parent = ListingOf(key.left(slash + 1));
     if (parent.state == Listing::State::Listed) parent.Add(key.mid(slash + 1), Kind::Folder);
+}
+
+std::vector<QByteArray> TargetFolders::TakeTemporaries(const QString& folder)
+{
+    const auto listing = m_listings.find(FolderKey(folder));
+    if (listing == m_listings.end()) return {};
+    return std::exchange(listing->second->temporaries, {});
 }
 
 void TargetFolders::AddedFile(const QString& path)

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <unordered_map>
 #include <memory>
+#include <vector>
 
 class TargetFolders {
 public:
@@ -56,6 +57,10 @@ public:
     void AddedFolder(const QString& folder, bool planned = false);
     void AddedFile(const QString& path);
     void Removed(const QString& path);
+
+    // This program's temporary files that the listing of folder met (TemporaryFiles.h), once:
+    // the caller clears those that no process holds before it writes into the folder.
+    std::vector<QByteArray> TakeTemporaries(const QString& folder);
 
     // The key that two names share when they count as one.
     static QString FoldedName(const QString& name);

@@ -1,4 +1,5 @@
 #include "organize/EmptyFolders.h"
+#include "organize/TemporaryFiles.h"
 
 #include "TestSupport.h"
 
@@ -92,6 +93,28 @@ TEST(DeleteEmptyFolders, RemovesEmptyFoldersBottomUpAndKeepsWhatHoldsAnything)
             }
         }
     }
+}
+
+TEST(DeleteEmptyFolders, TemporaryFilesThatAKilledPassLeftGoAndTheirFoldersWithThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // "left" holds only what a killed pass left; "busy" a temporary file being written now;
+    // "lookalike" a hidden file that only resembles one.
+    Make(dir.path(), {"books/left/", "books/busy/", "books/lookalike/.varnok-abc.part", "books/kept.epub"});
+    const TemporaryFile left = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/left"))));
+    ASSERT_GE(left.fd, 0);
+    ::close(left.fd);
+    const TemporaryFile busy = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/busy"))));
+    ASSERT_GE(busy.fd, 0);
+
+    QStringList removed;
+    EXPECT_TRUE(DeleteEmptyFolders(dir.path(), [&](const QString& folder) { removed << folder; }));
+
+    EXPECT_EQ(removed, QStringList{dir.filePath(QStringLiteral("books/left"))});
+    EXPECT_TRUE(Exists(QFile::decodeName(busy.path)));
+    EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("books/lookalike/.varnok-abc.part"))));
+    ::close(busy.fd);
 }
 
 TEST(DeleteEmptyFolders, NeverFollowsALinkOutOfTheTree)

@@ -1,0 +1,280 @@
+// Passes onto real FAT and exFAT images mounted through FUSE (fusefat, exfat-fuse), as an
+// e-reader or a USB stick is: neither takes the no-replace rename, hard links or unnamed
+// temporary files, and both refuse some characters in names. Needs root and a usable /dev/fuse;
+// skipped otherwise. The mounts live in a mount namespace private to this test process.
+
+#include "organize/JournalFile.h"
+#include "organize/OrganizePass.h"
+#include "organize/PassUndo.h"
+
+#include "EpubBuilder.h"
+#include "RecordingRows.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray N(const QString& path) { return QFile::encodeName(path); }
+
+dev_t DeviceOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(N(path).constData(), &st);
+    return st.st_dev;
+}
+
+bool Run(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (out) *out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// An image file with a fresh file system, mounted through its FUSE driver, which runs in the
+// foreground as a child of the test and ends when the image is unmounted.
+class FuseImage {
+public:
+    enum class Kind { Fat, Exfat };
+
+    FuseImage(Kind kind, const QString& folder) : m_mountPoint(folder + QStringLiteral("/mnt"))
+    {
+        const bool fat = kind == Kind::Fat;
+        const QString mkfs = QStandardPaths::findExecutable(fat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"),
+                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+        const QString driver = QStandardPaths::findExecutable(fat ? QStringLiteral("fusefat") : QStringLiteral("mount.exfat-fuse"),
+                                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+        if (::geteuid() != 0) { m_why = QStringLiteral("needs root to mount through FUSE"); return; }
+        const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fuse < 0) { m_why = QStringLiteral("/dev/fuse cannot be opened"); return; }
+        ::close(fuse);
+        if (mkfs.isEmpty() || driver.isEmpty()) { m_why = QStringLiteral("the FUSE driver or mkfs is not installed"); return; }
+        // The same private namespace as ScratchMount: nothing leaks to the machine.
+        ScratchMount namespaceOnly(folder + QStringLiteral("/unused"), 4096);
+        if (!namespaceOnly.Ok()) { m_why = namespaceOnly.Why(); return; }
+
+        const QString image = folder + QStringLiteral("/image");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024)) { m_why = QStringLiteral("cannot make the image"); return; }
+        file.close();
+        if (!Run(mkfs, {image})) { m_why = QStringLiteral("mkfs failed"); return; }
+        QString device = image;
+        if (!fat) {
+            // exfat-fuse run by root wants a block device.
+            if (!Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &m_loop))
+                { m_why = QStringLiteral("no loop device"); return; }
+            device = m_loop;
+        }
+        QDir().mkpath(m_mountPoint);
+        const dev_t before = DeviceOf(m_mountPoint);
+        m_driver.setStandardOutputFile(QProcess::nullDevice());
+        m_driver.setStandardErrorFile(QProcess::nullDevice());
+        m_driver.start(driver, fat ? QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), device, m_mountPoint}
+                                   : QStringList{QStringLiteral("-d"), device, m_mountPoint});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (DeviceOf(m_mountPoint) == before) {
+            if (std::chrono::steady_clock::now() > deadline || m_driver.state() == QProcess::NotRunning)
+                { m_why = QStringLiteral("the FUSE driver did not mount the image"); return; }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_mounted = true;
+    }
+    ~FuseImage()
+    {
+        if (m_mounted) ::umount2(N(m_mountPoint).constData(), 0) == 0 || ::umount2(N(m_mountPoint).constData(), MNT_DETACH);
+        if (m_driver.state() != QProcess::NotRunning && !m_driver.waitForFinished(10000)) {
+            m_driver.kill();
+            m_driver.waitForFinished();
+        }
+        if (!m_loop.isEmpty()) Run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
+    }
+    bool Ok() const { return m_mounted; }
+    const QString& Why() const { return m_why; }
+    QString Root() const { return m_mountPoint + QLatin1Char('/'); }
+
+private:
+
+    QString m_mountPoint;
+    QString m_loop;
+    QProcess m_driver;
+    bool m_mounted = false;
+    QString m_why;
+};
+
+struct BookCase {
+    const char* file;
+    QString title, creator, series;
+};
+
+// The books of every pass: plain names, a series level that FAT and exFAT refuse, an author
+// that differs only in letter case, and a Hungarian title of more than 255 bytes but fewer than
+// 255 UTF-16 units.
+std::vector<BookCase> Books()
+{
+    return {
+        {"dune.epub", QStringLiteral("Dune"), QStringLiteral("Frank Herbert"), {}},
+        {"messiah.epub", QStringLiteral("Messiah"), QStringLiteral("Frank Herbert"), QStringLiteral("Dune: Messiah")},
+        {"children.epub", QStringLiteral("Children of Dune"), QStringLiteral("FRANK HERBERT"), {}},
+        {"emma.epub", QStringLiteral("Emma"), QStringLiteral("Jane Austen"), QStringLiteral("Novels")},
+        {"long.epub", QString(140, QChar(0x0151)), QStringLiteral("Jokai Mor"), {}},
+        {"egri.epub", QStringLiteral("Egri csillagok"), QStringLiteral("G\u00e1rdonyi G\u00e9za"), {}},
+    };
+}
+
+class FuseMount : public ::testing::TestWithParam<FuseImage::Kind> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_image = std::make_unique<FuseImage>(GetParam(), m_dir.path());
+        if (!m_image->Ok()) GTEST_SKIP() << m_image->Why().toStdString();
+        m_journals = m_dir.filePath(QStringLiteral("journals"));
+    }
+    void TearDown() override { m_image.reset(); }
+
+    QStringList WriteBooks(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        QStringList paths;
+        for (const BookCase& book : Books()) {
+            fixtures::BookSpec spec;
+            spec.title = book.title;
+            spec.creator = book.creator;
+            spec.series = book.series;
+            const QString path = folder + QLatin1Char('/') + QLatin1String(book.file);
+            // Written beside, then copied in one go: fusefat cannot seek in a file it writes.
+            const QString written = m_dir.filePath(QStringLiteral("written.epub"));
+            fixtures::WriteBook(written, spec);
+            WriteFile(path, ReadFile(written));
+            paths << path;
+        }
+        return paths;
+    }
+    std::vector<RowResult> Pass(const QStringList& rows, const OrganizeOptions& options, bool dry)
+    {
+        OrganizePass pass(m_image->Root() + QStringLiteral("books"), true);
+        pass.SetDryRun(dry);
+        pass.SetJournalFolder(m_journals);
+        RecordingRows host(rows, options);
+        EXPECT_TRUE(pass.Run(host));
+        return host.done;
+    }
+    // Dry, then real; they must agree row by row. Returns the real rows.
+    std::vector<RowResult> DryThenReal(const QStringList& rows, const OrganizeOptions& options)
+    {
+        const QStringList before = TreeOf(m_image->Root());
+        const std::vector<RowResult> dry = Pass(rows, options, true);
+        EXPECT_EQ(TreeOf(m_image->Root()), before) << "the dry run changed nothing";
+        const std::vector<RowResult> real = Pass(rows, options, false);
+        EXPECT_EQ(dry.size(), real.size());
+        for (size_t i = 0; i < std::min(dry.size(), real.size()); ++i) {
+            SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].toStdString() + ": dry \"" + dry[i].detail.toStdString()
+                         + "\", real \"" + real[i].detail.toStdString() + "\"");
+            EXPECT_EQ(dry[i].outcome, real[i].outcome);
+            EXPECT_EQ(dry[i].target, real[i].target);
+        }
+        return real;
+    }
+    std::map<QString, QByteArray> Contents(const QString& root)
+    {
+        std::map<QString, QByteArray> contents;
+        for (const QString& entry : TreeOf(root))
+            if (QFileInfo(root + entry).isFile()) contents[entry] = ReadFile(root + entry);
+        return contents;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FuseImage> m_image;
+    QString m_journals;
+};
+
+OrganizeOptions Levels(bool move)
+{
+    OrganizeOptions options;
+    options.SeriesLevel = true;
+    options.Move = move;
+    return options;
+}
+
+TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
+{
+    const QStringList sources = WriteBooks(m_dir.filePath(QStringLiteral("in")));
+
+    // A copy pass, foretold row by row by its dry run.
+    const std::vector<RowResult> copied = DryThenReal(sources, Levels(false));
+    ASSERT_EQ(copied.size(), sources.size());
+    EXPECT_EQ(copied[0].outcome, Outcome::Done) << copied[0].detail.toStdString();
+    // A folder level with a character these file systems refuse cannot be made.
+    EXPECT_EQ(copied[1].outcome, Outcome::Unreadable) << copied[1].detail.toStdString();
+    // One author folder, however the books spell the name.
+    EXPECT_EQ(copied[2].target, m_image->Root() + QStringLiteral("books/Frank Herbert//FRANK HERBERT - Children of Dune.epub"));
+    EXPECT_EQ(copied[3].outcome, Outcome::Done) << copied[3].detail.toStdString();
+    int filed = 0;
+    for (const RowResult& row : copied) filed += row.outcome == Outcome::Done;
+    const std::map<QString, QByteArray> afterCopy = Contents(m_image->Root());
+
+    // A second pass files nothing again and overwrites nothing.
+    const std::vector<RowResult> again = DryThenReal(sources, Levels(false));
+    ASSERT_EQ(again.size(), copied.size());
+    for (size_t i = 0; i < again.size(); ++i) {
+        SCOPED_TRACE(sources[i].toStdString());
+        EXPECT_EQ(again[i].outcome, copied[i].outcome == Outcome::Done ? Outcome::TargetExists : copied[i].outcome);
+    }
+    EXPECT_EQ(Contents(m_image->Root()), afterCopy);
+
+    // A move pass from a folder on the same stick, then its undo.
+    const QStringList onStick = WriteBooks(m_image->Root() + QStringLiteral("incoming"));
+    QDir(m_image->Root() + QStringLiteral("books")).removeRecursively();
+    const std::map<QString, QByteArray> beforeMove = Contents(m_image->Root());
+    const std::vector<RowResult> moved = DryThenReal(onStick, Levels(true));
+    int movedCount = 0;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        SCOPED_TRACE(onStick[i].toStdString());
+        EXPECT_EQ(moved[i].outcome, copied[i].outcome) << moved[i].detail.toStdString();
+        if (moved[i].outcome == Outcome::Done) {
+            ++movedCount;
+            EXPECT_FALSE(Exists(onStick[i]));
+            EXPECT_EQ(moved[i].transfer, TransferKind::Renamed);
+        }
+    }
+    EXPECT_EQ(movedCount, filed);
+    const std::optional<PassRecord> record = LastUndoablePass(m_journals);
+    ASSERT_TRUE(record.has_value());
+    PassUndo undo(*record);
+    const UndoSummary summary = undo.Run([](const UndoRow& row) {
+        EXPECT_EQ(row.outcome, UndoOutcome::TakenBack) << row.book.target.toStdString() << ": " << FaultText(row.detail, true).toStdString();
+    });
+    EXPECT_EQ(summary.takenBack, movedCount);
+    EXPECT_EQ(Contents(m_image->Root()), beforeMove);
+    // Nothing of this program's is left on the stick.
+    for (const QString& entry : TreeOf(m_image->Root())) EXPECT_FALSE(entry.contains(QStringLiteral(".varnok-"))) << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FuseMount, ::testing::Values(FuseImage::Kind::Fat, FuseImage::Kind::Exfat),
+                         [](const ::testing::TestParamInfo<FuseImage::Kind>& info) {
+                             return info.param == FuseImage::Kind::Fat ? std::string("Fat") : std::string("Exfat");
+                         });
+
+}  // namespace
