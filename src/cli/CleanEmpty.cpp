@@ -35,11 +35,15 @@ public:
     QString Description() const override
     {
         return Tr("Törli a MAPPA alatti üres mappákat, és magát a MAPPA-t is, ha végül üres marad. A \".\"\n"
-                  "kezdetű nevű mappákhoz nem nyúl, és ezek, mint a rejtett fájlok is, tartalomnak számítanak.\n"
+                  "kezdetű nevű mappákhoz nem nyúl, és ezek, mint a rejtett fájlok is, tartalomnak számítanak,\n"
+                  "kivéve a félbeszakadt rendezés ideiglenes fájljait (.varnok-XXXXXX.part), amelyeket már\n"
+                  "semmilyen folyamat nem használ: ezek előbb törlődnek.\n"
                   "Előbb megkérdezi (a válasz: i, igen, y vagy yes), hacsak nincs megadva a --yes. Minden\n"
                   "törölt mappát kiír.\n",
                   "Removes every empty folder below DIR, and DIR itself when it ends up empty. Folders\n"
-                  "whose names begin with \".\" are left alone and count as content, as do hidden files.\n"
+                  "whose names begin with \".\" are left alone and count as content, as do hidden files,\n"
+                  "except the temporary files of an interrupted pass (.varnok-XXXXXX.part) that no process\n"
+                  "holds any more: those are removed first.\n"
                   "Asks first (answer y or yes) unless --yes is given. Prints each removed folder.\n");
     }
     QString Epilogue() const override

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,6 +63,28 @@ bool MayOverrideSticky()
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
     return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// Whether the file system at folder is one whose names are plain bytes (anything but "/" and NUL,
+// up to a length that a lookup tells): the local file systems of Linux itself. Any other, FUSE
+// above all, is asked by making the name.
+bool NamesAreBytes(const QByteArray& folder)
+{
+    struct statfs fs;
+    if (::statfs(folder.constData(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+    case 0xCA451A4EUL:  // bcachefs
+    case 0x794C7630UL:  // overlayfs (of the above, in practice)
+        return true;
+    default:
+        return false;
+    }
 }
 
 QByteArray FolderOf(const QByteArray& path)
@@ -158,6 +181,7 @@ int DryRunPrediction::NameRefusal(const QString& existingFolder, const QString& 
     if (::lstat(there.constData(), &st) == 0) return 0;
     if (errno == ENAMETOOLONG) return ENAMETOOLONG;
     if (Plain(bytes)) return 0;  // plain, and short enough by the lookup
+    if (NamesAreBytes(folder)) return 0;
 
     if (::stat(folder.constData(), &st) != 0) return 0;  // the writability check tells the rest
     const auto key = std::make_pair(st.st_dev, bytes);

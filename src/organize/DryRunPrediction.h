@@ -7,10 +7,12 @@
 //   for a listed link, the entry of the file it leads to.
 // - Whether a name can be made on a file system. The system's own answers decide: a lookup says
 //   ENAMETOOLONG for a name that is too long, whether the file system counts bytes or UTF-16
-//   units; a name with characters some file systems refuse (FAT, exFAT: ':' '?' '"' ...), or
-//   with any that are not plain ASCII, is made once for real inside a hidden folder of this
-//   program's own (".varnok-XXXXXX.part", locked, removed at the end), and the answer is kept for
-//   the pass.
+//   units. Linux's own local file systems take any other name as bytes. Elsewhere (FUSE, FAT,
+//   exFAT, NTFS), a name with characters some file systems refuse (':' '?' '"' ...), or with any
+//   that are not plain ASCII, is made once for real inside a hidden folder of this program's own
+//   (".varnok-XXXXXX.part", locked, removed again at once), and the answer is kept for the pass.
+//   That folder's modification time is the one trace (its times are not set back: fusefat dies
+//   when the times of its root are set).
 // - Whether the source of a move can leave its folder: a sticky folder that is not the user's,
 //   an immutable or append-only book or folder.
 
