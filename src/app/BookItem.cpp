@@ -61,6 +61,7 @@ void BookItem::setData(int column, int role, const QVariant& value)
 void BookItem::Queued(const QString& path)
 {
     m_readPath = path;
+    m_everQueued = true;
     if (m_state == State::Unread) return;
     m_state = State::Unread;
     m_values = QString();

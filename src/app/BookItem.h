@@ -30,6 +30,8 @@ public:
 
     // The path whose book's values the row shows or waits for; empty until it is queued.
     const QString& ReadPath() const { return m_readPath; }
+    // The row was queued for reading at least once.
+    bool EverQueued() const { return m_everQueued; }
     bool Read() const { return m_state != State::Unread; }
     // The book at path is to be read for the row: values of an earlier path are dropped.
     void Queued(const QString& path);
@@ -48,6 +50,7 @@ private:
     QString BookValue(int index) const;
 
     State m_state = State::Unread;
+    bool m_everQueued = false;
     QString m_readPath;
     // Read: the four values one after the other, m_ends[i] where value i ends; Unreadable: why.
     QString m_values;

@@ -46,7 +46,13 @@ MetaColumns::~MetaColumns() = default;
 
 void MetaColumns::SetPaused(bool paused)
 {
-    m_queue.SetPaused(paused);
+    m_passPaused = paused;
+    ApplyPause();
+}
+
+void MetaColumns::ApplyPause()
+{
+    m_queue.SetPaused(m_passPaused || m_listGrowing);
 }
 
 bool MetaColumns::Filling() const
@@ -83,6 +89,7 @@ void MetaColumns::Restart()
 {
     m_queue.Clear();
     m_unqueuedFrom = 0;
+    m_countAtLastTick = m_list.Count();
     if (m_list.Count() > 0 && !m_timer.isActive()) m_timer.start();
 }
 
@@ -90,6 +97,8 @@ void MetaColumns::PathMayHaveChanged(QTreeWidgetItem* changed)
 {
     auto* item = dynamic_cast<BookItem*>(changed);
     if (!item) return;
+    // A row not queued yet is read under the path it has when it is.
+    if (!item->EverQueued()) return;
     const QString path = item->text(FileList::SourceColumn);
     if (path == item->ReadPath()) return;
     const int row = m_list.View()->indexOfTopLevelItem(item);
@@ -101,6 +110,16 @@ void MetaColumns::PathMayHaveChanged(QTreeWidgetItem* changed)
 
 void MetaColumns::Fill()
 {
+    // Rows that came in since the last tick are a folder being listed: reading waits until the
+    // list stands still for a tick, so that the listing has the processor to itself.
+    const int count = m_list.Count();
+    const bool growing = count > m_countAtLastTick;
+    m_countAtLastTick = count;
+    if (growing != m_listGrowing) {
+        m_listGrowing = growing;
+        ApplyPause();
+    }
+    if (growing) return;
     QueueNewRows();
     for (BookReadQueue::Result& read : m_queue.Take(kBatch)) {
         auto* item = dynamic_cast<BookItem*>(m_list.Row(read.row));

@@ -1,7 +1,8 @@
 #pragma once
 // Fills the file list's title, author, language and series columns in the background: every row
 // added is queued for reading, the rows in view are read first, and the values read are put into
-// the rows a batch at a time while the window goes on as usual. A row whose path is edited is read
+// the rows a batch at a time while the window goes on as usual. While rows are still coming in
+// quickly (a folder being listed) nothing is read: the list comes first, and costs what it did. A row whose path is edited is read
 // again; emptying the list drops what was still to be read.
 
 #include "organize/BookReadQueue.h"
@@ -30,9 +31,13 @@ private:
     // Puts the values read so far into their rows, and tells the queue which rows are in view.
     void Fill();
     void PreferRowsInView();
+    void ApplyPause();
 
     FileList& m_list;
     BookReadQueue m_queue;
     QTimer m_timer;
     int m_unqueuedFrom = 0;  // rows from here on are not queued yet
+    int m_countAtLastTick = 0;
+    bool m_passPaused = false;  // a pass is reading the books
+    bool m_listGrowing = false;  // rows came in since the last tick
 };
