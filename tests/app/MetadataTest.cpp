@@ -148,6 +148,18 @@ bool MakeEdit(TForm1& form, const Edit& edit)
     return QTest::qWaitFor([&] { return !list->indexWidget(index); }, 5000);
 }
 
+// How the list's delegate draws a cell.
+class DelegateProbe : public ListDelegate {
+public:
+    using ListDelegate::ListDelegate;
+    QStyleOptionViewItem Look(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        initStyleOption(&option, index);
+        return option;
+    }
+};
+
 QStringList FilesBelow(const QString& root)
 {
     QStringList files;
@@ -332,6 +344,10 @@ void MetadataTest::anEditedCellSaysWhatTheBookSays()
     QCOMPARE(tip(b), QStringLiteral("A könyvben nincs ilyen adat"));
     QCOMPARE(Item(*form, c)->Edits().Creator, std::optional<QString>(QStringLiteral("Frank Herbert")));
     QVERIFY(!Item(*form, c)->Edits().Title);
+    // An edited cell is drawn apart from the book's own values.
+    const DelegateProbe probe(form->RzListView1, [](Msg) { return QString(); });
+    QVERIFY(probe.Look(form->RzListView1->model()->index(a, FileList::AuthorColumn)).font.bold());
+    QVERIFY(!probe.Look(form->RzListView1->model()->index(a, FileList::TitleColumn)).font.bold());
 
     // Typing what the book says takes the edit back.
     Item(*form, a)->setData(FileList::AuthorColumn, Qt::EditRole, QStringLiteral("HERBERT"));
