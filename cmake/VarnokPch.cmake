@@ -1,0 +1,25 @@
+# Precompiled headers. Qt's and GoogleTest's headers are most of what each of our files compiles
+# (a window test file is some 300,000 lines once Qt Widgets is in); parsing them once per target
+# instead of once per file takes a large share off every build, the sanitized ones too.
+option(VARNOK_PCH "Precompile the Qt and GoogleTest headers" ON)
+
+set(VARNOK_PCH_CORE
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QString>
+  <QStringList> <functional> <memory> <optional> <string> <vector>)
+set(VARNOK_PCH_TESTS ${VARNOK_PCH_CORE} <QTemporaryDir> <gtest/gtest.h>)
+set(VARNOK_PCH_WINDOW ${VARNOK_PCH_CORE} <QtWidgets>)
+
+# varnok_precompile(TARGET HEADER...): TARGET's files are compiled with HEADER... precompiled.
+function(varnok_precompile target)
+  if(VARNOK_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# varnok_precompile_like(TARGET OTHER): TARGET uses OTHER's precompiled headers, built once for
+# both (the one-file window tests, which share every flag with their support library).
+function(varnok_precompile_like target other)
+  if(VARNOK_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${other})
+  endif()
+endfunction()
