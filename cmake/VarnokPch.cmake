@@ -17,7 +17,8 @@ function(varnok_precompile target)
 endfunction()
 
 # varnok_precompile_like(TARGET OTHER): TARGET uses OTHER's precompiled headers, built once for
-# both (the one-file window tests, which share every flag with their support library).
+# both. Where a flag of TARGET makes them unusable, the compiler reads the headers as text, so
+# this is only ever a question of speed.
 function(varnok_precompile_like target other)
   if(VARNOK_PCH)
     target_precompile_headers(${target} REUSE_FROM ${other})

@@ -74,6 +74,12 @@ PassSummary RunPass(const PassRequest& request)
         summary.flushed = pass.Run(report);
     }
     report.Finish();
+    // The journal takes the output folder's levels made above with its first line. A pass that
+    // wrote none filed nothing and made nothing in them, and no undo would ever take them back:
+    // they go now, innermost first, as far as they are still empty.
+    if (!pass.Journal().Started())
+        for (auto folder = request.madeFolders.crbegin(); folder != request.madeFolders.crend(); ++folder)
+            if (::rmdir(Native(*folder).constData()) != 0) break;
     summary.handled = static_cast<int>(report.Handled());
     summary.filed = static_cast<int>(report.Filed());
     summary.allDone = report.AllDone();

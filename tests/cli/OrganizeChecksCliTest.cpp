@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -222,3 +223,33 @@ TEST_F(CliTest, MessagesOnStderrEscapeTheControlCharactersOfNames)
 }
 
 }  // namespace
+
+// Levels of the output folder that the program made for a pass go again when the pass files
+// nothing, since no journal would name them to undo; once a book is filed, undo takes them back.
+TEST_F(CliTest, OutputLevelsMadeForAPassThatFilesNothingAreTakenAway)
+{
+    const QString junk = m_in + QStringLiteral("/junk.epub");
+    WriteFile(junk, "not a zip");
+    const QString good = Book(QStringLiteral("good.epub"), QStringLiteral("T"), QStringLiteral("C"));
+    const QString fresh = m_dir.filePath(QStringLiteral("stick"));
+    const QString output = fresh + QStringLiteral("/books/new");
+
+    const CliRun failed = Cli({QStringLiteral("organize"), QStringLiteral("--output"), output, junk});
+    EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    // Levels that stood before are never taken.
+    QDir().mkpath(fresh + QStringLiteral("/books"));
+    const CliRun again = Cli({QStringLiteral("organize"), QStringLiteral("--output"), output, junk});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/books")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(output));
+    QDir(fresh).removeRecursively();
+
+    const CliRun filed = Cli({QStringLiteral("organize"), QStringLiteral("--output"), output, junk, good});
+    EXPECT_EQ(filed.exitCode, 1);
+    ASSERT_EQ(TreeOf(output).filter(QStringLiteral(".epub")).size(), 1) << TreeOf(output).join(' ').toStdString();
+    const CliRun undo = Cli({QStringLiteral("undo")});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
