@@ -7,7 +7,8 @@
 #           a folder tree, with nothing arriving, over IDLE_SECONDS.
 #   memory  the resident size of one watch after MEM_SMALL books have passed through it, and after
 #           MEM_BOOKS: hard links of one small book, moved in by the thousand and moved out into
-#           the collection (--move --rename none --no-folders, so each keeps its unique name).
+#           the collection (--move --rename none --no-folders, so each keeps its unique name),
+#           each thousand then put on a shelf of its own (MEM_ONE_FOLDER=1: all in one folder).
 # Usage: bench/watch.sh [BUILD_DIR]    (default: build-bench-watch beside the sources)
 # Environment: BOOKS (default 10000), SIZE_KB (default 100), ROUNDS (default 3), IDLE_SECONDS
 # (default 30), MEM_SMALL (default 1000), MEM_BOOKS (default 100000), BENCH_TMP (where the books
@@ -148,15 +149,20 @@ if ! skipped memory; then
   mkdir -p "$work/mem-lib" "$work/mem-stage" "$work/mem-in"
   "$build/bin/varnok_make_library" "$work/mem-lib" 1 1 >/dev/null
   book=$(find "$work/mem-lib" -name '*.epub' | head -1)
-  # Hard links of one book, a thousand to a folder, each with a name of its own.
+  # Hard links of one book, a thousand to a folder, each with a name of its own; a copy of the
+  # book for every 50,000 links, since a file system limits the links of one file (ext4: 65,000).
   python3 - "$book" "$work/mem-stage" "$mem_books" <<'EOF'
-import os, sys
+import os, shutil, sys
 book, stage, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+copies = []
 for i in range(count):
+    if i % 50000 == 0:
+        copies.append(book + ".%d" % len(copies))
+        shutil.copyfile(book, copies[-1])
     folder = os.path.join(stage, "g%05d" % (i // 1000))
     if i % 1000 == 0:
         os.mkdir(folder)
-    os.link(book, os.path.join(folder, "b%07d.epub" % i))
+    os.link(copies[-1], os.path.join(folder, "b%07d.epub" % i))
 EOF
   VARNOK_WATCH_QUIET_MS=200 start_watch "$work/mem.out" --move --rename none --no-folders --output "$work/mem-out" "$work/mem-in"
   rss_start=$(proc_field "$watch_pid" VmRSS)
@@ -166,6 +172,14 @@ EOF
     mv "$group" "$work/mem-in/"
     passed=$((passed + n))
     wait_lines "$work/mem.out" "$passed"
+    # A collection spreads its books over folders; every pass lists the folder it files into,
+    # so one folder of all the books would measure that listing, not the watch. MEM_ONE_FOLDER=1
+    # keeps them in one.
+    if [ "${MEM_ONE_FOLDER:-0}" != 1 ]; then
+      mkdir -p "$work/mem-shelf"
+      mv "$work/mem-out" "$work/mem-shelf/$(basename "$group")"
+      mkdir "$work/mem-out"
+    fi
     if [ "$passed" -le "$mem_small" ]; then rss_small=$(proc_field "$watch_pid" VmRSS); fi
   done
   rss_large=$(proc_field "$watch_pid" VmRSS)
