@@ -15,7 +15,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 # The Debian package, from the objects just built, checked as Debian's tools and a user meet it.
 if command -v lintian >/dev/null && command -v appstreamcli >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
-  echo "== Debian package"
+  echo "== Debian package (at ${SECONDS}s)"
   deb=$(scripts/package.sh build build/package)
   scripts/check-package.sh "$deb" build
 else
@@ -40,7 +40,7 @@ show_reports() {
 }
 
 sanitized_suite() {
-  echo "== sanitizers (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  echo "== sanitizers (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DVARNOK_SANITIZE=address,undefined -DVARNOK_BUILD_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$jobs"
@@ -62,7 +62,7 @@ sanitized_suite() {
 # of the window shares data between threads. Address-space randomisation is turned off for the
 # run, since this runtime cannot map its shadow memory under the kernel's widest randomisation.
 thread_suite() {
-  echo "== ThreadSanitizer (read-ahead and info)"
+  echo "== ThreadSanitizer (read-ahead and info) (at ${SECONDS}s)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
     -DVARNOK_SANITIZE=thread -DVARNOK_BUILD_BENCH=OFF -DVARNOK_BUILD_GUI=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target varnok_organize_tests varnok_cli_tests varnok-cli
@@ -108,19 +108,37 @@ if [ -f fuzz/CMakeLists.txt ]; then
   fi
 fi
 if [ "$fuzz" = yes ]; then
-  echo "== fuzzing (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+  echo "== fuzzing (clang, AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
   cmake -S . -B build-fuzz -G Ninja -DVARNOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
   seconds=${VARNOK_FUZZ_SECONDS:-30}
+  # As many targets at a time as there are cores; each one's last lines are shown when it ends,
+  # and a finding in any of them fails the run.
+  fuzz_one() {
+    local fuzzer=$1 name corpus seeds=()
+    name=$(basename "$fuzzer")
+    corpus="build-fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+    local status=0
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" \
+      >"build-fuzz/$name.log" 2>&1 || status=$?
+    echo "-- $name for ${seconds}s: exit $status"
+    tail -n 12 "build-fuzz/$name.log"
+    return "$status"
+  }
+  running=() failed=0
   for fuzzer in build-fuzz/bin/fuzz_*; do
     [ -x "$fuzzer" ] || continue
-    corpus="build-fuzz/corpus/$(basename "$fuzzer")"
-    mkdir -p "$corpus"
-    seeds=()
-    [ -d "fuzz/seeds/$(basename "$fuzzer")" ] && seeds=("fuzz/seeds/$(basename "$fuzzer")")
-    echo "-- $(basename "$fuzzer") for ${seconds}s"
-    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+    if [ "${#running[@]}" -ge "$jobs" ]; then
+      wait "${running[0]}" || failed=1
+      running=("${running[@]:1}")
+    fi
+    fuzz_one "$fuzzer" &
+    running+=("$!")
   done
+  for pid in "${running[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" = 0 ] || { echo "== a fuzz target found a fault"; exit 1; }
 fi
-echo "== all tests passed"
+echo "== all tests passed in ${SECONDS}s"
