@@ -2,6 +2,7 @@
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"
+#include "UndoTestSupport.h"
 
 #include "organize/JournalFile.h"
 #include "organize/OrganizePass.h"
@@ -21,18 +22,7 @@ using namespace testsupport;
 
 namespace {
 
-class Rows : public OrganizeHost {
-public:
-    QStringList rows;
-    OrganizeOptions options;
-    QList<RowResult> results;
-
-    int RowCount() const override { return static_cast<int>(rows.size()); }
-    std::optional<QString> RowPath(int row) const override { return rows.at(row); }
-    OrganizeOptions Options() const override { return options; }
-    bool StopRequested() const override { return false; }
-    void RowDone(int, const RowResult& result) override { results << result; }
-};
+using undotest::Rows;
 
 class PassJournalTest : public ::testing::Test {
 protected:
