@@ -1,5 +1,7 @@
 #include "epub/XmlDocument.h"
 
+#include "epub/XmlQuickScan.h"
+
 #include <expat.h>
 
 #include <QBuffer>
@@ -87,7 +89,7 @@ XmlNode& XmlNode::ChildByName(const QString& name)
     return *child;
 }
 
-XmlDocument::XmlDocument()
+XmlDocument::XmlDocument(Parsing parsing) : m_parsing(parsing)
 {
     Clear();
 }
@@ -202,8 +204,9 @@ QString XmlDocument::InternName(std::string_view name)
 // Turns expat's events into nodes. The handlers run inside C code, so they never let an exception
 // escape: a fault stops the parser and is raised once expat has returned. A builder that keeps
 // nothing meets every event and counts against every limit exactly as one that builds, so it
-// raises the same errors, but makes no nodes.
-class XmlTreeBuilder {
+// raises the same errors, but makes no nodes. The quick reader drives the same builder directly;
+// what it raises ends that attempt.
+class XmlTreeBuilder final : public XmlEventSink {
 public:
     XmlTreeBuilder(XmlDocument& document, bool keep) : m_document(document), m_keep(keep) {}
 
@@ -268,12 +271,12 @@ private:
     static void XMLCALL OnText(void* userData, const XML_Char* text, int length)
     {
         XmlTreeBuilder& self = Self(userData);
-        self.Guard([&] { self.Text(text, length); });
+        self.Guard([&] { self.Text(text, static_cast<std::size_t>(length)); });
     }
     static void XMLCALL OnComment(void* userData, const XML_Char* text)
     {
         XmlTreeBuilder& self = Self(userData);
-        self.Guard([&] { self.AddLeaf(XmlNode::Kind::Comment, text, std::strlen(text)); });
+        self.Guard([&] { self.Comment(text, std::strlen(text)); });
     }
     static void XMLCALL OnProcessingInstruction(void* userData, const XML_Char* target, const XML_Char* data)
     {
@@ -339,7 +342,8 @@ private:
         return m_keep ? m_document.InternName(name) : QString();
     }
 
-    void StartElement(const char* name, const char** attributes)
+public:
+    void StartElement(const char* name, const char** attributes) override
     {
         FlushText();
         CountItem();
@@ -372,7 +376,7 @@ private:
         m_stack.push_back(node);
     }
 
-    void EndElement()
+    void EndElement() override
     {
         FlushText();
         XmlNode* node = m_stack.back();
@@ -385,19 +389,23 @@ private:
         if (m_stack.empty()) {
             // Whatever follows the root's end tag is not looked at.
             m_rootClosed = true;
-            XML_StopParser(m_parser, XML_FALSE);
+            if (m_parser) XML_StopParser(m_parser, XML_FALSE);
         }
     }
 
-    void Text(const char* text, int length)
+    void Text(const char* text, std::size_t length) override
     {
         if (m_stack.empty()) return;
-        CountText(static_cast<std::size_t>(length));
+        CountText(length);
         if (m_inCdata)
-            m_cdata.append(text, static_cast<std::size_t>(length));
+            m_cdata.append(text, length);
         else
-            m_text.append(text, static_cast<std::size_t>(length));
+            m_text.append(text, length);
     }
+
+    void Comment(const char* text, std::size_t length) override { AddLeaf(XmlNode::Kind::Comment, text, length); }
+
+private:
 
     void FlushText()
     {
@@ -461,11 +469,26 @@ void XmlDocument::Read(const char* data, std::size_t size, bool keep)
     }
     if (size == 0) return;
     try {
+        if (m_parsing == Parsing::QuickWherePossible && QuickRead(data, size, keep)) return;
         XmlTreeBuilder(*this, keep).Parse(data, size);
     } catch (...) {
         Clear();
         throw;
     }
+}
+
+bool XmlDocument::QuickRead(const char* data, std::size_t size, bool keep)
+{
+    // Expat refuses a document this large before reading any of it.
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+    try {
+        XmlTreeBuilder builder(*this, keep);
+        if (QuickScanXml(data, size, builder)) return true;
+    } catch (const std::exception&) {
+        // A limit passed, or memory ran out: expat reads it again and raises what it raises.
+    }
+    Clear();
+    return false;
 }
 
 void XmlDocument::Load(QBuffer& stream)

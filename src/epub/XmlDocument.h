@@ -68,7 +68,11 @@ public:
     // tree several hundred bytes, so the depth is bounded too. Real documents nest a dozen levels.
     static constexpr std::size_t kMaxDepth = 200'000;
 
-    XmlDocument();
+    // How documents are read: by the quick reader where it can (falling back to expat for anything
+    // it is not sure of), or by expat alone. Both give the same nodes and raise the same errors.
+    enum class Parsing { QuickWherePossible, ExpatOnly };
+
+    explicit XmlDocument(Parsing parsing = Parsing::QuickWherePossible);
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
@@ -98,6 +102,7 @@ private:
     friend class XmlTreeBuilder;
 
     void Read(const char* data, std::size_t size, bool keep);
+    bool QuickRead(const char* data, std::size_t size, bool keep);
     XmlNode* NewNode(XmlNode::Kind kind);
     QString InternName(std::string_view name);
     // The expat parser, made on first use and reset for each later document: making and freeing
@@ -105,6 +110,7 @@ private:
     XML_ParserStruct* Parser();
     void DropParser();
 
+    Parsing m_parsing;
     XML_ParserStruct* m_parser = nullptr;
 
     // Nodes live in a deque: addresses stay stable while nodes are added, and the whole tree is
