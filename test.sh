@@ -116,13 +116,15 @@ if [ "$fuzz" = yes ]; then
   # As many targets at a time as there are cores; each one's last lines are shown when it ends,
   # and a finding in any of them fails the run.
   fuzz_one() {
-    local fuzzer=$1 name corpus seeds=()
+    local fuzzer=$1 name corpus seeds=() dictionary=()
     name=$(basename "$fuzzer")
     corpus="build-fuzz/corpus/$name"
     mkdir -p "$corpus"
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+    # A target's dictionary (the tokens of its format) lets the fuzzer reach past the syntax sooner.
+    [ -f "fuzz/$name.dict" ] && dictionary=(-dict="fuzz/$name.dict")
     local status=0
-    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" \
+    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" "$corpus" "${seeds[@]}" \
       >"build-fuzz/$name.log" 2>&1 || status=$?
     echo "-- $name for ${seconds}s: exit $status"
     tail -n 12 "build-fuzz/$name.log"
