@@ -4,6 +4,7 @@
 #include "app/EventPump.h"
 #include "app/FileList.h"
 #include "app/ImageList.h"
+#include "app/ListPace.h"
 #include "organize/FileChecks.h"
 #include "organize/OrganizePass.h"
 #include "settings/OutputFolder.h"
@@ -13,6 +14,8 @@
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QTreeWidget>
+
+#include <optional>
 
 // The rows of the file list as the organize pass sees them. The list may be emptied while a pass
 // lets events in (a drop, the folder button, "Lista törlése"): from then on every row of the pass
@@ -78,12 +81,23 @@ void PassRunner::Start(Mode mode)
     auto done = qScopeGuard([this] { m_running = false; });
     const int count = m_list.Count();
     if (count > 0) m_status.progress->setMaximum(count);
-    ListHost host(*this, m_list.Generation());
+    const quint64 generation = m_list.Generation();
+    ListHost host(*this, generation);
     OrganizePass pass(m_window.OutputDir(), m_window.IsEnglish());
     pass.SetDryRun(mode == Mode::Preview);
     m_pass = &pass;
     auto forget = qScopeGuard([this] { m_pass = nullptr; });
+    m_lastShownRow = -1;
+    std::optional<ListPace> pace(std::in_place, m_list.View()->viewport());
+    m_listPace = &*pace;
+    auto unpace = qScopeGuard([this] { m_listPace = nullptr; });
     const bool flushed = pass.Run(host);
+    // The list ends on the last row handled, whenever its last paint during the pass came; from
+    // here on it paints as usual (before any message below is shown over it).
+    if (QTreeWidgetItem* last = generation == m_list.Generation() ? m_list.Row(m_lastShownRow) : nullptr)
+        m_list.View()->scrollToItem(last);
+    m_listPace = nullptr;
+    pace.reset();
     const bool english = m_window.IsEnglish();
     // A stop says where it stopped; the rows after it are as they were.
     const bool stopped = m_window.StopRequested() && m_tally.handled < count;
@@ -113,18 +127,19 @@ void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generat
     QTreeWidgetItem* item = m_list.Row(row);
     if (!item) return;
     WriteRowResult(item, result);
+    m_lastShownRow = row;
     if (!EventPump::Due()) return;
-    // Progress, the row in view and the panes follow the row reached whenever the window is
-    // repainted; the texts first, so that the repaint shows them. A progress bar repaints the
-    // window at once when its value changes; held back here, it is painted with the rest below,
-    // so the window is painted once per interval instead of twice.
+    // Progress and the panes follow the row reached whenever events are let in; the texts first,
+    // so that the repaint shows them. A progress bar repaints the window at once when its value
+    // changes; held back here, it is painted with the rest below, so the window is painted once
+    // per interval instead of twice.
     m_status.progress->setUpdatesEnabled(false);
     m_status.progress->setValue(row);
     m_status.progress->setUpdatesEnabled(true);
-    m_list.View()->scrollToItem(item);
     m_status.rowPane->setText(QStringLiteral("%1/%2").arg(row).arg(m_list.Count()));
     m_status.namePane->setText(SourceFileName(item->text(FileList::SourceColumn)));
-    EventPump::LetIn();
+    // The list is painted at a pace of its own (see ListPace.h), with the row reached in view.
+    m_listPace->LetIn([this, item] { m_list.View()->scrollToItem(item); });
 }
 
 void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) const

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 class FileList;
+class ListPace;
 class OrganizePass;
 class QLabel;
 class QProgressBar;
@@ -78,5 +79,7 @@ private:
     bool m_running = false;
     Mode m_mode = Mode::File;
     OrganizePass* m_pass = nullptr;  // while a pass runs
+    ListPace* m_listPace = nullptr;  // while a pass runs
+    int m_lastShownRow = -1;         // of the running or the last pass
     PassTally m_tally;               // of the running or the last pass
 };
