@@ -21,6 +21,7 @@
 #include "app/EventPump.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
+#include "epub/LocalTimeZone.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +90,7 @@ void Report(double seconds, int rows)
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();  // as the program's own main() does, before any thread starts
     QTemporaryDir work;
     if (!work.isValid()) return 1;
     const QString config = work.path() + QStringLiteral("/config");
