@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -126,7 +127,14 @@ void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generat
     if (generation != m_list.Generation()) return;  // the row went away while the book was filed
     QTreeWidgetItem* item = m_list.Row(row);
     if (!item) return;
-    WriteRowResult(item, result);
+    // The row's image, status, output and their roles change as one: the views and the list's
+    // listeners hear of the row once, not once for each cell and role written.
+    QAbstractItemModel* model = m_list.View()->model();
+    {
+        const QSignalBlocker quiet(model);
+        WriteRowResult(item, result);
+    }
+    emit model->dataChanged(model->index(row, FileList::SourceColumn), model->index(row, FileList::OutputColumn));
     m_lastShownRow = row;
     if (!EventPump::Due()) return;
     // Progress and the panes follow the row reached whenever events are let in; the texts first,
