@@ -19,6 +19,7 @@
 #include "app/Controls.h"
 #include "app/Dialogs.h"
 #include "app/EventPump.h"
+#include "app/ListPace.h"
 #include "app/MainWindow.h"
 #include "app/Splash.h"
 #include "epub/LocalTimeZone.h"
@@ -126,6 +127,9 @@ int main(int argc, char** argv)
     // VARNOK_BENCH_PUMP_MS: how often events are let in, to see what painting costs.
     if (qEnvironmentVariableIsSet("VARNOK_BENCH_PUMP_MS"))
         EventPump::SetIntervalForTesting(qEnvironmentVariableIntValue("VARNOK_BENCH_PUMP_MS"));
+    // VARNOK_BENCH_LIST_MS: how often a pass paints the file list (see ListPace.h).
+    if (qEnvironmentVariableIsSet("VARNOK_BENCH_LIST_MS"))
+        ListPace::SetIntervalForTesting(qEnvironmentVariableIntValue("VARNOK_BENCH_LIST_MS"));
     TSplash splash;
     TForm1 form(&splash);
     QElapsedTimer timer;
