@@ -1,32 +1,39 @@
 #include "app/BookItem.h"
 
-#include "app/FileList.h"
-
 BookItem::BookItem(const QString& path) : QTreeWidgetItem(QStringList{path}) {}
 
-int BookItem::MetaIndex(int column)
+const QString& BookItem::ReadPath() const
 {
-    return column >= FileList::TitleColumn && column <= FileList::SeriesColumn ? column - FileList::TitleColumn : -1;
+    static const QString none;
+    return m_meta ? m_meta->readPath : none;
+}
+
+BookItem::Meta& BookItem::MetaState()
+{
+    if (!m_meta) m_meta = std::make_unique<Meta>();
+    return *m_meta;
 }
 
 QString BookItem::BookValue(int index) const
 {
-    if (m_state != State::Read) return QString();
-    const qsizetype begin = index == 0 ? 0 : m_ends[static_cast<size_t>(index - 1)];
-    const qsizetype end = index == 3 ? m_values.size() : m_ends[static_cast<size_t>(index)];
-    return m_values.mid(begin, end - begin);
+    if (!m_meta || m_meta->state != State::Read) return QString();
+    const qsizetype begin = index == 0 ? 0 : m_meta->ends[static_cast<size_t>(index - 1)];
+    const qsizetype end = index == 3 ? m_meta->values.size() : m_meta->ends[static_cast<size_t>(index)];
+    return m_meta->values.mid(begin, end - begin);
 }
 
 QVariant BookItem::data(int column, int role) const
 {
     const int index = MetaIndex(column);
     if (index < 0) return QTreeWidgetItem::data(column, role);
-    const std::optional<QString>* edit = m_edits ? &(*m_edits)[static_cast<size_t>(index)] : nullptr;
+    const Meta* meta = m_meta.get();
+    const std::optional<QString>* edit = meta && meta->edits ? &(*meta->edits)[static_cast<size_t>(index)] : nullptr;
+    const bool unreadable = meta && meta->state == State::Unreadable;
     switch (role) {
     case Qt::DisplayRole:
         if (edit && *edit) return **edit;
         // An unreadable book says why in its first metadata cell.
-        if (m_state == State::Unreadable) return index == 0 ? m_values : QString();
+        if (unreadable) return index == 0 ? meta->values : QString();
         return BookValue(index);
     case Qt::EditRole:
         if (edit && *edit) return **edit;
@@ -36,23 +43,18 @@ QVariant BookItem::data(int column, int role) const
     case kBookValueRole:
         return BookValue(index);
     case kUnreadableRole:
-        return m_state == State::Unreadable ? m_values : QString();
+        return unreadable ? meta->values : QString();
     default:
         return QVariant();
     }
 }
 
-void BookItem::setData(int column, int role, const QVariant& value)
+void BookItem::SetMetaData(int index, int role, const QVariant& value)
 {
-    const int index = MetaIndex(column);
-    if (index < 0) {
-        QTreeWidgetItem::setData(column, role, value);
-        return;
-    }
     if (role != Qt::EditRole && role != Qt::DisplayRole) return;
     // Setting what the book itself says takes the edit back.
     const QString text = value.toString();
-    if (m_state == State::Read && text == BookValue(index))
+    if (m_meta && m_meta->state == State::Read && text == BookValue(index))
         SetEdit(index, std::nullopt);
     else
         SetEdit(index, text);
@@ -60,50 +62,56 @@ void BookItem::setData(int column, int role, const QVariant& value)
 
 void BookItem::Queued(const QString& path)
 {
-    m_readPath = path;
-    m_everQueued = true;
-    if (m_state == State::Unread) return;
-    m_state = State::Unread;
-    m_values = QString();
+    Meta& meta = MetaState();
+    meta.readPath = path;
+    meta.everQueued = true;
+    if (meta.state == State::Unread) return;
+    meta.state = State::Unread;
+    meta.values = QString();
     emitDataChanged();
 }
 
 void BookItem::SetBookValues(const BookMeta& meta)
 {
-    m_state = State::Read;
-    m_values.clear();
-    m_values.reserve(meta.Title.size() + meta.Creator.size() + meta.Language.size() + meta.Series.size());
-    m_values += meta.Title;
-    m_ends[0] = static_cast<quint32>(m_values.size());
-    m_values += meta.Creator;
-    m_ends[1] = static_cast<quint32>(m_values.size());
-    m_values += meta.Language;
-    m_ends[2] = static_cast<quint32>(m_values.size());
-    m_values += meta.Series;
+    Meta& own = MetaState();
+    own.state = State::Read;
+    QString& values = own.values;
+    values.clear();
+    values.reserve(meta.Title.size() + meta.Creator.size() + meta.Language.size() + meta.Series.size());
+    values += meta.Title;
+    own.ends[0] = static_cast<quint32>(values.size());
+    values += meta.Creator;
+    own.ends[1] = static_cast<quint32>(values.size());
+    values += meta.Language;
+    own.ends[2] = static_cast<quint32>(values.size());
+    values += meta.Series;
     emitDataChanged();
 }
 
 void BookItem::SetUnreadable(const QString& why)
 {
-    m_state = State::Unreadable;
-    m_values = why;
+    Meta& meta = MetaState();
+    meta.state = State::Unreadable;
+    meta.values = why;
     emitDataChanged();
 }
 
 void BookItem::SetEdit(int index, std::optional<QString> value)
 {
     if (index < 0 || index > 3) return;
-    if (!value && !m_edits) return;
-    if (!m_edits) m_edits = std::make_unique<std::array<std::optional<QString>, 4>>();
-    (*m_edits)[static_cast<size_t>(index)] = std::move(value);
+    if (!value && !Edited()) return;
+    auto& edits = MetaState().edits;
+    if (!edits) edits = std::make_unique<std::array<std::optional<QString>, 4>>();
+    (*edits)[static_cast<size_t>(index)] = std::move(value);
     bool any = false;
-    for (const std::optional<QString>& edit : *m_edits) any = any || edit.has_value();
-    if (!any) m_edits.reset();
+    for (const std::optional<QString>& edit : *edits) any = any || edit.has_value();
+    if (!any) edits.reset();
     emitDataChanged();
 }
 
 MetaEdits BookItem::Edits() const
 {
-    if (!m_edits) return {};
-    return MetaEdits{(*m_edits)[0], (*m_edits)[1], (*m_edits)[2], (*m_edits)[3]};
+    if (!Edited()) return {};
+    const auto& edits = *m_meta->edits;
+    return MetaEdits{edits[0], edits[1], edits[2], edits[3]};
 }

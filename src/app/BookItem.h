@@ -1,8 +1,11 @@
 #pragma once
 // One row of the file list. Besides the path, status and output columns it carries the book's
 // title, author, language and series, as read in the background, and the values the user set in
-// their place. They are kept packed, one text per row, since a list may hold 100,000 books.
+// their place. They are kept packed, one text per row, since a list may hold 100,000 books, and
+// only once the row is queued or edited: a row just listed costs what a plain row does, but for
+// one pointer.
 
+#include "app/FileList.h"
 #include "organize/TargetPath.h"
 
 #include <QString>
@@ -22,17 +25,29 @@ public:
 
     // Which of the four metadata values a column shows: 0 title, 1 author, 2 language, 3 series;
     // -1 for the other columns.
-    static int MetaIndex(int column);
+    static constexpr int MetaIndex(int column)
+    {
+        return column >= FileList::TitleColumn && column <= FileList::SeriesColumn ? column - FileList::TitleColumn
+                                                                                   : -1;
+    }
 
     QVariant data(int column, int role) const override;
-    // Editing a metadata cell sets the user's value (see SetEdit); other columns as usual.
-    void setData(int column, int role, const QVariant& value) override;
+    // Editing a metadata cell sets the user's value (see SetEdit); other columns as usual. Every
+    // row sets its path column's image as it is listed, so that way is kept short.
+    void setData(int column, int role, const QVariant& value) override
+    {
+        const int index = MetaIndex(column);
+        if (index < 0)
+            QTreeWidgetItem::setData(column, role, value);
+        else
+            SetMetaData(index, role, value);
+    }
 
     // The path whose book's values the row shows or waits for; empty until it is queued.
-    const QString& ReadPath() const { return m_readPath; }
+    const QString& ReadPath() const;
     // The row was queued for reading at least once.
-    bool EverQueued() const { return m_everQueued; }
-    bool Read() const { return m_state != State::Unread; }
+    bool EverQueued() const { return m_meta && m_meta->everQueued; }
+    bool Read() const { return m_meta && m_meta->state != State::Unread; }
     // The book at path is to be read for the row: values of an earlier path are dropped.
     void Queued(const QString& path);
     // What the book at ReadPath() says, or why it cannot be read.
@@ -42,18 +57,24 @@ public:
     // The user's value of metadata index i in place of the book's; nullopt gives the book's back.
     void SetEdit(int index, std::optional<QString> value);
     MetaEdits Edits() const;
-    bool Edited() const { return static_cast<bool>(m_edits); }
+    bool Edited() const { return m_meta && m_meta->edits; }
 
 private:
     enum class State : unsigned char { Unread, Read, Unreadable };
+    struct Meta {
+        State state = State::Unread;
+        bool everQueued = false;
+        QString readPath;
+        // Read: the four values one after the other, ends[i] where value i ends; Unreadable: why.
+        QString values;
+        std::array<quint32, 3> ends{};
+        std::unique_ptr<std::array<std::optional<QString>, 4>> edits;  // only once the user edits
+    };
     // The book's value of index i (empty while unread or unreadable).
     QString BookValue(int index) const;
+    Meta& MetaState();
+    // A metadata cell set through the list (an edit).
+    void SetMetaData(int index, int role, const QVariant& value);
 
-    State m_state = State::Unread;
-    bool m_everQueued = false;
-    QString m_readPath;
-    // Read: the four values one after the other, m_ends[i] where value i ends; Unreadable: why.
-    QString m_values;
-    std::array<quint32, 3> m_ends{};
-    std::unique_ptr<std::array<std::optional<QString>, 4>> m_edits;  // only once the user edits
+    std::unique_ptr<Meta> m_meta;  // none until the row is queued or edited
 };

@@ -29,9 +29,7 @@ MetaColumns::MetaColumns(FileList& list, QObject* parent) : QObject(parent), m_l
     connect(&m_timer, &QTimer::timeout, this, [this] { Fill(); });
     QTreeWidget* view = m_list.View();
     QAbstractItemModel* model = view->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid()) RowsAdded(first, last);
-    });
+    StopTicking();
     // Emptied, or rows taken out from the middle: the rows are counted afresh.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { Restart(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Restart(); });
@@ -63,9 +61,28 @@ bool MetaColumns::Filling() const
 void MetaColumns::RowsAdded(int first, int)
 {
     // Rows come one at a time while a folder is listed; they are queued a batch at a time, at the
-    // next tick, so that listing costs no more than it did.
+    // next tick, so that listing costs no more than it did. The list only ever appends rows, so
+    // the tick finds those that come after this one by the row count.
     m_unqueuedFrom = std::min(m_unqueuedFrom, first);
-    if (!m_timer.isActive()) m_timer.start();
+    StartTicking();
+}
+
+void MetaColumns::StartTicking()
+{
+    if (m_timer.isActive()) return;
+    m_timer.start();
+    disconnect(m_rowsInserted);
+    m_rowsInserted = {};
+}
+
+void MetaColumns::StopTicking()
+{
+    m_timer.stop();
+    if (m_rowsInserted) return;
+    m_rowsInserted = connect(m_list.View()->model(), &QAbstractItemModel::rowsInserted, this,
+                             [this](const QModelIndex& parent, int first, int last) {
+                                 if (!parent.isValid()) RowsAdded(first, last);
+                             });
 }
 
 void MetaColumns::QueueNewRows()
@@ -90,7 +107,7 @@ void MetaColumns::Restart()
     m_queue.Clear();
     m_unqueuedFrom = 0;
     m_countAtLastTick = m_list.Count();
-    if (m_list.Count() > 0 && !m_timer.isActive()) m_timer.start();
+    if (m_list.Count() > 0) StartTicking();
 }
 
 void MetaColumns::PathMayHaveChanged(QTreeWidgetItem* changed)
@@ -105,7 +122,7 @@ void MetaColumns::PathMayHaveChanged(QTreeWidgetItem* changed)
     if (row < 0) return;
     item->Queued(path);
     m_queue.Add({{row, path}});
-    if (!m_timer.isActive()) m_timer.start();
+    StartTicking();
 }
 
 void MetaColumns::Fill()
@@ -131,7 +148,7 @@ void MetaColumns::Fill()
             item->SetUnreadable(read.error);
     }
     PreferRowsInView();
-    if (m_queue.Idle() && m_unqueuedFrom >= m_list.Count()) m_timer.stop();
+    if (m_queue.Idle() && m_unqueuedFrom >= m_list.Count()) StopTicking();
 }
 
 void MetaColumns::PreferRowsInView()

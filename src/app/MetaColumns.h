@@ -32,10 +32,15 @@ private:
     void Fill();
     void PreferRowsInView();
     void ApplyPause();
+    // The tick runs while there is work; while it runs it finds new rows itself, and the list's
+    // row insertions are not watched (a folder being listed adds its rows one by one).
+    void StartTicking();
+    void StopTicking();
 
     FileList& m_list;
     BookReadQueue m_queue;
     QTimer m_timer;
+    QMetaObject::Connection m_rowsInserted;
     int m_unqueuedFrom = 0;  // rows from here on are not queued yet
     int m_countAtLastTick = 0;
     bool m_passPaused = false;  // a pass is reading the books

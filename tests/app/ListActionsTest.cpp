@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -137,6 +138,18 @@ void ListActionsTest::columnsShareTheWidth()
         QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
     }
     QVERIFY2(header->sectionSize(FileList::OutputColumn) >= width / 5, "the output column holds paths");
+
+    // Rows enough to scroll: the vertical scroll bar takes its width from the list, and the
+    // columns still fit beside it, without a horizontal scroll bar.
+    const QString book = RowPaths(*form).value(0);
+    while (!view->verticalScrollBar()->isVisible() && view->topLevelItemCount() < 500) {
+        form->AddFileToList(book);
+        QApplication::processEvents();
+    }
+    QVERIFY(view->verticalScrollBar()->isVisible());
+    QTRY_VERIFY(view->viewport()->width() < width);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), view->viewport()->width());
 
     QList<int> sizes;
     for (int column = 0; column < last; ++column) sizes << header->sectionSize(column);
