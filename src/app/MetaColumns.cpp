@@ -137,6 +137,9 @@ void MetaColumns::Fill()
         ApplyPause();
     }
     if (growing) return;
+    // The rows in view (a resized window shows others) are named before new rows are queued, so
+    // that the first reads of those are of the rows in view.
+    PreferRowsInView();
     QueueNewRows();
     for (BookReadQueue::Result& read : m_queue.Take(kBatch)) {
         auto* item = dynamic_cast<BookItem*>(m_list.Row(read.row));
@@ -147,7 +150,6 @@ void MetaColumns::Fill()
         else
             item->SetUnreadable(read.error);
     }
-    PreferRowsInView();
     if (m_queue.Idle() && m_unqueuedFrom >= m_list.Count()) StopTicking();
 }
 
