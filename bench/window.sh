@@ -9,13 +9,17 @@
 #     10,000), by a drop on the shown window and as the start-up folder argument, with the
 #     resident memory once listed; and the same drop until the title, author, language and
 #     series columns are filled: the time to list, the time to fill and the memory once filled,
-#     beside BASE_BUILD's drop (an earlier build, for today's figures) in the same rounds.
+#     beside BASE_BUILD's drop (an earlier build, for today's figures) in the same rounds;
+#   - unless LATENCY=0 (or LISTING=0): how the window answers while those columns fill, for 10,000
+#     and 100,000 books: a wheel turn or a click posted to the list every 50 ms from a thread of
+#     its own, timed from being posted to being handled and to the list being painted after it,
+#     and a 10 ms timer's lateness; the same once the columns are filled, for reference.
 # Usage: bench/window.sh [BUILD_DIR]    (default: build-bench-window beside the sources)
 # Environment: ROUNDS (default 3; medians are reported), PASSES (default 1; 0 leaves out the copy
 # pass and the preview), BASE_BUILD (a build folder of an earlier commit holding
 # bin/varnok_bench_window; its drop is timed beside this one's), PASS_BOOKS (default 2000), SHAPE (the
 # pass library's shape: median, the default, mixed or old; see bench/library/MakeLibrary.cpp),
-# COVER_KB (the cover's size; default: the shape's own), LISTING (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
+# COVER_KB (the cover's size; default: the shape's own), LISTING (default 1), LATENCY (default 1), BENCH_TMP (where the libraries go; default $TMPDIR or /var/tmp; needs about 3 GB).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +28,8 @@ rounds=${ROUNDS:-3}
 pass_books=${PASS_BOOKS:-2000}
 shape=${SHAPE:-median}
 listing=${LISTING:-1}
+latency=${LATENCY:-1}
+[ "$listing" = 1 ] || latency=0
 passes=${PASSES:-1}
 base_build=${BASE_BUILD:-}
 if [ -n "$base_build" ] && [ ! -x "$base_build/bin/varnok_bench_window" ]; then
@@ -164,6 +170,21 @@ for round in $(seq "$rounds"); do
   fi
 done
 
+# Answering while the columns fill: every figure of every round, by name.
+declare -A latencies
+latency_round() {  # LIBRARY
+  local out pair
+  out=$(window fill-latency "$work/$1" 2>/dev/null)
+  for pair in $out; do latencies[$1-${pair%%=*}]+="${pair#*=} "; done
+}
+if [ "$latency" = 1 ]; then
+  for round in $(seq "$rounds"); do
+    echo "== answering while the columns fill, round $round of $rounds"
+    latency_round lib10k
+    latency_round lib100k
+  done
+fi
+
 med() { printf '%s\n' ${times[$1]} | median; }
 mem() { printf '%s\n' ${memory[$1]} | median; }
 echo
@@ -205,6 +226,27 @@ if [ "$listing" = 1 ]; then
     fi
   done
   echo "  (goal: listing as fast as the earlier build; <= 250 MB with 100000 rows filled)"
+fi
+if [ "$latency" = 1 ]; then
+  lat() { printf '%s\n' ${latencies[$1]} | median; }
+  echo
+  echo "Answering while the columns fill (ms from being posted; medians of the rounds):"
+  printf '%-44s %9s %9s %9s   %9s %9s %9s\n' "" "fill p50" "p99" "max" "idle p50" "p99" "max"
+  for library in lib10k lib100k; do
+    count=$([ "$library" = lib10k ] && echo 10000 || echo 100000)
+    for what in input:"wheel/click handled" painted:"list painted after it" timer_late:"10 ms timer, late by"; do
+      printf '%-44s' "$count books: ${what#*:}"
+      for phase in fill idle; do
+        printf ' %9s' "$(lat "$library-${phase}_${what%%:*}_p50_ms")" "$(lat "$library-${phase}_${what%%:*}_p99_ms")" \
+          "$(lat "$library-${phase}_${what%%:*}_max_ms")"
+        [ "$phase" = fill ] && printf '  '
+      done
+      echo
+    done
+    printf '%-44s %9s s (%s events timed during the fill)\n' "$count books: columns filled in" \
+      "$(lat "$library-fill_seconds")" "$(lat "$library-fill_events")"
+  done
+  echo "  (goal: what the user does answered well within 100 ms while the columns fill)"
 fi
 [ "$passes" = 1 ] || exit 0
 echo "(varnok-cli: the whole process, its folder search included; window: from the press to the last book)"

@@ -4,6 +4,10 @@
 //   varnok_bench_window list-fill FOLDER           FOLDER dropped, then until the title, author,
 //                                                  language and series columns are filled; adds
 //                                                  "fill_seconds=F" (from the drop) to the line
+//   varnok_bench_window fill-latency FOLDER        FOLDER dropped, then wheel turns and clicks
+//                                                  while the columns fill and once they are
+//                                                  filled, timed (see FillLatency.h); prints its
+//                                                  own line
 //   varnok_bench_window organize FOLDER OUTPUT     FOLDER dropped, then a copy pass into OUTPUT
 //                                                  with the levels language, author and series
 //   varnok_bench_window press-start FOLDER OUTPUT  FOLDER dropped; the start (or preview) button
@@ -16,6 +20,7 @@
 // Prints "seconds=S cpu_seconds=C rows=N rss_mb=M peak_rss_mb=P" for the timed step. The configuration goes
 // to a temporary folder; the user's is never touched.
 
+#include "FillLatency.h"
 #include "app/Controls.h"
 #include "app/Dialogs.h"
 #include "app/EventPump.h"
@@ -110,8 +115,9 @@ int main(int argc, char** argv)
     const QString folder = QDir(args.value(2)).absolutePath();
     QString output = args.value(3);
     if (args.size() < 3 || (mode != QLatin1String("list-command-line") && mode != QLatin1String("list-drop") &&
-                             mode != QLatin1String("list-fill") && output.isEmpty())) {
-        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop|list-fill FOLDER\n"
+                             mode != QLatin1String("list-fill") && mode != QLatin1String("fill-latency") &&
+                             output.isEmpty())) {
+        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop|list-fill|fill-latency FOLDER\n"
                              "       varnok_bench_window organize|press-start|press-preview FOLDER OUTPUT\n");
         return 2;
     }
@@ -161,6 +167,7 @@ int main(int argc, char** argv)
         Report(listed, form.RzListView1->topLevelItemCount());
         return 0;
     }
+    if (mode == QLatin1String("fill-latency")) return RunFillLatency(form, 3.0);
     if (mode == QLatin1String("list-fill")) {
         // The columns fill while the window goes on as usual: events are let in as an idle
         // window would, until nothing is left to read.
