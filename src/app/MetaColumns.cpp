@@ -4,6 +4,7 @@
 #include "app/FileList.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -12,9 +13,13 @@
 
 namespace {
 
-// A batch is put into the rows in well under a frame; the rest waits for the next tick.
-constexpr std::size_t kBatch = 2000;
+// Values read are put into the rows for a few milliseconds per tick, a slice at a time; what is
+// left waits for the next tick, which then comes sooner. A wheel turn or a click waits at most
+// that long, however fast the books are read.
+constexpr std::size_t kSlice = 100;
+constexpr int kBudgetMs = 6;
 constexpr int kTickMs = 40;
+constexpr int kBusyTickMs = 10;
 
 int Readers()
 {
@@ -75,6 +80,11 @@ void MetaColumns::StartTicking()
     m_rowsInserted = {};
 }
 
+void MetaColumns::SetPace(int ms)
+{
+    if (m_timer.interval() != ms) m_timer.setInterval(ms);
+}
+
 void MetaColumns::StopTicking()
 {
     m_timer.stop();
@@ -107,6 +117,7 @@ void MetaColumns::Restart()
     m_queue.Clear();
     m_unqueuedFrom = 0;
     m_countAtLastTick = m_list.Count();
+    SetPace(kTickMs);
     if (m_list.Count() > 0) StartTicking();
 }
 
@@ -136,20 +147,35 @@ void MetaColumns::Fill()
         m_listGrowing = growing;
         ApplyPause();
     }
-    if (growing) return;
+    if (growing) {
+        SetPace(kTickMs);
+        return;
+    }
     // The rows in view (a resized window shows others) are named before new rows are queued, so
     // that the first reads of those are of the rows in view.
     PreferRowsInView();
     QueueNewRows();
-    for (BookReadQueue::Result& read : m_queue.Take(kBatch)) {
-        auto* item = dynamic_cast<BookItem*>(m_list.Row(read.row));
-        // The row went away, or names another book by now (that one is queued already).
-        if (!item || item->ReadPath() != read.path) continue;
-        if (read.ok)
-            item->SetBookValues(read.meta);
-        else
-            item->SetUnreadable(read.error);
+    QElapsedTimer spent;
+    spent.start();
+    bool more = false;
+    for (;;) {
+        std::vector<BookReadQueue::Result> slice = m_queue.Take(kSlice);
+        for (BookReadQueue::Result& read : slice) {
+            auto* item = dynamic_cast<BookItem*>(m_list.Row(read.row));
+            // The row went away, or names another book by now (that one is queued already).
+            if (!item || item->ReadPath() != read.path) continue;
+            if (read.ok)
+                item->SetBookValues(read.meta);
+            else
+                item->SetUnreadable(read.error);
+        }
+        if (slice.size() < kSlice) break;
+        if (spent.elapsed() >= kBudgetMs) {
+            more = true;
+            break;
+        }
     }
+    SetPace(more ? kBusyTickMs : kTickMs);
     if (m_queue.Idle() && m_unqueuedFrom >= m_list.Count()) StopTicking();
 }
 

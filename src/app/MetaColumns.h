@@ -1,9 +1,10 @@
 #pragma once
 // Fills the file list's title, author, language and series columns in the background: every row
 // added is queued for reading, the rows in view are read first, and the values read are put into
-// the rows a batch at a time while the window goes on as usual. While rows are still coming in
-// quickly (a folder being listed) nothing is read: the list comes first, and costs what it did. A row whose path is edited is read
-// again; emptying the list drops what was still to be read.
+// the rows a few milliseconds' worth at a time while the window goes on as usual. While rows are
+// still coming in quickly (a folder being listed) nothing is read: the list comes first, and
+// costs what it did. A row whose path is edited is read again; emptying the list drops what was
+// still to be read.
 
 #include "organize/BookReadQueue.h"
 
@@ -36,6 +37,8 @@ private:
     // row insertions are not watched (a folder being listed adds its rows one by one).
     void StartTicking();
     void StopTicking();
+    // The time between ticks: shorter while values read wait to be put into their rows.
+    void SetPace(int ms);
 
     FileList& m_list;
     BookReadQueue m_queue;
