@@ -150,6 +150,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "unknown shape %s (median, mixed or old)\n", argv[i] + 8);
                 return 2;
             }
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            // --help and the like: never taken for the folder to fill.
+            positional.clear();
+            break;
         } else {
             positional.push_back(argv[i]);
         }
