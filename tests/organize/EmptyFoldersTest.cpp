@@ -235,6 +235,10 @@ TEST(DeleteEmptyFolders, NamesThatAreNotValidUtf8GoLikeAnyOther)
     EXPECT_NE(::lstat(outer.constData(), &st), 0);
     EXPECT_EQ(::lstat(kept.constData(), &st), 0) << "a folder holding a file stays";
     EXPECT_EQ(removed, 2);
+
+    // QTemporaryDir cannot name these bytes either: what is left goes by its bytes.
+    ::unlink(book.constData());
+    ::rmdir(kept.constData());
 }
 
 }  // namespace
