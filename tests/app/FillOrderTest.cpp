@@ -87,10 +87,10 @@ void FillOrderTest::rowsInViewAreFilledBeforeTheRowsAbove()
     const auto inView = [&](int row) { return row >= top && row <= bottom; };
     // The first book read is one in view: no other is begun before all of those are.
     QVERIFY2(inView(order.front()), qPrintable(QStringLiteral("row %1 came first").arg(order.front())));
-    // Every row in view is filled before the rows just above it, which list order would read
-    // first. (A read is not always as quick as the next: the first on each thread sets up what
-    // it needs, and meanwhile another thread reads on, in list order from the top.)
-    const int above = top - (kBooks - top) / 2;
+    // Every row in view is filled before any row of the half of the list just above it, which
+    // list order would read first. (A read is not always as quick as the next: the first on each
+    // thread sets up what it needs, and meanwhile another thread reads on, from the top.)
+    const int above = top / 2;
     int lastInView = -1, firstAbove = -1;
     for (int at = 0; at < int(order.size()); ++at) {
         if (inView(order[at])) lastInView = at;
