@@ -60,6 +60,13 @@ export XDG_STATE_HOME="$work/state"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+# paired A B: A's time over B's round by round (the two ran in the same round, one after the
+# other, so a busy moment of the machine meets both): the median, and the lowest and highest.
+paired() {
+  paste -d' ' <(printf '%s\n' ${times[$1]}) <(printf '%s\n' ${times[$2]}) | awk '$2 > 0 { print $1 / $2 }' | sort -n |
+    awk '{ v[NR] = $1 } END { if (!NR) { print "n/a"; exit }
+      printf "%.2f (%.2f-%.2f)", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
+}
 field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" "$@"; }
 base_window() { xvfb-run -a -s "-screen 0 1920x1080x24" "$base_build/bin/varnok_bench_window" "$@"; }
@@ -253,6 +260,7 @@ echo "(varnok-cli: the whole process, its folder search included; window: from t
 printf '%-44s %7s s\n' "varnok-cli organize ($pass_books $shape books)" "$(med cli)"
 printf '%-44s %7s s   (%s x varnok-cli; goal <= 1.15; %s filed)\n' "window copy pass, start pressed" \
   "$(med window)" "$(ratio "$(med window)" "$(med cli)")" "${filed[window]}"
+printf '%-44s %s\n' "  the same round by round (median, range)" "$(paired window cli) x varnok-cli"
 printf '%-44s %7s s\n' "varnok-cli organize, processor time" "$(med cli-cpu)"
 printf '%-44s %7s s   (%s x varnok-cli)\n' "window copy pass, processor time" "$(med window-cpu)" \
   "$(ratio "$(med window-cpu)" "$(med cli-cpu)")"
@@ -261,6 +269,7 @@ printf '%-44s %7s s   (%s books/s)\n' "varnok-cli organize --dry-run ($pass_book
 printf '%-44s %7s s   (%s x --dry-run; goal <= 1.15; %s books/s)\n' "window preview, preview pressed" \
   "$(med preview)" "$(ratio "$(med preview)" "$(med dry-run)")" \
   "$(awk -v n="$pass_books" -v s="$(med preview)" 'BEGIN { if (s > 0) printf "%.0f", n / s }')"
+printf '%-44s %s\n' "  the same round by round (median, range)" "$(paired preview dry-run) x --dry-run"
 printf '%-44s %7s s\n' "varnok-cli organize --dry-run, processor time" "$(med dry-run-cpu)"
 printf '%-44s %7s s   (%s x --dry-run)\n' "window preview, processor time" "$(med preview-cpu)" \
   "$(ratio "$(med preview-cpu)" "$(med dry-run-cpu)")"
