@@ -2,7 +2,6 @@
 
 #include "epub/EpubError.h"
 
-#include <QHash>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -180,11 +179,13 @@ void GetXmlManifestList01()
     if (!manifest) throw EpubError("The package document has no manifest element");
 
     // For each spine entry, every item with that id in manifest order (an item once per "id"
-    // attribute that matches). One pass over the manifest indexes the items' hrefs by id, instead of
-    // a pass per spine entry; each item's href is looked up once, however often it is used.
+    // attribute that matches). One pass over the manifest lists the items' hrefs with their ids,
+    // sorted by id and otherwise in manifest order, instead of a pass per spine entry; each item's
+    // href is looked up once, however often it is used. (Sorting a few dozen ids costs less than
+    // hashing them.)
     const QString id = QStringLiteral("id");
     const QString href = QStringLiteral("href");
-    QHash<QString, QStringList> hrefsById;
+    std::vector<std::pair<QString, QString>> hrefsById;  // id, href
     for (XmlNode* child : manifest->Children()) {
         QString itemHref;
         bool looked = false;
@@ -196,18 +197,23 @@ void GetXmlManifestList01()
                 itemHref = WithBackslashes(child->AttributeByName(href));
                 looked = true;
             }
-            hrefsById[value].append(itemHref);
+            hrefsById.emplace_back(value, itemHref);
         }
     }
+    const auto byId = [](const std::pair<QString, QString>& a, const std::pair<QString, QString>& b) {
+        return a.first < b.first;
+    };
+    std::stable_sort(hrefsById.begin(), hrefsById.end(), byId);
     QStringList& list = ManifestList();
     for (const QString& idref : spine) {
-        const auto found = hrefsById.constFind(idref);
-        if (found == hrefsById.constEnd()) continue;
+        const auto [first, last] = std::equal_range(hrefsById.begin(), hrefsById.end(), std::pair(idref, QString()), byId);
+        const auto count = static_cast<qsizetype>(last - first);
+        if (count == 0) continue;
         // Each spine entry repeats all items of its id, so a tiny package could ask for a list of
         // billions of entries; a reading order that long is no book.
-        if (found->size() > kMaxReadingOrder - list.size())
+        if (count > kMaxReadingOrder - list.size())
             throw EpubError("The package document's reading order is too long");
-        list.append(*found);
+        for (auto it = first; it != last; ++it) list.append(it->second);
     }
 }
 
