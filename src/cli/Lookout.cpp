@@ -11,6 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+bool IsFolder(const QString& path)
+{
+    struct stat st;
+    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 Lookout::Lookout()
 {
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -38,21 +48,32 @@ Lookout::~Lookout()
 void Lookout::Await(const QStringList& folders)
 {
     if (m_fd < 0) return;
-    for (const int wd : std::as_const(m_watches)) ::inotify_rm_watch(m_fd, wd);
-    m_watches.clear();
+    // The watches still wanted are kept all along (adding a watch that is there gives its own
+    // descriptor back): a folder made while they were given up and made anew would go unseen.
+    QList<int> watches;
     for (const QString& folder : folders) {
-        // The nearest folder above that is there now.
-        QString above = folder;
-        for (;;) {
-            const qsizetype slash = above.lastIndexOf(QLatin1Char('/'));
-            above = slash <= 0 ? QStringLiteral("/") : above.left(slash);
-            struct stat st;
-            if ((::stat(Native(above).constData(), &st) == 0 && S_ISDIR(st.st_mode)) || above == QLatin1String("/")) break;
+        // The nearest folder above that is there, watched; the folder below it on the way is
+        // looked at once more after that, as it may have been made in between, unseen by the
+        // watch: then the watch goes one deeper. Bounded, should folders come and go meanwhile.
+        const qsizetype depth = folder.count(QLatin1Char('/'));
+        for (qsizetype tries = 0; tries <= 2 * depth; ++tries) {
+            QString above = folder;
+            QString below;
+            for (;;) {
+                const qsizetype slash = above.lastIndexOf(QLatin1Char('/'));
+                below = above;
+                above = slash <= 0 ? QStringLiteral("/") : above.left(slash);
+                if (IsFolder(above) || above == QLatin1String("/")) break;
+            }
+            const int wd = ::inotify_add_watch(m_fd, Native(above).constData(),
+                                               IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+            if (wd >= 0 && !watches.contains(wd)) watches << wd;
+            if (below == folder || !IsFolder(below)) break;
         }
-        const int wd = ::inotify_add_watch(m_fd, Native(above).constData(),
-                                           IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-        if (wd >= 0 && !m_watches.contains(wd)) m_watches << wd;
     }
+    for (const int wd : std::as_const(m_watches))
+        if (!watches.contains(wd)) ::inotify_rm_watch(m_fd, wd);
+    m_watches = watches;
 }
 
 void Lookout::ReadEvents()

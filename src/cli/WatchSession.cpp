@@ -114,7 +114,8 @@ int WatchSession::Run()
                                        .arg(root));
             }
         }
-        m_lookout.Await(m_missing.keys());
+        // One made since it was looked for is watched now.
+        if (!m_missing.isEmpty()) LookForMissing();
         Complain(kCommand, Tr("%1 mappát figyelek; a könyvek helye: %2", "watching %1 folders; books go to %2")
                                .arg(m_watch.FolderCount())
                                .arg(m_plan.outputFolder));
@@ -254,9 +255,15 @@ bool WatchSession::Rewatch(const QString& root, qint64 goneAt)
 
 void WatchSession::LookForMissing()
 {
-    const QHash<QString, qint64> missing = m_missing;
-    for (auto it = missing.cbegin(); it != missing.cend(); ++it) Rewatch(it.key(), it.value());
+    // The folders above are watched before the missing ones are looked for: one that shows up
+    // in between (a drive plugged in again, its folder made at once) is either there for the
+    // look, or its making is an event. Looked for first, it could come just before the watch
+    // above and be waited for forever.
     m_lookout.Await(m_missing.keys());
+    const QHash<QString, qint64> missing = m_missing;
+    bool back = false;
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it) back = Rewatch(it.key(), it.value()) || back;
+    if (back) m_lookout.Await(m_missing.keys());
 }
 
 void WatchSession::CheckRoots()

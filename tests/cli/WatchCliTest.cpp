@@ -252,13 +252,21 @@ TEST_F(WatchTest, AVanishedFolderIsReportedOnceAndWatchedAgainWhenBack)
     EXPECT_EQ(watch->Stop(), 0);
 }
 
+// A drive plugged in at stick: a scratch file system mounted there, with the folder Books made on
+// it at once.
+std::unique_ptr<ScratchMount> PlugIn(const QString& stick)
+{
+    auto drive = std::make_unique<ScratchMount>(stick, 16 << 20);
+    if (drive->Ok()) QDir().mkpath(stick + "/Books");
+    return drive;
+}
+
 TEST_F(WatchTest, AFolderOnADriveUnpluggedAndPluggedInAgainIsWatchedAgain)
 {
     const QString stick = m_dir.filePath("stick");
-    auto drive = std::make_unique<ScratchMount>(stick, 16 << 20);
+    auto drive = PlugIn(stick);
     if (!drive->Ok()) GTEST_SKIP() << drive->Why().toStdString();
     const QString books = stick + "/Books";
-    QDir().mkpath(books);
     WatchRun watch(m_cli, {"--no-notify", "--move", "--output", m_out, books});
     ASSERT_TRUE(watch.WaitUntilWatching()) << watch.Err().toStdString();
     ASSERT_EQ(QProcess::execute("cp", {Staged("before.epub", "Before"), books + "/before.epub"}), 0);
@@ -267,9 +275,8 @@ TEST_F(WatchTest, AFolderOnADriveUnpluggedAndPluggedInAgainIsWatchedAgain)
     drive.reset();  // unplugged
     ASSERT_TRUE(watch.WaitForErr("is gone")) << watch.Err().toStdString();
     // Plugged in again: the drive is mounted first, and its folder shows on it.
-    drive = std::make_unique<ScratchMount>(stick, 16 << 20);
+    drive = PlugIn(stick);
     ASSERT_TRUE(drive->Ok()) << drive->Why().toStdString();
-    QDir().mkpath(books);
     ASSERT_EQ(QProcess::execute("cp", {Staged("after.epub", "After"), books + "/after.epub"}), 0);
     ASSERT_TRUE(watch.WaitForErr("is back")) << watch.Err().toStdString();
     const QStringList lines = watch.WaitForLines(2);
@@ -277,6 +284,35 @@ TEST_F(WatchTest, AFolderOnADriveUnpluggedAndPluggedInAgainIsWatchedAgain)
     EXPECT_TRUE(lines[1].startsWith("1\t")) << lines[1].toStdString();
     EXPECT_TRUE(Exists(m_out + "/Ann Author/Ann Author - After.epub"));
     EXPECT_EQ(watch.Err().count("is gone"), 1) << watch.Err().toStdString();
+    EXPECT_EQ(watch.Stop(), 0);
+}
+
+TEST_F(WatchTest, ADriveReplugAtAnyMomentLeavesItsFolderWatched)
+{
+    const QString books = m_dir.filePath("stick/Books");
+    auto drive = PlugIn(QFileInfo(books).path());
+    if (!drive->Ok()) GTEST_SKIP() << drive->Why().toStdString();
+    WatchRun watch(m_cli, {"--no-notify", "--move", "--output", m_out, books});
+    ASSERT_TRUE(watch.WaitUntilWatching()) << watch.Err().toStdString();
+    // Plugged in again at once, before the watch has heard of the unplugging, or just as it says
+    // the folder is gone and looks for it: the folder shows on the drive right after it is
+    // mounted, while the watch may be between looking for it and watching the folder above.
+    for (int round = 1; round <= 12; ++round) {
+        const qsizetype gone = watch.Err().count("is gone");
+        drive.reset();
+        if (round % 2 == 0) {
+            ASSERT_TRUE(watch.WaitForErr("is gone", gone + 1)) << watch.Err().toStdString();
+        }
+        drive = PlugIn(QFileInfo(books).path());
+        ASSERT_TRUE(drive->Ok()) << drive->Why().toStdString();
+        ASSERT_TRUE(QFileInfo(books).isDir());
+        const QString title = QString("Round %1").arg(round);
+        ASSERT_EQ(QProcess::execute("cp", {Staged(QString("round%1.epub").arg(round), title), books + "/book.epub"}), 0);
+        const QStringList lines = watch.WaitForLines(round);
+        ASSERT_EQ(lines.size(), round) << "round " << round << ": " << watch.Err().toStdString();
+        EXPECT_TRUE(lines.last().startsWith("1\t")) << lines.last().toStdString();
+        EXPECT_TRUE(Exists(m_out + "/Ann Author/Ann Author - " + title + ".epub")) << title.toStdString();
+    }
     EXPECT_EQ(watch.Stop(), 0);
 }
 

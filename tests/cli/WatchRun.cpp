@@ -46,9 +46,9 @@ QStringList WatchRun::WaitForLines(int count, int ms)
     return Lines();
 }
 
-bool WatchRun::WaitForErr(const QString& text, int ms)
+bool WatchRun::WaitForErr(const QString& text, qsizetype times, int ms)
 {
-    return ReadUntil([&] { return m_err.contains(text); }, ms);
+    return ReadUntil([&] { return m_err.count(text) >= times; }, ms);
 }
 
 QStringList WatchRun::Linger(int ms)

@@ -26,8 +26,8 @@ public:
     bool WaitUntilWatching(int ms = 60000);
     // Waits until stdout holds at least count whole lines; returns them (maybe fewer).
     QStringList WaitForLines(int count, int ms = 60000);
-    // Waits until stderr holds text; true when it does.
-    bool WaitForErr(const QString& text, int ms = 60000);
+    // Waits until stderr holds text (times times or more); true when it does.
+    bool WaitForErr(const QString& text, qsizetype times = 1, int ms = 60000);
     // Lets ms pass while reading what comes; returns the stdout lines then.
     QStringList Linger(int ms);
 
