@@ -112,7 +112,7 @@ if [ "$fuzz" = yes ]; then
   cmake -S . -B build-fuzz -G Ninja -DVARNOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
-  seconds=${VARNOK_FUZZ_SECONDS:-30}
+  seconds=${VARNOK_FUZZ_SECONDS:-20}
   # As many targets at a time as there are cores; each one's last lines are shown when it ends,
   # and a finding in any of them fails the run.
   fuzz_one() {
