@@ -3,6 +3,7 @@
 #include "epub/EntryPath.h"
 #include "epub/EpubXml.h"
 #include "epub/PrimaryMetadata.h"
+#include "epub/ZipQuickRead.h"
 
 #include <zip.h>
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -78,12 +80,18 @@ bool NameMatches(const char* stored, const QByteArray& wanted)
 // same book through one of these: reading the central directory three times was most of the cost
 // of opening a book (libzip converts every entry's time stamp, and glibc checks the time zone file
 // for each). Each extraction still behaves as if the archive had just been opened.
+//
+// The quick reader is asked first; once it declines, libzip reads that entry and every later one.
 class TEpuB::EntryReader {
 public:
-    explicit EntryReader(const QString& archivePath, int descriptor = -1) : m_path(archivePath), m_descriptor(descriptor) {}
+    explicit EntryReader(const QString& archivePath, int descriptor = -1, ZipReading reading = ZipReading::QuickWherePossible)
+        : m_path(archivePath), m_descriptor(descriptor), m_quick(reading == ZipReading::QuickWherePossible)
+    {
+    }
     ~EntryReader()
     {
         if (m_archive) zip_discard(m_archive);  // read-only: nothing to write back
+        if (m_ownDescriptor >= 0) ::close(m_ownDescriptor);
     }
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
@@ -91,6 +99,24 @@ public:
     bool Extract(const QString& entryPath, QBuffer& stream)
     {
         try {
+            // A decoded name never holds a lone surrogate, so a path with one names no entry.
+            if (!QStringView(entryPath).isValidUtf16()) return false;
+            const QByteArray wanted = entryPath.toUtf8();
+            if (m_quick) {
+                switch (QuickReader().Extract(wanted, stream)) {
+                case ZipQuickReader::Outcome::Read:
+                    stream.seek(0);
+                    return true;
+                case ZipQuickReader::Outcome::Unreadable:
+                    return false;
+                case ZipQuickReader::Outcome::Declined:
+                    m_quick = false;
+                    m_quickReader.reset();
+                    if (m_ownDescriptor >= 0) ::close(m_ownDescriptor);
+                    m_ownDescriptor = -1;
+                    break;
+                }
+            }
             if (!m_opened) {
                 m_opened = true;
                 int errorCode = 0;
@@ -106,9 +132,7 @@ public:
                 }
             }
             if (!m_archive) return false;
-            // A decoded name never holds a lone surrogate, so a path with one names no entry.
-            if (!QStringView(entryPath).isValidUtf16()) return false;
-            const std::optional<zip_uint64_t> index = FirstEntryNamed(entryPath.toUtf8());
+            const std::optional<zip_uint64_t> index = FirstEntryNamed(wanted);
             if (!index) return false;
             if (!CopyEntry(m_archive, *index, stream)) return false;
             stream.seek(0);
@@ -133,8 +157,22 @@ private:
         return std::nullopt;
     }
 
+    // The quick reader, on the caller's descriptor or on one of its own for a path.
+    ZipQuickReader& QuickReader()
+    {
+        if (!m_quickReader) {
+            int descriptor = m_descriptor;
+            if (descriptor < 0) descriptor = m_ownDescriptor = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            m_quickReader = std::make_unique<ZipQuickReader>(descriptor, TEpuB::kMaxEntrySize);
+        }
+        return *m_quickReader;
+    }
+
     QString m_path;
     int m_descriptor;
+    bool m_quick;
+    int m_ownDescriptor = -1;
+    std::unique_ptr<ZipQuickReader> m_quickReader;
     bool m_opened = false;
     zip_t* m_archive = nullptr;
 };
@@ -175,9 +213,23 @@ TEpuB::TEpuB(QObject* owner) : QObject(owner), m_buffer(&m_bufferData)
 
 TEpuB::~TEpuB() = default;
 
-bool TEpuB::ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream)
+bool TEpuB::ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream, ZipReading reading)
 {
-    return EntryReader(archivePath).Extract(entryPath, stream);
+    return EntryReader(archivePath, -1, reading).Extract(entryPath, stream);
+}
+
+std::vector<std::optional<QByteArray>> TEpuB::ExtractEntries(const QString& archivePath, const QStringList& entryPaths,
+                                                             ZipReading reading)
+{
+    EntryReader archive(archivePath, -1, reading);
+    std::vector<std::optional<QByteArray>> entries;
+    for (const QString& entryPath : entryPaths) {
+        QByteArray bytes;
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadWrite);
+        entries.push_back(archive.Extract(entryPath, stream) ? std::optional<QByteArray>(bytes) : std::nullopt);
+    }
+    return entries;
 }
 
 void TEpuB::EmptyBuffer()

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class TEpuB : public QObject {
 public:
@@ -50,7 +52,15 @@ public:
     // Copies the entry whose entry path (stored name with "/" replaced by "\") equals entryPath
     // exactly into stream, from the stream's position, and rewinds the stream. False on any fault
     // of the file or the archive, for a missing entry, and for an entry larger than kMaxEntrySize.
-    static bool ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream);
+    // How entries are read: a quick reader of plain archives where it is sure of the outcome, and
+    // libzip otherwise (the same outcomes); or libzip alone, to compare against.
+    enum class ZipReading { QuickWherePossible, LibzipOnly };
+    static bool ExtractEntry(const QString& archivePath, const QString& entryPath, QBuffer& stream,
+                             ZipReading reading = ZipReading::QuickWherePossible);
+    // Reads the entries in turn through one archive, as Open reads a book's: each as ExtractEntry
+    // would into an empty stream, nullopt where it gives false.
+    static std::vector<std::optional<QByteArray>> ExtractEntries(const QString& archivePath, const QStringList& entryPaths,
+                                                                  ZipReading reading = ZipReading::QuickWherePossible);
     static constexpr std::int64_t kMaxEntrySize = 64 * 1024 * 1024;
 
     bool Loaded() const { return m_loaded; }
