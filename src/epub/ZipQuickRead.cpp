@@ -354,7 +354,9 @@ bool ZipQuickReader::Inflate(const Entry& entry, std::uint64_t dataOffset, char*
         if (!input) return false;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
         z.avail_in = static_cast<uInt>(piece);
-        result = inflate(&z, Z_NO_FLUSH);
+        // With the last of the input, Z_FINISH: the whole output is at hand, so zlib need not
+        // keep a window of its own (allocated, and filled with a copy of the output).
+        result = inflate(&z, piece == left ? Z_FINISH : Z_NO_FLUSH);
         // The stream must end exactly with the data, having given exactly the size declared.
         if (result == Z_STREAM_END) {
             if (z.avail_in != 0 || left != piece) return false;
