@@ -242,7 +242,8 @@ bool ZipQuickReader::ReadEntries(const char* directory, std::uint32_t size, std:
         entry.compressedSize = Le32(at + 20);
         entry.size = Le32(at + 24);
         entry.nameLength = Le16(at + 28);
-        const std::size_t extraLength = Le16(at + 30);
+        entry.extraLength = Le16(at + 30);
+        const std::size_t extraLength = entry.extraLength;
         const std::size_t commentLength = Le16(at + 32);
         const std::uint16_t disk = Le16(at + 34);
         entry.localOffset = Le32(at + 42);
@@ -292,7 +293,9 @@ ZipQuickReader::Outcome ZipQuickReader::Copy(const Entry& entry, QBuffer& stream
     if (entry.method == kStored && entry.compressedSize != entry.size) return Outcome::Declined;
     if (entry.method == kDeflated && entry.compressedSize == 0) return Outcome::Declined;
 
-    const char* header = Bytes(entry.localOffset, kLocalHeaderSize);
+    // The header, and with it (when small) the name, extra fields and data that follow.
+    const std::size_t ahead = kLocalHeaderSize + entry.nameLength + entry.extraLength + entry.compressedSize + 16;
+    const char* header = Bytes(entry.localOffset, kLocalHeaderSize, ahead);
     if (!header || !HasMagic(header, '\x03', '\x04')) return Outcome::Declined;
     const std::uint64_t dataOffset = std::uint64_t{entry.localOffset} + kLocalHeaderSize + Le16(header + 26) + Le16(header + 28);
     const std::uint64_t dataEnd = dataOffset + entry.compressedSize;
@@ -321,9 +324,8 @@ ZipQuickReader::Outcome ZipQuickReader::Copy(const Entry& entry, QBuffer& stream
 bool ZipQuickReader::Decode(const Entry& entry, std::uint64_t dataOffset, char* out)
 {
     if (entry.method == kStored) {
-        const std::uint64_t tailEnd = m_tailOffset + m_tailSize;
-        if (dataOffset >= m_tailOffset && dataOffset + entry.size <= tailEnd)
-            std::memcpy(out, m_tail.get() + (dataOffset - m_tailOffset), entry.size);
+        if (const char* data = entry.size <= kChunk ? Bytes(dataOffset, entry.size) : nullptr)
+            std::memcpy(out, data, entry.size);
         else if (!ReadAt(m_descriptor, out, entry.size, dataOffset))
             return false;
     } else if (!Inflate(entry, dataOffset, out)) {
@@ -350,7 +352,7 @@ bool ZipQuickReader::Inflate(const Entry& entry, std::uint64_t dataOffset, char*
         // All at once when the data is in the tail already, otherwise a chunk at a time.
         const bool inTail = offset >= m_tailOffset && offset + left <= tailEnd;
         const std::size_t piece = inTail ? static_cast<std::size_t>(left) : static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-        const char* input = Bytes(offset, piece);
+        const char* input = Bytes(offset, piece, piece);
         if (!input) return false;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
         z.avail_in = static_cast<uInt>(piece);
@@ -383,10 +385,18 @@ bool ZipQuickReader::DescriptorAgrees(const Entry& entry, std::uint64_t descript
     return Le32(descriptor) == entry.crc && Le32(descriptor + 4) == entry.compressedSize && Le32(descriptor + 8) == entry.size;
 }
 
-const char* ZipQuickReader::Bytes(std::uint64_t offset, std::size_t size)
+const char* ZipQuickReader::Bytes(std::uint64_t offset, std::size_t size, std::size_t ahead)
 {
     if (offset >= m_tailOffset && offset + size <= m_tailOffset + m_tailSize) return m_tail.get() + (offset - m_tailOffset);
-    if (size > kChunk) return nullptr;
+    if (m_chunk && offset >= m_chunkOffset && offset + size <= m_chunkOffset + m_chunkSize)
+        return m_chunk.get() + (offset - m_chunkOffset);
+    if (size > kChunk || offset + size > m_fileSize) return nullptr;
     if (!m_chunk) m_chunk.reset(new char[kChunk]);
-    return ReadAt(m_descriptor, m_chunk.get(), size, offset) ? m_chunk.get() : nullptr;
+    // What the caller expects to want next comes in the same read, as far as the file goes.
+    const std::size_t wanted = std::min<std::uint64_t>(std::max(size, std::min(ahead, kChunk)), m_fileSize - offset);
+    m_chunkSize = 0;
+    if (!ReadAt(m_descriptor, m_chunk.get(), wanted, offset)) return nullptr;
+    m_chunkOffset = offset;
+    m_chunkSize = wanted;
+    return m_chunk.get();
 }

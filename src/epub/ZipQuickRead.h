@@ -41,6 +41,7 @@ private:
     struct Entry {
         const char* name;
         std::uint16_t nameLength;
+        std::uint16_t extraLength;
         std::uint16_t flags;
         std::uint16_t method;
         bool printable;  // printable ASCII, compared as it stands
@@ -57,9 +58,9 @@ private:
     bool Decode(const Entry& entry, std::uint64_t dataOffset, char* out);
     bool Inflate(const Entry& entry, std::uint64_t dataOffset, char* out);
     bool DescriptorAgrees(const Entry& entry, std::uint64_t descriptorOffset);
-    // The size bytes at offset, from the tail already read or read into the chunk buffer (size at
-    // most kChunk); nullptr when they cannot be read whole.
-    const char* Bytes(std::uint64_t offset, std::size_t size);
+    // The size bytes at offset, from the tail or the chunk already read, or else read into the
+    // chunk (size at most kChunk) with up to ahead bytes in all; nullptr when they cannot be read.
+    const char* Bytes(std::uint64_t offset, std::size_t size, std::size_t ahead = 0);
 
     static constexpr std::size_t kChunk = 64 * 1024;
 
@@ -74,4 +75,6 @@ private:
     std::uint64_t m_directoryOffset = 0;  // where the local headers and data must end
     std::vector<Entry> m_entries;
     std::unique_ptr<char[]> m_chunk;
+    std::uint64_t m_chunkOffset = 0;
+    std::size_t m_chunkSize = 0;
 };
