@@ -6,9 +6,12 @@
 #include "epub/TEpuB.h"
 #include "epub/ZipQuickRead.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using epubtest::TempFolder;
 using fixtures::Method;
@@ -345,6 +348,48 @@ TEST(ZipQuickReadTest, WritesOverTheStreamFromItsPositionAsLibzipDoes)
         }
         EXPECT_EQ(results[0], results[1]) << entry;
         EXPECT_EQ(positions[0], positions[1]) << entry;
+    }
+}
+
+TEST(ZipQuickReadTest, ABookOpenedByDescriptorIsTheFileOpenedWhereverItsPositionIs)
+{
+    // The quick reader reads the caller's descriptor; libzip (after a decline) a copy of it. Either
+    // way it is the file opened that is read, not what its path names by now, from any position.
+    TempFolder folder;
+    const QString path = folder.Path("book.epub");
+    const QString other = folder.Path("other.epub");
+    fixtures::BookSpec plain;
+    plain.title = QStringLiteral("Opened");
+    fixtures::WriteBook(path, plain);
+    std::vector<fixtures::ZipEntry> accented = fixtures::BookEntries(plain);
+    accented[0].name = QString::fromUtf8("\xC3\xA9.txt");  // a name flagged UTF-8 elsewhere is taken ...
+    fixtures::WriteZip(folder.Path("unusual.epub"), accented);
+    RawArchive spoilt;  // ... and a second end record signature is not
+    for (const fixtures::ZipEntry& entry : fixtures::BookEntries(plain)) {
+        RawEntry raw;
+        raw.name = entry.name.toUtf8();
+        raw.content = entry.data;
+        raw.method = entry.method == Method::Stored ? 0 : 8;
+        spoilt.entries.push_back(raw);
+    }
+    spoilt.comment = QByteArray("PK\x05\x06") + QByteArray(18, '\0');
+    ziptest::WriteFile(folder.Path("spoilt.epub"), spoilt.Bytes());
+
+    for (const QString& source : {path, folder.Path("unusual.epub"), folder.Path("spoilt.epub")}) {
+        SCOPED_TRACE(source.toStdString());
+        const int descriptor = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        fixtures::BookSpec replacement;
+        replacement.title = QStringLiteral("Replacement");
+        fixtures::WriteBook(other, replacement);
+        ASSERT_TRUE(QFile::remove(source));
+        ASSERT_TRUE(QFile::rename(other, source));
+        ASSERT_GE(::lseek(descriptor, 1234, SEEK_SET), 0);
+        TEpuB book;
+        book.Open(descriptor, source);
+        EXPECT_EQ(book.Title(), QStringLiteral("Opened"));
+        EXPECT_EQ(book.FileName(), source);
+        ::close(descriptor);
     }
 }
 
