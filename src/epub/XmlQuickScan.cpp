@@ -1,5 +1,7 @@
 #include "epub/XmlQuickScan.h"
 
+#include "epub/Utf8Sequence.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -133,31 +135,12 @@ private:
     // One UTF-8 encoded character beyond ASCII, stepped over when it is well-formed and plain.
     bool SkipMultiByte()
     {
+        // A lead byte below 0x80 is ASCII, which the callers take themselves.
         const auto* s = reinterpret_cast<const unsigned char*>(m_p);
-        const std::size_t left = static_cast<std::size_t>(m_end - m_p);
-        const unsigned char lead = s[0];
-        std::size_t length;
-        std::uint32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (left < length) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((s[i] & 0xC0) != 0x80) return false;
-            code = code << 6 | (s[i] & 0x3F);
-        }
-        static constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kShortest[length] || !PlainCharacter(code)) return false;
-        m_p += length;
+        if (s[0] < 0x80) return false;
+        const Utf8Sequence sequence = DecodeUtf8(s, static_cast<std::size_t>(m_end - m_p));
+        if (sequence.length == 0 || !PlainCharacter(sequence.point)) return false;
+        m_p += sequence.length;
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "organize/NativePath.h"
 
+#include "epub/Utf8Sequence.h"
+
 #include <QDir>
 
 #include <climits>
@@ -15,36 +17,6 @@ constexpr char16_t kRawLast = 0xDCFF;   // the byte 0xFF
 bool IsRaw(char16_t unit)
 {
     return unit >= kRawFirst && unit <= kRawLast;
-}
-
-// The length of the valid UTF-8 sequence at text (of up to left bytes), or 0 when there is none:
-// overlong forms, surrogates and code points past U+10FFFF are not valid.
-int ValidSequence(const unsigned char* text, qsizetype left)
-{
-    const unsigned char lead = text[0];
-    int length;
-    char32_t point;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (left < length) return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
-        point = point << 6 | (text[i] & 0x3F);
-    }
-    if (length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) return 0;
-    if (length == 4 && (point < 0x10000 || point > 0x10FFFF)) return 0;
-    return length;
 }
 
 }  // namespace
@@ -78,7 +50,7 @@ QString FromNative(const QByteArray& path)
             ++i;
             continue;
         }
-        const int length = ValidSequence(text + i, size - i);
+        const auto length = static_cast<qsizetype>(DecodeUtf8(text + i, static_cast<std::size_t>(size - i)).length);
         if (length > 0) {
             i += length;
             continue;
