@@ -1,5 +1,7 @@
 #include "epub/ZipQuickRead.h"
 
+#include "epub/Utf8Sequence.h"
+
 #include <QBuffer>
 #include <algorithm>
 #include <cerrno>
@@ -78,17 +80,11 @@ Text Classify(const char* text, std::size_t length)
             ++i;
             continue;
         }
-        if (c < 0xC2 || c > 0xF4) return Text::Other;  // a control character, a stray or overlong lead byte
-        const std::size_t extra = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        if (length - i <= extra) return Text::Other;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((u[i + k] & 0xC0) != 0x80) return Text::Other;
-        // No overlong forms, surrogates or code points past U+10FFFF.
-        if ((c == 0xE0 && u[i + 1] < 0xA0) || (c == 0xED && u[i + 1] >= 0xA0) || (c == 0xF0 && u[i + 1] < 0x90) ||
-            (c == 0xF4 && u[i + 1] >= 0x90))
-            return Text::Other;
+        if (c < 0x80) return Text::Other;  // a control character
+        const Utf8Sequence sequence = DecodeUtf8(u + i, length - i);
+        if (sequence.length == 0) return Text::Other;
         kind = Text::Utf8;
-        i += extra + 1;
+        i += sequence.length;
     }
     return kind;
 }
