@@ -110,19 +110,19 @@ public:
                 case ZipQuickReader::Outcome::Unreadable:
                     return false;
                 case ZipQuickReader::Outcome::Declined:
+                    // libzip goes on with the file already open, never with what the path names by now.
                     m_quick = false;
                     m_quickReader.reset();
-                    if (m_ownDescriptor >= 0) ::close(m_ownDescriptor);
-                    m_ownDescriptor = -1;
                     break;
                 }
             }
             if (!m_opened) {
                 m_opened = true;
                 int errorCode = 0;
-                if (m_descriptor >= 0) {
-                    // libzip closes the descriptor it is given once it has its own; the caller's stays.
-                    const int copy = ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+                const int descriptor = m_descriptor >= 0 ? m_descriptor : m_ownDescriptor;
+                if (descriptor >= 0) {
+                    // libzip closes the descriptor it is given once it has its own; ours stays.
+                    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
                     if (copy >= 0) {
                         m_archive = zip_fdopen(copy, ZIP_RDONLY, &errorCode);
                         if (!m_archive) ::close(copy);

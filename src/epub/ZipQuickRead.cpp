@@ -139,11 +139,12 @@ ZipQuickReader::~ZipQuickReader() = default;
 
 ZipQuickReader::Outcome ZipQuickReader::Extract(const QByteArray& entryPath, QBuffer& stream)
 {
-    if (m_state == State::Unread) m_state = ReadDirectory() ? State::Usable : State::Declined;
-    if (m_state == State::Declined) return Outcome::Declined;
     // A stored name that is not printable ASCII is decoded (as UTF-8 or CP437) before it is
     // compared; this reader only compares bytes, and an ASCII path can match only a printable name.
+    // Asked first, so that a path libzip must look for costs no read here.
     if (!IsAscii(entryPath.constData(), static_cast<std::size_t>(entryPath.size()))) return Outcome::Declined;
+    if (m_state == State::Unread) m_state = ReadDirectory() ? State::Usable : State::Declined;
+    if (m_state == State::Declined) return Outcome::Declined;
 
     const std::size_t length = static_cast<std::size_t>(entryPath.size());
     for (const Entry& entry : m_entries) {
