@@ -36,8 +36,13 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // How many rows beyond the current one are worth reading ahead.
-    int Depth() const { return static_cast<int>(m_workers.size()) + 1; }
+    // How many rows beyond the current one are worth reading ahead. The filing thread works in
+    // bursts (a folder to make, a journal line, a slow rename), and it shares the cores with the
+    // readers: with only a row or two queued, the readers ran dry during a burst and the pass
+    // went at the pace of the slower side in turn. Far enough ahead, they keep reading meanwhile.
+    // A book read ahead holds its file open until its turn, so the distance stays modest.
+    int Depth() const { return m_workers.empty() ? 0 : kRowsAhead; }
+    static constexpr int kRowsAhead = 64;
 
     // Queues path for reading, after what is queued already.
     void Want(const QString& path);
