@@ -55,6 +55,8 @@ constexpr qsizetype kMaxReadingOrder = 1'000'000;
 // reading order longer than kMaxReadingOrder.
 void GetXmlSpineList();
 void GetXmlManifestList01();
+// Raises exactly what GetXmlManifestList01 raises, and leaves ManifestList() empty.
+void CheckXmlManifestList();
 // The href of the manifest item named by the spine's toc attribute (the last item with that id);
 // when the spine names no toc, of the last item of the NCX media type (application/x-dtbncx+xml).
 // Raises EpubError without a manifest element.

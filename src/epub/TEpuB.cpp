@@ -313,7 +313,10 @@ void TEpuB::OpenSteps(EntryReader& archive, Contents contents)
     m_spine = SpineList();
 
     ManifestList().clear();
-    GetXmlManifestList01();
+    if (contents == Contents::Check)
+        CheckXmlManifestList();
+    else
+        GetXmlManifestList01();
     m_manifest = ManifestList();
 
     // Table of contents from the NCX, named relative to the package's folder.

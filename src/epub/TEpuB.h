@@ -30,9 +30,10 @@ public:
     // What Open reads of the table of contents.
     enum class Contents {
         Read,   // Toc() holds the NCX's entries
-        Check,  // the NCX is read only as far as opening depends on it (it must be well-formed
-                // and within the reader's limits), so that Open succeeds or fails exactly as
-                // with Read; Toc() stays empty. For callers that never look at the contents.
+        Check,  // the NCX and the reading order are read only as far as opening depends on
+                // them (the NCX must be well-formed and within the reader's limits, the reading
+                // order within its cap), so that Open succeeds or fails exactly as with Read;
+                // Toc() and Manifest() stay empty. For callers that never look at the contents.
     };
 
     // Reads the book at path. Fails only by throwing an exception derived from std::exception

@@ -3,6 +3,7 @@
 // does, with the same error, on every kind of input, since the organize pass files books by it.
 
 #include "EpubTestSupport.h"
+#include "epub/EpubXml.h"
 #include "epub/TEpuB.h"
 #include "epub/XmlDocument.h"
 
@@ -110,17 +111,17 @@ TEST(ContentsCheckTest, CheckingADocumentRaisesWhatLoadingItRaises)
     }
 }
 
-// Everything a book shows but its contents, as one text.
+// What a reader shows of a book, but for the contents (the table of contents and the reading
+// order, with the last page it gives), which a reader that files books leaves out.
 QStringList Shown(const TEpuB& book)
 {
     QStringList shown = {book.Loaded() ? "loaded" : "not loaded", book.Title(), book.Creator(), book.Publisher(),
                          book.Language(), book.Subject(), book.Date(), book.Source(), book.Description(),
                          book.Identifier(), book.Series(), book.SeriesIndex(), book.Isbn(), book.Version(),
                          book.CoverPath(), book.OpfPath(), book.OpfDir(),
-                         QString::number(book.ManifestItemCount()), QString::number(book.LastPage()),
-                         QString::number(book.CurrentPage())};
+                         QString::number(book.ManifestItemCount()), QString::number(book.CurrentPage())};
     shown << "subjects" << book.Subjects() << "titles" << book.Titles() << "creators" << book.Creators()
-          << "reading order" << book.Manifest() << "spine" << book.Spine();
+          << "spine" << book.Spine();
     return shown;
 }
 
@@ -168,6 +169,19 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
     tocAtRoot.manifest = "<item id=\"ncx\" href=\"../toc.ncx\"/><item id=\"c1\" href=\"c1.xhtml\"/>";
     Package noToc;
     noToc.spineAttributes = "";
+    // Every spine entry repeats all manifest items of its id: a spine of n entries naming an id
+    // that 1,000 items share asks for n thousand entries.
+    const auto sharedIds = [](qsizetype spineEntries) {
+        Package package;
+        package.manifest = "<item id=\"ncx\" href=\"toc.ncx\"/>";
+        for (int i = 0; i < 1000; ++i) package.manifest += "<item id=\"a\" href=\"a.xhtml\"/>";
+        package.spine.clear();
+        for (qsizetype i = 0; i < spineEntries; ++i) package.spine += "<itemref idref=\"a\"/>";
+        return package;
+    };
+    static_assert(kMaxReadingOrder % 1000 == 0);
+    const Package atCap = sharedIds(kMaxReadingOrder / 1000);
+    const Package beyondCap = sharedIds(kMaxReadingOrder / 1000 + 1);
 
     const BookCase cases[] = {
         {"a missing file", false, [](const TempFolder& f) { return f.Path("missing.epub"); }},
@@ -214,6 +228,9 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
              return Write(f, entries);
          }},
         {"a spine without toc", false, [=](const TempFolder& f) { return Write(f, Book(noToc.Text(), "<broken")); }},
+        {"a reading order at its cap", true, [=](const TempFolder& f) { return Write(f, Book(atCap.Text())); }},
+        {"a reading order one entry beyond its cap", false,
+         [=](const TempFolder& f) { return Write(f, Book(beyondCap.Text())); }},
         {"a median-shaped book", true, [=](const TempFolder& f) { return Generated(f, median); }},
         {"a heavy book with refined titles and creators", true, [=](const TempFolder& f) { return Generated(f, heavy); }},
         {"a package at the archive's root", false,
@@ -240,6 +257,7 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
         EXPECT_EQ(Shown(filing), Shown(full)) << c.what;
         EXPECT_EQ(reports, fullReports) << c.what;
         EXPECT_TRUE(filing.Toc().isEmpty()) << c.what;
+        EXPECT_TRUE(filing.Manifest().isEmpty()) << c.what;
     }
     SetMetadataErrorHook({});
 }
