@@ -215,6 +215,13 @@ echo
 printf '%-34s %8s s\n' "cp + sync ($books books)" "$cp_time"
 printf '%-34s %8s s   (%s x cp + sync; goal <= 1.15 median-shaped, <= 1.30 mixed; %s filed)\n' "varnok-cli organize (copy)" \
   "$org_copy_time" "$(ratio "$org_copy_time" "$cp_time")" "$filed"
+# The disk's speed drifts between rounds (cp + sync alone has varied two-fold in one run), and each
+# round's two copies meet the same moment of it: the ratio within each round, median and range.
+round_ratios=$(paste -d' ' <(printf '%s\n' "${org_copy_times[@]}") <(printf '%s\n' "${cp_times[@]}") |
+  awk '$2 > 0 { print $1 / $2 }' | sort -n |
+  awk '{ v[NR] = $1 } END { if (!NR) { print "n/a"; exit }
+    printf "%.2f (%.2f-%.2f)", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }')
+printf '%-34s %s x cp + sync\n' "  the same round by round" "$round_ratios"
 printf '%-34s %8s s\n' "mv ($books books)" "$mv_time"
 printf '%-34s %8s s   (%s x mv; goal <= 0.20 s for 2000 books; %s moved)\n' "varnok-cli organize --move" \
   "$org_move_time" "$(ratio "$org_move_time" "$mv_time")" "$moved"
