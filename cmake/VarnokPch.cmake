@@ -9,7 +9,6 @@ set(VARNOK_PCH_CORE
 set(VARNOK_PCH_TESTS ${VARNOK_PCH_CORE} <QTemporaryDir> <gtest/gtest.h>)
 set(VARNOK_PCH_WINDOW ${VARNOK_PCH_CORE} <QtWidgets>)
 
-# varnok_precompile(TARGET HEADER...): TARGET's files are compiled with HEADER... precompiled.
 # varnok_moc_file_without_pch(TARGET): for a TARGET whose sources include their own moc output
 # (every window test), the file that moc's output is otherwise gathered in stays empty; compiled
 # against the precompiled headers it still loads them, a few seconds each for nothing.
@@ -25,6 +24,7 @@ function(varnok_moc_file_without_pch target)
   set_source_files_properties("${autogen}/mocs_compilation.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# varnok_precompile(TARGET HEADER...): TARGET's files are compiled with HEADER... precompiled.
 function(varnok_precompile target)
   if(VARNOK_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
