@@ -219,18 +219,17 @@ void GetXmlManifestList01()
 
 void CheckXmlManifestList()
 {
-    const QStringList spine = SpineList();
-    if (spine.isEmpty()) return;
-    XmlNode* manifest = FindRootChild(QStringLiteral("manifest"));
-    if (!manifest) throw EpubError("The package document has no manifest element");
     // A spine entry adds at most one entry per id attribute of the manifest. While the spine
     // times those attributes stays within the cap, the list cannot outgrow it, and building it
-    // decides nothing; otherwise it is built, to fail exactly where the full reading fails.
-    const QString id = QStringLiteral("id");
-    qsizetype ids = 0;
-    for (const XmlNode* child : manifest->Children())
-        for (const XmlAttribute& attribute : child->Attributes()) ids += attribute.Name == id ? 1 : 0;
-    if (ids == 0 || spine.size() <= kMaxReadingOrder / ids) return;
+    // decides nothing; otherwise (or without a manifest) the full reading runs, to fail exactly
+    // where it fails.
+    if (const XmlNode* manifest = FindRootChild(QStringLiteral("manifest"))) {
+        const QString id = QStringLiteral("id");
+        qsizetype ids = 0;
+        for (const XmlNode* child : manifest->Children())
+            for (const XmlAttribute& attribute : child->Attributes()) ids += attribute.Name == id ? 1 : 0;
+        if (ids == 0 || SpineList().size() <= kMaxReadingOrder / ids) return;
+    }
     GetXmlManifestList01();
     ManifestList().clear();
 }

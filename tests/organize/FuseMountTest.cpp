@@ -11,8 +11,10 @@
 #include "RecordingRows.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -268,10 +270,8 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
     // slow run, the books in the collection no longer look like the ones the pass moved, and undo
     // rightly leaves them where they are, whole, rather than guess.
     const auto stampedByTheMove = [&](const JournalBook& book) {
-        struct stat now {};
-        if (GetParam() != FuseImage::Kind::Fat || ::stat(book.target.toLocal8Bit().constData(), &now) != 0) return false;
-        const qint64 ms = static_cast<qint64>(now.st_mtim.tv_sec) * 1000 + now.st_mtim.tv_nsec / 1000000;
-        return std::llabs(ms - book.mtimeMs) >= 2000;
+        const QDateTime now = QFileInfo(book.target).lastModified();
+        return GetParam() == FuseImage::Kind::Fat && now.isValid() && std::llabs(now.toMSecsSinceEpoch() - book.mtimeMs) >= 2000;
     };
     int stamped = 0;
     PassUndo undo(*record);
@@ -284,7 +284,9 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
         EXPECT_EQ(row.outcome, UndoOutcome::TakenBack) << row.book.target.toStdString() << ": " << FaultText(row.detail, true).toStdString();
     });
     EXPECT_EQ(summary.takenBack + stamped, movedCount);
-    if (stamped == 0) EXPECT_EQ(Contents(m_image->Root()), beforeMove);
+    if (stamped == 0) {
+        EXPECT_EQ(Contents(m_image->Root()), beforeMove);
+    }
     // Nothing of this program's is left on the stick.
     for (const QString& entry : TreeOf(m_image->Root())) EXPECT_FALSE(entry.contains(QStringLiteral(".varnok-"))) << entry.toStdString();
 }
