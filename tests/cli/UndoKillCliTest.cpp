@@ -56,12 +56,15 @@ protected:
         const QStringList names = QDir(folder).entryList({"*.jsonl"}, QDir::Files, QDir::Name);
         return names.isEmpty() ? QString() : folder + '/' + names.last();
     }
-    // Waits until the journal holds at least lines occurrences of what, or the process ends.
-    bool WaitFor(QProcess& process, const QByteArray& what, int lines) const
+    // Waits until the newest journal holds at least lines occurrences of what, or the process
+    // ends. A pass makes its journal only once it runs: until then the newest is an earlier
+    // pass's, which older names, so that its lines are not taken for the new pass's.
+    bool WaitFor(QProcess& process, const QByteArray& what, int lines, const QString& older = QString()) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && process.state() == QProcess::Running) {
-            if (!Journal().isEmpty() && ReadFile(Journal()).count(what) >= lines) return true;
+            const QString journal = Journal();
+            if (!journal.isEmpty() && journal != older && ReadFile(journal).count(what) >= lines) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
@@ -91,9 +94,10 @@ TEST_F(UndoKillCli, APassKilledAtAnyMomentIsUndoneCompletely)
 {
     for (const int filed : {1, 60, 140}) {
         SCOPED_TRACE(filed);
+        const QString earlier = Journal();
         std::unique_ptr<QProcess> pass = m_cli.Start({"organize", "--move", "--output", m_out, m_in});
         ASSERT_TRUE(pass->waitForStarted());
-        const bool reached = WaitFor(*pass, "\"type\":\"book\"", filed);
+        const bool reached = WaitFor(*pass, "\"type\":\"book\"", filed, earlier);
         Kill(*pass);
         if (!reached) GTEST_SKIP() << "the pass ended before the kill";
         UndoEverything();
