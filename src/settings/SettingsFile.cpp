@@ -197,7 +197,14 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
         if (loc.section >= 0) {
             if (lines[loc.lastContent].end.isEmpty())
                 lines[loc.lastContent].end = eol;
-            lines.insert(lines.begin() + loc.lastContent + 1, keyLine);
+            const auto at = lines.begin() + loc.lastContent + 1;
+            // In a file of lone CRs, an empty line ending in LF may follow (line ends can be
+            // mixed): a lone CR before it would be read back as one CR LF, and the empty line
+            // would be gone. The new line ends in CR LF there.
+            if (keyLine.end == u"\r" && at != lines.end() && at->text.isEmpty() && at->end.startsWith(u'\n'))
+                lines.insert(at, TextLine{keyLine.text, QStringLiteral("\r\n")});
+            else
+                lines.insert(at, keyLine);
         } else {
             if (!lines.empty() && lines.back().end.isEmpty())
                 lines.back().end = eol;

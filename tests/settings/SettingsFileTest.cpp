@@ -126,6 +126,9 @@ TEST_F(SettingsFileTest, MissingSectionOrKeyIsAdded)
         {"[kimeneti_mappa]\r\nkeep=1\r\n\r\n[other]\r\nDirectory=/no/\r\n",
          "[kimeneti_mappa]\r\nkeep=1\r\nDirectory=/x/\r\n\r\n[other]\r\nDirectory=/no/\r\n"},
         {"[kimeneti_mappa]", "[kimeneti_mappa]\r\nDirectory=/x/\r\n"},
+        // Lone CRs, then an empty line ending in LF: it stays an empty line of its own.
+        {"[kimeneti_mappa]\rkeep=1\n\n", "[kimeneti_mappa]\rkeep=1\nDirectory=/x/\r\n\n"},
+        {"[kimeneti_mappa]\rkeep=1\r\r", "[kimeneti_mappa]\rkeep=1\rDirectory=/x/\r\r"},
     };
     for (const auto& c : cases) {
         WriteBytes(ini, c.before);
