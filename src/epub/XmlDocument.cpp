@@ -5,6 +5,7 @@
 #include <expat.h>
 
 #include <QBuffer>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -162,22 +163,44 @@ void XmlDocument::ResetNames(std::size_t size)
 
 namespace {
 
-std::uint32_t NameHash(std::string_view name)
+// A name's first eight bytes (all of a shorter one, the rest zero) and its hash, salted as expat's
+// are so that a document cannot be made of names that all land on one slot.
+struct NameKey {
+    std::uint64_t head;
+    std::uint32_t hash;
+};
+
+NameKey KeyOf(std::string_view name)
 {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+    const std::size_t length = name.size();
+    std::uint64_t head = 0;
+    if (length >= 8) {
+        std::memcpy(&head, name.data(), 8);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    static const std::uint64_t salt = HashSalt();
+    std::uint64_t hash = ((head ^ salt) + length) * 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 8; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(name[i])) * 0x100000001B3ull;
+    return {head, static_cast<std::uint32_t>(hash >> 32)};
+}
+
+bool SameName(const std::string& key, std::uint64_t head, std::uint64_t keyHead, std::string_view name)
+{
+    if (key.size() != name.size() || head != keyHead) return false;
+    return name.size() <= 8 || std::memcmp(key.data() + 8, name.data() + 8, name.size() - 8) == 0;
 }
 
 }  // namespace
 
 QString XmlDocument::InternName(std::string_view name)
 {
-    const std::uint32_t hash = NameHash(name);
+    const NameKey key = KeyOf(name);
     const std::size_t mask = m_names.size() - 1;
-    std::size_t slot = hash & mask;
+    std::size_t slot = key.hash & mask;
     while (m_names[slot].used) {
-        if (m_names[slot].key == name) return m_names[slot].name;
+        const NameEntry& entry = m_names[slot];
+        if (SameName(entry.key, key.head, entry.head, name)) return entry.name;
         slot = (slot + 1) & mask;
     }
     if (2 * (m_nameCount + 1) > m_names.size()) {
@@ -186,15 +209,17 @@ QString XmlDocument::InternName(std::string_view name)
         const std::size_t wider = m_names.size() - 1;
         for (NameEntry& entry : old) {
             if (!entry.used) continue;
-            std::size_t to = NameHash(entry.key) & wider;
+            std::size_t to = entry.hash & wider;
             while (m_names[to].used) to = (to + 1) & wider;
             m_names[to] = std::move(entry);
         }
-        slot = hash & wider;
+        slot = key.hash & wider;
         while (m_names[slot].used) slot = (slot + 1) & wider;
     }
     NameEntry& entry = m_names[slot];
     entry.used = true;
+    entry.hash = key.hash;
+    entry.head = key.head;
     entry.key.assign(name.data(), name.size());
     entry.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     ++m_nameCount;
@@ -482,8 +507,19 @@ bool XmlDocument::QuickRead(const char* data, std::size_t size, bool keep)
     // Expat refuses a document this large before reading any of it.
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
     try {
-        XmlTreeBuilder builder(*this, keep);
-        if (QuickScanXml(data, size, builder)) return true;
+        // In what the quick reader takes, every node and attribute counted against the limits has
+        // a byte of its own (its '<' or '=', a byte of its text), every open element one of the
+        // nodes, and no text grows when it is decoded (what a reference or a line end stands for
+        // is never longer than it). A document no larger than the smallest limit is therefore
+        // within all of them, and checking it asks only whether the quick reader takes it: the
+        // nodes need not even be counted.
+        constexpr std::size_t kWithinEveryLimit = std::min({kMaxItems, kMaxTextBytes, kMaxDepth});
+        if (!keep && size <= kWithinEveryLimit) {
+            if (QuickCheckXml(data, size)) return true;
+        } else {
+            XmlTreeBuilder builder(*this, keep);
+            if (QuickScanXml(data, size, builder)) return true;
+        }
     } catch (const std::exception&) {
         // A limit passed, or memory ran out: expat reads it again and raises what it raises.
     }

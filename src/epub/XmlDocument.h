@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -121,11 +122,15 @@ private:
     XmlNode* m_root = nullptr;
 
     // Documents repeat a handful of names: one shared string per distinct name, in a small
-    // open-addressing table (names are short: a byte-wise hash and a probe cost less than the nodes
-    // and the division of a node map). Its size is a power of two, at most half full.
+    // open-addressing table (names are short: a hash and a probe cost less than the nodes and the
+    // division of a node map). Its size is a power of two, at most half full. A name is looked up
+    // once per element and attribute, so an entry is told by its length and first eight bytes,
+    // which are the whole of most names; only a longer one compares the rest.
     struct NameEntry {
         bool used = false;
-        std::string key;  // the name's UTF-8 bytes
+        std::uint32_t hash = 0;
+        std::uint64_t head = 0;  // the first eight bytes, or all of a shorter name and zeros
+        std::string key;         // the name's UTF-8 bytes
         QString name;
     };
     std::vector<NameEntry> m_names;

@@ -83,9 +83,12 @@ bool PlainCharacter(std::uint32_t code)
     return code <= 0x10FFFF;
 }
 
+// kReport: whether the events go to a sink. Without one the document is only checked, and nothing
+// is gathered for them.
+template <bool kReport>
 class Scanner {
 public:
-    Scanner(const char* data, std::size_t size, XmlEventSink& sink) : m_p(data), m_end(data + size), m_sink(sink) {}
+    Scanner(const char* data, std::size_t size, XmlEventSink* sink) : m_p(data), m_end(data + size), m_sink(sink) {}
 
     bool Run()
     {
@@ -289,9 +292,11 @@ private:
         ++m_p;
         std::string_view name;
         if (!Name(name)) return false;
-        m_tag.assign(name);
-        m_tag.push_back('\0');
-        m_offsets.clear();
+        if constexpr (kReport) {
+            m_tag.assign(name);
+            m_tag.push_back('\0');
+            m_offsets.clear();
+        }
         m_attributeNames.clear();
         bool empty = false;
         for (;;) {
@@ -317,26 +322,28 @@ private:
             if (!AtChar('=')) return false;
             ++m_p;
             SkipSpace();
-            m_offsets.push_back(m_tag.size());
-            m_tag.append(attribute);
-            m_tag.push_back('\0');
-            m_offsets.push_back(m_tag.size());
+            if constexpr (kReport) {
+                m_offsets.push_back(m_tag.size());
+                m_tag.append(attribute);
+                m_tag.push_back('\0');
+                m_offsets.push_back(m_tag.size());
+            }
             if (!AttributeValue()) return false;
         }
-        m_pointers.clear();
-        for (const std::size_t offset : m_offsets) m_pointers.push_back(m_tag.data() + offset);
-        m_pointers.push_back(nullptr);
-        m_sink.StartElement(m_tag.data(), m_pointers.data());
-        if (empty) {
-            m_sink.EndElement();
-        } else {
-            m_open.push_back(name);
+        if constexpr (kReport) {
+            m_pointers.clear();
+            for (const std::size_t offset : m_offsets) m_pointers.push_back(m_tag.data() + offset);
+            m_pointers.push_back(nullptr);
+            m_sink->StartElement(m_tag.data(), m_pointers.data());
+            if (empty) m_sink->EndElement();
         }
+        if (!empty) m_open.push_back(name);
         return true;
     }
 
     // The quoted value at m_p, normalised as a value of no declared type: each white-space
-    // character, and each CR LF pair, becomes one space; references are replaced.
+    // character, and each CR LF pair, becomes one space; references are replaced. Added to the
+    // tag when there is a sink, otherwise only checked.
     bool AttributeValue()
     {
         if (!AtChar('"') && !AtChar('\'')) return false;
@@ -344,27 +351,28 @@ private:
         for (;;) {
             const char* start = m_p;
             while (m_p < m_end && Is(*m_p, kAttribute) && *m_p != quote) ++m_p;
-            m_tag.append(start, static_cast<std::size_t>(m_p - start));
+            if constexpr (kReport) m_tag.append(start, static_cast<std::size_t>(m_p - start));
             if (m_p >= m_end) return false;
             const char c = *m_p;
             if (c == quote) {
                 ++m_p;
-                m_tag.push_back('\0');
+                if constexpr (kReport) m_tag.push_back('\0');
                 return true;
             }
             if (c == '\t' || c == '\n') {
-                m_tag.push_back(' ');
+                if constexpr (kReport) m_tag.push_back(' ');
                 ++m_p;
             } else if (c == '\r') {
-                m_tag.push_back(' ');
+                if constexpr (kReport) m_tag.push_back(' ');
                 ++m_p;
                 if (AtChar('\n')) ++m_p;
             } else if (c == '&') {
-                if (!Reference(m_tag)) return false;
+                m_scratch.clear();
+                if (!Reference(kReport ? m_tag : m_scratch)) return false;
             } else {
                 const char* character = m_p;
                 if (!SkipMultiByte()) return false;  // '<', a control character, a doubtful character
-                m_tag.append(character, static_cast<std::size_t>(m_p - character));
+                if constexpr (kReport) m_tag.append(character, static_cast<std::size_t>(m_p - character));
             }
         }
     }
@@ -378,7 +386,7 @@ private:
         if (!AtChar('>') || m_open.empty() || m_open.back() != name) return false;
         ++m_p;
         m_open.pop_back();
-        m_sink.EndElement();
+        if constexpr (kReport) m_sink->EndElement();
         return true;
     }
 
@@ -398,16 +406,16 @@ private:
                     break;
                 }
             }
-            if (m_p != start) m_sink.Text(start, static_cast<std::size_t>(m_p - start));
+            if (kReport && m_p != start) m_sink->Text(start, static_cast<std::size_t>(m_p - start));
             if (m_p >= m_end) return false;
             const char c = *m_p;
             if (c == '<') return true;
             if (c == '&') {
                 m_scratch.clear();
                 if (!Reference(m_scratch)) return false;
-                m_sink.Text(m_scratch.data(), m_scratch.size());
+                if constexpr (kReport) m_sink->Text(m_scratch.data(), m_scratch.size());
             } else if (c == '\r') {
-                m_sink.Text("\n", 1);
+                if constexpr (kReport) m_sink->Text("\n", 1);
                 ++m_p;
                 if (AtChar('\n')) ++m_p;
             } else {
@@ -437,7 +445,7 @@ private:
             m_scratch.append(start, static_cast<std::size_t>(m_p - start));
             if (At("-->")) {
                 m_p += 3;
-                if (report) m_sink.Comment(m_scratch.data(), m_scratch.size());
+                if (kReport && report) m_sink->Comment(m_scratch.data(), m_scratch.size());
                 return true;
             }
             if (!AtChar('\r')) return false;  // "--" inside, a control character, the end of the input
@@ -449,7 +457,7 @@ private:
 
     const char* m_p;
     const char* const m_end;
-    XmlEventSink& m_sink;
+    XmlEventSink* const m_sink;
     std::vector<std::string_view> m_open;  // names of the open elements, in the input
     std::string m_tag;  // the current start tag: name, then attribute names and values, each ending in NUL
     std::vector<std::size_t> m_offsets;
@@ -462,5 +470,10 @@ private:
 
 bool QuickScanXml(const char* data, std::size_t size, XmlEventSink& sink)
 {
-    return Scanner(data, size, sink).Run();
+    return Scanner<true>(data, size, &sink).Run();
+}
+
+bool QuickCheckXml(const char* data, std::size_t size)
+{
+    return Scanner<false>(data, size, nullptr).Run();
 }

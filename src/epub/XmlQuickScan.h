@@ -29,3 +29,5 @@ public:
 // some events of the document and its work must be thrown away. What the sink raises passes
 // through.
 bool QuickScanXml(const char* data, std::size_t size, XmlEventSink& sink);
+// Whether QuickScanXml would read the document whole, with nothing reported.
+bool QuickCheckXml(const char* data, std::size_t size);

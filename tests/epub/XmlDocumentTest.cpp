@@ -131,6 +131,16 @@ TEST(XmlDocumentTest, ManyDistinctNamesKeepTheirOwnNames)
         ASSERT_EQ(document.Root().Children().size(), 1u);
         EXPECT_EQ(document.Root().Children()[0]->Name(), "e7");
     }
+    // Names that share their first eight bytes, or are a prefix of one another.
+    document.Load(QByteArray("<abcdefgh><abcdefghij abcdefghik=\"1\" abcdefg=\"2\"/><abcdefghik/><abcdefgh/><abcdefg/></abcdefgh>"));
+    EXPECT_EQ(document.Root().Name(), "abcdefgh");
+    QStringList names;
+    for (const XmlNode* child : document.Root().Children()) names << child->Name();
+    EXPECT_EQ(names, QStringList({"abcdefghij", "abcdefghik", "abcdefgh", "abcdefg"}));
+    const auto& attributes = document.Root().Children()[0]->Attributes();
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].Name, "abcdefghik");
+    EXPECT_EQ(attributes[1].Name, "abcdefg");
 }
 
 TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)

@@ -62,10 +62,15 @@ public:
     int events = 0;
 };
 
+// Whether the quick reader takes the document. It must decide the same when it only checks the
+// document, reporting nothing, as when it reports every event.
 bool QuickReaderTakes(const QByteArray& input)
 {
     CountingSink sink;
-    return QuickScanXml(input.constData(), static_cast<std::size_t>(input.size()), sink);
+    const bool reported = QuickScanXml(input.constData(), static_cast<std::size_t>(input.size()), sink);
+    const bool checked = QuickCheckXml(input.constData(), static_cast<std::size_t>(input.size()));
+    EXPECT_EQ(checked, reported) << input.left(80).toStdString();
+    return reported;
 }
 
 struct Case {
