@@ -367,7 +367,7 @@ private:
                 ++m_p;
                 if (AtChar('\n')) ++m_p;
             } else if (c == '&') {
-                m_scratch.clear();
+                if constexpr (!kReport) m_scratch.clear();
                 if (!Reference(kReport ? m_tag : m_scratch)) return false;
             } else {
                 const char* character = m_p;
