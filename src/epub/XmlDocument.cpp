@@ -179,16 +179,9 @@ NameKey KeyOf(std::string_view name)
     } else {
         for (std::size_t i = 0; i < length; ++i) head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
     }
-    static const std::uint64_t salt = HashSalt();
-    std::uint64_t hash = ((head ^ salt) + length) * 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = ((head ^ HashSalt()) + length) * 0x9E3779B97F4A7C15ull;
     for (std::size_t i = 8; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(name[i])) * 0x100000001B3ull;
     return {head, static_cast<std::uint32_t>(hash >> 32)};
-}
-
-bool SameName(const std::string& key, std::uint64_t head, std::uint64_t keyHead, std::string_view name)
-{
-    if (key.size() != name.size() || head != keyHead) return false;
-    return name.size() <= 8 || std::memcmp(key.data() + 8, name.data() + 8, name.size() - 8) == 0;
 }
 
 }  // namespace
@@ -199,8 +192,11 @@ QString XmlDocument::InternName(std::string_view name)
     const std::size_t mask = m_names.size() - 1;
     std::size_t slot = key.hash & mask;
     while (m_names[slot].used) {
+        // The same length and first eight bytes; a longer name compares the rest.
         const NameEntry& entry = m_names[slot];
-        if (SameName(entry.key, key.head, entry.head, name)) return entry.name;
+        if (entry.head == key.head && entry.key.size() == name.size() &&
+            (name.size() <= 8 || std::memcmp(entry.key.data() + 8, name.data() + 8, name.size() - 8) == 0))
+            return entry.name;
         slot = (slot + 1) & mask;
     }
     if (2 * (m_nameCount + 1) > m_names.size()) {

@@ -193,7 +193,7 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
         const auto k = ParseKeyLine(text);
         text.replace(k->valueStart, k->valueEnd - k->valueStart, stored);
     } else {
-        const TextLine keyLine{key + u'=' + stored, eol};
+        TextLine keyLine{key + u'=' + stored, eol};
         if (loc.section >= 0) {
             if (lines[loc.lastContent].end.isEmpty())
                 lines[loc.lastContent].end = eol;
@@ -202,9 +202,8 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
             // mixed): a lone CR before it would be read back as one CR LF, and the empty line
             // would be gone. The new line ends in CR LF there.
             if (keyLine.end == u"\r" && at != lines.end() && at->text.isEmpty() && at->end.startsWith(u'\n'))
-                lines.insert(at, TextLine{keyLine.text, QStringLiteral("\r\n")});
-            else
-                lines.insert(at, keyLine);
+                keyLine.end = QStringLiteral("\r\n");
+            lines.insert(at, keyLine);
         } else {
             if (!lines.empty() && lines.back().end.isEmpty())
                 lines.back().end = eol;
