@@ -4,7 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# Only the two programs: the tests and benchmarks are test.sh's and bench/'s to build.
+if grep -q '^VARNOK_BUILD_GUI:BOOL=ON' build/CMakeCache.txt; then
+  cmake --build build --target varnok varnok-cli
+else
+  cmake --build build --target varnok-cli
+fi
 if [ -x build/bin/varnok ]; then
   exec build/bin/varnok "$@"
 fi

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded parts under
-# ThreadSanitizer. When clang is available, also builds the fuzz targets with
-# sanitizers and runs each briefly.
+# Installs what is missing, builds and runs the tests.
+#
+#   ./test.sh          the functional suite (unit, process, window and FUSE tests) on the build the
+#                      package is made from, then the Debian package's checks: the run for every
+#                      change, a few minutes
+#   ./test.sh --full   all of that, then the whole suite again under AddressSanitizer and
+#                      UndefinedBehaviorSanitizer, the threaded parts under ThreadSanitizer, and
+#                      every fuzz target (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps
+
+full=no
+for arg in "$@"; do
+  case $arg in
+    --full) full=yes ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "test.sh: unknown argument $arg (--full or nothing)" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$full" = yes ]; then
+  ./scripts/install-deps --full
+else
+  ./scripts/install-deps
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are not tests; bench/'s scripts build them in folders of their own.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BUILD_BENCH=OFF >/dev/null
+echo "== build (at ${SECONDS}s)"
 cmake --build build -j "$jobs"
+echo "== suite (at ${SECONDS}s)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
@@ -26,8 +47,7 @@ fi
 # target (programs, libraries, tests), in a build folder of its own. A report of any process, also
 # of a program a test starts and whose end it does not check, fails the run: every report goes to
 # a file of its own, and the files are shown at the end. Optimised lightly and with line tables
-# only, which builds in a fraction of the time of a full debug build. VARNOK_SANITIZED_SUITE=0
-# leaves this and the ThreadSanitizer run out (for a quick local run; CI runs both).
+# only, which builds in a fraction of the time of a full debug build.
 show_reports() {
   local reports=$1
   compgen -G "$reports/*" >/dev/null || return 0
@@ -79,12 +99,13 @@ thread_suite() {
   return "$status"
 }
 
-if [ "${VARNOK_SANITIZED_SUITE:-1}" = 1 ]; then
-  sanitized_suite
-  thread_suite
-else
-  echo "== sanitized suites skipped (VARNOK_SANITIZED_SUITE=0)"
+if [ "$full" = no ]; then
+  echo "== all tests passed in ${SECONDS}s (./test.sh --full adds the sanitizers and fuzzing)"
+  exit 0
 fi
+
+sanitized_suite
+thread_suite
 
 # clang with its libFuzzer and sanitizer runtimes: probe with an empty fuzz target.
 fuzzing_available() {
@@ -113,21 +134,35 @@ if [ "$fuzz" = yes ]; then
     -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
   seconds=${VARNOK_FUZZ_SECONDS:-20}
+  # The two targets that hold the quick ZIP and XML readers against libzip and expat guard the
+  # readers every book goes through; they get longer, and start from every input kept so far.
+  differential_seconds=${VARNOK_FUZZ_DIFFERENTIAL_SECONDS:-45}
   # As many targets at a time as there are cores; each one's last lines are shown when it ends,
-  # and a finding in any of them fails the run.
+  # and a finding in any of them fails the run. What a run learns is kept: the inputs that reach
+  # code the seeds do not are minimised into fuzz/seeds/ (libFuzzer's -merge=1 adds only those),
+  # to be committed with the change, so that the next run starts where this one ended.
   fuzz_one() {
-    local fuzzer=$1 name corpus seeds=() dictionary=()
+    local fuzzer=$1 name corpus seeds time=$seconds dictionary=()
     name=$(basename "$fuzzer")
     corpus="build-fuzz/corpus/$name"
-    mkdir -p "$corpus"
-    [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+    seeds="fuzz/seeds/$name"
+    mkdir -p "$corpus" "$seeds"
+    case $name in fuzz_zip_entries|fuzz_xml_document) time=$differential_seconds ;; esac
     # A target's dictionary (the tokens of its format) lets the fuzzer reach past the syntax sooner.
     [ -f "fuzz/$name.dict" ] && dictionary=(-dict="fuzz/$name.dict")
     local status=0
-    "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" "$corpus" "${seeds[@]}" \
+    "$fuzzer" -max_total_time="$time" -rss_limit_mb=2048 -print_final_stats=1 "${dictionary[@]}" "$corpus" "$seeds" \
       >"build-fuzz/$name.log" 2>&1 || status=$?
-    echo "-- $name for ${seconds}s: exit $status"
+    echo "-- $name for ${time}s: exit $status"
     tail -n 12 "build-fuzz/$name.log"
+    if [ "$status" = 0 ]; then
+      local before after
+      before=$(find "$seeds" -type f | wc -l)
+      "$fuzzer" -merge=1 -rss_limit_mb=2048 "$seeds" "$corpus" >"build-fuzz/$name.merge.log" 2>&1 ||
+        { echo "-- $name: keeping what it learnt failed"; tail -n 5 "build-fuzz/$name.merge.log"; }
+      after=$(find "$seeds" -type f | wc -l)
+      [ "$after" = "$before" ] || echo "-- $name: $((after - before)) new inputs kept in $seeds"
+    fi
     return "$status"
   }
   running=() failed=0

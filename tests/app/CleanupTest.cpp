@@ -1,6 +1,7 @@
 // The empty-folder cleanup of the output folder and its confirmation.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -59,5 +60,5 @@ void CleanupTest::cleanupConfirmation()
     QCOMPARE(form->RzStatusPane2->text(), removes ? QStringLiteral("Kész") : QString());
 }
 
-QTEST_MAIN(CleanupTest)
+VARNOK_WINDOW_TEST(CleanupTest)
 #include "CleanupTest.moc"

@@ -2,6 +2,7 @@
 // not keep the program alive.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 #include "app/Splash.h"
@@ -115,5 +116,5 @@ void ClosingTest::absurdFilesDoNotStopTheStart()
     QVERIFY(env.SettingsFileContent().contains("Directory="));
 }
 
-QTEST_MAIN(ClosingTest)
+VARNOK_WINDOW_TEST(ClosingTest)
 #include "ClosingTest.moc"

@@ -2,6 +2,7 @@
 // it any other way is not taken for a choice.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 #include "app/Dialogs.h"
 
 #include <QApplication>
@@ -151,5 +152,5 @@ void DialogsTest::textsShowAsWritten()
     if (kind == 1) QVERIFY(displayed.contains(QStringLiteral("Törlés jováhagyása")));
 }
 
-QTEST_MAIN(DialogsTest)
+VARNOK_WINDOW_TEST(DialogsTest)
 #include "DialogsTest.moc"

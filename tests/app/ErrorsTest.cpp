@@ -2,6 +2,7 @@
 // reader's own error reports.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 #include "epub/MetadataErrorHook.h"
@@ -55,5 +56,5 @@ void ErrorsTest::readerErrorsGoToMessageBox()
     QCOMPARE(shown[0].text, QStringLiteral("Hiba\r\nbroken metadata"));
 }
 
-QTEST_MAIN(ErrorsTest)
+VARNOK_WINDOW_TEST(ErrorsTest)
 #include "ErrorsTest.moc"

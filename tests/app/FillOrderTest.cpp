@@ -3,6 +3,7 @@
 // real books.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/BookItem.h"
 #include "app/FileList.h"
@@ -110,5 +111,5 @@ void FillOrderTest::rowsInViewAreFilledBeforeTheRowsAbove()
     }
 }
 
-QTEST_MAIN(FillOrderTest)
+VARNOK_WINDOW_TEST(FillOrderTest)
 #include "FillOrderTest.moc"

@@ -2,6 +2,7 @@
 // process through the per-user local server.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "shell/PathMessage.h"
 #include "app/Splash.h"
@@ -406,5 +407,5 @@ void IntakeTest::fileNamesShowAsWritten()
     QCOMPARE(duringPass, name);
 }
 
-QTEST_MAIN(IntakeTest)
+VARNOK_WINDOW_TEST(IntakeTest)
 #include "IntakeTest.moc"

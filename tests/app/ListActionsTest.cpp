@@ -2,6 +2,7 @@
 // of a row may be edited in place.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -169,5 +170,5 @@ void ListActionsTest::columnsShareTheWidth()
     QCOMPARE(header->sectionSize(0), fitted);
 }
 
-QTEST_MAIN(ListActionsTest)
+VARNOK_WINDOW_TEST(ListActionsTest)
 #include "ListActionsTest.moc"

@@ -3,6 +3,7 @@
 // the book files left byte for byte as they were; the details pane beside the list.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/BookItem.h"
 #include "app/DetailsPane.h"
@@ -466,5 +467,5 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
     QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
-QTEST_MAIN(MetadataTest)
+VARNOK_WINDOW_TEST(MetadataTest)
 #include "MetadataTest.moc"

@@ -2,6 +2,7 @@
 // the output folder the pass uses, a failed flush, display-rate event handling, and move.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 #include "app/EventPump.h"
@@ -368,5 +369,5 @@ void OrganizeRunTest::moveChosenInMenu()
     QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
-QTEST_MAIN(OrganizeRunTest)
+VARNOK_WINDOW_TEST(OrganizeRunTest)
 #include "OrganizeRunTest.moc"

@@ -2,6 +2,7 @@
 // written to the settings at shutdown.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -143,5 +144,5 @@ void OutputFolderTest::shutdownWritesSettings()
                  (env.Root() + QLatin1Char('/') + stored).toUtf8() + "\r\n");
 }
 
-QTEST_MAIN(OutputFolderTest)
+VARNOK_WINDOW_TEST(OutputFolderTest)
 #include "OutputFolderTest.moc"

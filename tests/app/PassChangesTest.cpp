@@ -2,6 +2,7 @@
 // changed options, another output folder, a second start.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -181,5 +182,5 @@ void PassChangesTest::undoAndCleanUpDuringPassArePassedOver()
     QCOMPARE(shown[1].text, QStringLiteral("Visszavonva: 3"));
 }
 
-QTEST_MAIN(PassChangesTest)
+VARNOK_WINDOW_TEST(PassChangesTest)
 #include "PassChangesTest.moc"

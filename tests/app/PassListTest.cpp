@@ -3,6 +3,7 @@
 // a let-in lasts; each row's change reported to the list's listeners once.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/FileList.h"
 #include "app/ListPace.h"
@@ -214,5 +215,5 @@ void PassListTest::eachRowReportedOnce()
     }
 }
 
-QTEST_MAIN(PassListTest)
+VARNOK_WINDOW_TEST(PassListTest)
 #include "PassListTest.moc"

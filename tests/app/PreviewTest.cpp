@@ -1,6 +1,7 @@
 // The preview: what a pass would do, row by row, with nothing touched; start then files.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -137,5 +138,5 @@ void PreviewTest::stoppedPreviewSaysWhereItStopped()
     for (int row = 1; row < 3; ++row) QCOMPARE(RowImage(*form, row), 2);
 }
 
-QTEST_MAIN(PreviewTest)
+VARNOK_WINDOW_TEST(PreviewTest)
 #include "PreviewTest.moc"

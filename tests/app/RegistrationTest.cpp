@@ -2,6 +2,7 @@
 // nonzero result shown as the system error, and a foreign prefix refused in the window's language.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 #include "ScopedEnv.h"
 
 #include "app/Controls.h"
@@ -243,5 +244,5 @@ void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised()
                                 + QString::fromUtf8(said) + QStringLiteral("\n\n") + hint);
 }
 
-QTEST_MAIN(RegistrationTest)
+VARNOK_WINDOW_TEST(RegistrationTest)
 #include "RegistrationTest.moc"

@@ -2,6 +2,7 @@
 // stored output folder, placement, favourites and the command-line argument, eng.lng.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 #include "ScopedEnv.h"
 
 #include "app/Controls.h"
@@ -468,7 +469,7 @@ void StartupTest::shippedLanguageFileCoversEveryKey()
     }
 }
 
-QTEST_MAIN(StartupTest)
+VARNOK_WINDOW_TEST(StartupTest)
 // Logout or `kill` ends the real program through its ordinary shutdown, which stores the output
 // folder (here gaining the "/" it got at start).
 void StartupTest::terminationSignalClosesAndSaves_data()

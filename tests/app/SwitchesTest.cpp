@@ -2,6 +2,7 @@
 // no-folders box over the level boxes, and the stacking buttons.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -90,5 +91,5 @@ void SwitchesTest::stackingSwitch()
     QCOMPARE(form->size(), size);
 }
 
-QTEST_MAIN(SwitchesTest)
+VARNOK_WINDOW_TEST(SwitchesTest)
 #include "SwitchesTest.moc"

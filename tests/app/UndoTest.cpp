@@ -1,6 +1,7 @@
 // Taking back the last pass from the context menu, and the warning when a pass keeps no journal.
 
 #include "AppTestSupport.h"
+#include "WindowTests.h"
 
 #include "app/Controls.h"
 
@@ -251,5 +252,5 @@ void UndoTest::passWithoutJournalSaysSo()
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
 }
 
-QTEST_MAIN(UndoTest)
+VARNOK_WINDOW_TEST(UndoTest)
 #include "UndoTest.moc"
