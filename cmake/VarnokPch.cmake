@@ -7,7 +7,13 @@ set(VARNOK_PCH_CORE
   <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QString>
   <QStringList> <functional> <memory> <optional> <string> <vector>)
 set(VARNOK_PCH_TESTS ${VARNOK_PCH_CORE} <QTemporaryDir> <gtest/gtest.h>)
-set(VARNOK_PCH_WINDOW ${VARNOK_PCH_CORE} <QtWidgets>)
+# The widgets the window's files use most, rather than all of <QtWidgets>: the whole module made a
+# precompiled header of some 370 MB, which every file of the window loads (and ccache hashes) once.
+set(VARNOK_PCH_WINDOW ${VARNOK_PCH_CORE}
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QGroupBox> <QHeaderView> <QLabel> <QLineEdit>
+  <QMainWindow> <QMenu> <QMessageBox> <QPainter> <QProgressBar> <QPushButton> <QScrollBar>
+  <QSplitter> <QStatusBar> <QStyledItemDelegate> <QTimer> <QToolBar> <QToolButton> <QTreeWidget>
+  <QVBoxLayout>)
 
 # varnok_moc_file_without_pch(TARGET): for a TARGET whose sources include their own moc output
 # (every window test), the file that moc's output is otherwise gathered in stays empty; compiled

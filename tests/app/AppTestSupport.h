@@ -8,7 +8,6 @@
 #include "app/MainWindow.h"
 
 #include <QString>
-#include <QtWidgets>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
