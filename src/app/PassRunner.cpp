@@ -101,7 +101,7 @@ void PassRunner::Start(Mode mode)
     pace.reset();
     const bool english = m_window.IsEnglish();
     // A stop says where it stopped; the rows after it are as they were.
-    const bool stopped = m_window.StopRequested() && m_tally.handled < count;
+    const bool stopped = (m_window.StopRequested() || pass.Journal().Failed()) && m_tally.handled < count;
     m_status.rowPane->setText(m_tally.Summary(mode == Mode::Preview, english));
     m_status.namePane->setText(stopped ? StoppedAtText(m_tally.handled, count, english)
                                        : Text(mode == Mode::Preview ? Msg::PreviewComplete : Msg::Ready));
@@ -109,9 +109,10 @@ void PassRunner::Start(Mode mode)
     // The rows stay as they are: the files are there, but the system could not confirm that
     // they reached the disk.
     if (!flushed) Dialogs::Message(m_window.DialogParent(), qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
-    // The books are filed; only taking them back later is not possible.
+    // The books filed before the journal failed are recorded; the row it could not record and
+    // the rows after it are as they were.
     if (pass.Journal().Failed())
-        Dialogs::Message(m_window.DialogParent(), Message(Msg::PassCannotBeUndone, m_window.IsEnglish(),
+        Dialogs::Message(m_window.DialogParent(), Message(Msg::PassStoppedNoJournal, m_window.IsEnglish(),
                                  FaultText(pass.Journal().Error(), m_window.IsEnglish())),
                          Dialogs::Icon::Warning);
 }

@@ -75,14 +75,15 @@ void ShowStayed(QTreeWidgetItem* item, const UndoRow& row, bool english)
 
 void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatus& status)
 {
-    QString error;
-    const std::optional<PassRecord> record = LastUndoablePass(JournalFolder(), &error, english);
+    QStringList passedOver;
+    const std::optional<PassRecord> record = LastUndoablePass(JournalFolder(), &passedOver, english);
+    // A journal that cannot be read is passed over for an older one, and named.
+    QStringList said;
+    for (const QString& error : std::as_const(passedOver)) said << Message(Msg::JournalPassedOver, english, error);
     if (!record) {
-        // A journal that cannot be read is named, never passed over for an older one.
-        if (!error.isEmpty())
-            Dialogs::Message(parent, error, Dialogs::Icon::Warning);
-        else
-            Dialogs::Message(parent, Message(Msg::NoPassToUndo, english));
+        said << Message(Msg::NoPassToUndo, english);
+        Dialogs::Message(parent, said.join(QLatin1Char('\n')),
+                         passedOver.isEmpty() ? Dialogs::Icon::None : Dialogs::Icon::Warning);
         return;
     }
 
@@ -94,6 +95,7 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
     Dialogs::Request request;
     request.instruction = Message(Msg::UndoLastPass, english);
     request.text = UndoQuestion(*record, english);
+    if (!said.isEmpty()) request.text += QStringLiteral("\n\n") + said.join(QLatin1Char('\n'));
     request.icon = Dialogs::Icon::Information;
     request.buttons = {{Message(Msg::UndoButton, english), Dialogs::kYes},
                        {Message(Msg::CancelButton, english), Dialogs::kNo}};

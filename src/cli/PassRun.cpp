@@ -89,7 +89,10 @@ PassSummary RunPass(const PassRequest& request)
     if (!summary.flushed)
         Complain(request.command, Tr("a másolatok lemezre írása sikertelen", "writing the copies to disk failed"));
     if (pass.Journal().Failed())
-        Complain(request.command, Tr("ez a művelet nem vonható vissza: %1", "this pass cannot be undone: %1")
+        Complain(request.command, Tr("a napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek "
+                                     "visszavonhatók: %1",
+                                     "the journal cannot be written, so the pass stopped; the books filed before "
+                                     "can be undone: %1")
                                       .arg(FaultText(pass.Journal().Error(), EnglishMessages())));
     return summary;
 }

@@ -95,11 +95,13 @@ protected:
         const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
         QString journal;
         if (args.isEmpty()) {
-            QString error;
-            const std::optional<PassRecord> record = LastUndoablePass(JournalFolder(), &error, english);
+            QStringList passedOver;
+            const std::optional<PassRecord> record = LastUndoablePass(JournalFolder(), &passedOver, english);
+            // A journal that cannot be read is passed over for an older one, and named.
+            for (const QString& error : std::as_const(passedOver))
+                Complain(Message(Msg::JournalPassedOver, english, error));
             if (!record) {
-                // A journal that cannot be read is named, never passed over for an older one.
-                Complain(error.isEmpty() ? Tr("nincs visszavonható rendezés", "there is no pass to undo") : error);
+                Complain(Tr("nincs visszavonható rendezés", "there is no pass to undo"));
                 return kFailure;
             }
             journal = record->path;

@@ -5,8 +5,11 @@
 #include "Interrupt.h"
 #include "PassRun.h"
 
+#include "epub/ArchiveCheck.h"
+#include "organize/FileChecks.h"
 #include "organize/NativePath.h"
 #include "organize/OrganizePass.h"
+#include "organize/TargetPath.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>
@@ -155,12 +158,45 @@ void WatchSession::Forget(const QString& path)
     m_seen.remove(path);
 }
 
-void WatchSession::FileBatch(const QStringList& books)
+QStringList WatchSession::Finished(const QStringList& books)
+{
+    QStringList finished;
+    for (const QString& path : books) {
+        if (!HasEpubExtension(path)) {
+            finished << path;
+            continue;
+        }
+        const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            finished << path;  // the pass says what is wrong with it
+            continue;
+        }
+        // Its writer's close brings it back.
+        const bool written = OtherWriters(fd) == OpenWriters::Some;
+        // Its writer's next piece brings it back: until then it is as it was, and a search passes
+        // it over too.
+        const bool whole = written || !DamagedEntry(fd);
+        ::close(fd);
+        if (written) continue;
+        if (!whole) {
+            m_seen.insert(path, Seen{FileStamp::Of(st), OutcomeCode(Outcome::Unreadable)});
+            continue;
+        }
+        finished << path;
+    }
+    return finished;
+}
+
+void WatchSession::FileBatch(const QStringList& arrived)
 {
     if (g_organizeInterrupted != 0) {
         m_loop.quit();
         return;
     }
+    const QStringList books = Finished(arrived);
+    if (books.isEmpty()) return;
     PassRequest request;
     request.command = kCommand;
     request.outputFolder = m_plan.outputFolder;

@@ -52,6 +52,10 @@ private:
     // A book met by a search: it waits unless it is as it was when last handled.
     void Take(const QString& path, const struct stat& st, qint64 changedSinceMs);
     void FileBatch(const QStringList& books);
+    // The books of a batch that are whole and that no process writes any more. The others wait:
+    // one still open for writing until it is closed, one whose entries do not read whole until it
+    // changes (a download that writes its pieces out of order, closing the file between them).
+    QStringList Finished(const QStringList& books);
     // One desktop notification for a batch: filed books, and books that failed (outcomes 2, 4).
     void Notify(int filed, int failed);
     // A root is not there any more: it is awaited.

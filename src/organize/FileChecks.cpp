@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,4 +64,16 @@ ExistingFile CompareWithExisting(const QString& book, const QString& existing)
             return ExistingFile::DifferentFile;
         if (nx == 0) return ExistingFile::SameBook;
     }
+}
+
+OpenWriters OtherWriters(int descriptor)
+{
+    // The system refuses a read lease while any process has the file open for writing; the lease
+    // is given back at once. A writer that opens the file in between makes the system signal the
+    // lease holder: SIGURG, which does nothing unless handled, rather than SIGIO, which would end
+    // this process.
+    if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0) return OpenWriters::Unknown;
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? OpenWriters::Some : OpenWriters::Unknown;
+    ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    return OpenWriters::None;
 }

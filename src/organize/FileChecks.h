@@ -1,6 +1,6 @@
 #pragma once
-// A question the window asks when a pass found a book's target name taken: does the file that
-// stands there hold that same book?
+// Questions asked of the files a pass meets: is a book still being written, and does the file
+// that stands at a book's target hold that same book?
 
 #include <QString>
 
@@ -10,6 +10,14 @@ enum class ExistingFile {
     DifferentFile,  // another file that happens to have the book's name
     Unknown,        // either file cannot be read (or nothing stands there)
 };
+
+// Whether some process has the file open for writing, asked of a descriptor open for reading.
+enum class OpenWriters {
+    None,
+    Some,     // a download, say, that is still being written
+    Unknown,  // the system cannot tell: a file of another user, some network and FUSE file systems
+};
+OpenWriters OtherWriters(int descriptor);
 
 // Compares two files byte for byte; the sizes first, so that files of different sizes are never
 // read.

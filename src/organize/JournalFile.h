@@ -27,14 +27,27 @@ struct PassRecord {
     bool PartlyUndone() const;
 };
 
+// What the reader takes of a journal. A book line holds two paths and a few numbers, some hundred
+// bytes; a pass of a million books writes well under a gigabyte.
+struct JournalReadLimits {
+    qint64 lineBytes = 1024 * 1024;
+    qint64 fileBytes = qint64(2) * 1024 * 1024 * 1024;
+    qint64 readBytes = 64 * 1024;  // read at a time
+};
+void SetJournalReadLimitsForTesting(const JournalReadLimits& limits);
+JournalReadLimits CurrentJournalReadLimits();
+
 // Reads a journal from its content. A last line without its line break is left out (cutOff); any
 // other line that is not what a journal holds makes it unreadable: nullopt, with error saying
 // which line and why in the language english chooses.
 std::optional<PassRecord> ParseJournal(const QByteArray& content, const QString& path, QString* error = nullptr,
                                        bool english = true);
 
-// The same, read from the file at path.
+// The same, read from the file at path, a piece at a time: never more than a line of it is held.
+// A journal that is no regular file, or goes past the limits, cannot be read.
 std::optional<PassRecord> ReadJournal(const QString& path, QString* error = nullptr, bool english = true);
+// The same from a descriptor open on the journal (read from its start, whatever its position).
+std::optional<PassRecord> ReadJournalFrom(int fd, const QString& path, QString* error = nullptr, bool english = true);
 
 // Whether a pass (or an undo) is working on the journal at path now: it holds the journal's lock.
 bool JournalInUse(const QString& path);
@@ -49,8 +62,8 @@ struct JournalListing {
 // Every journal in folder, readable or not, newest first.
 QList<JournalListing> ListJournals(const QString& folder = JournalFolder(), bool english = true);
 
-// The newest journal in folder that has not been undone. A journal that cannot be read is never
-// passed over for an older one: nullopt with error naming it. nullopt with error empty: there is
-// nothing to undo.
-std::optional<PassRecord> LastUndoablePass(const QString& folder = JournalFolder(), QString* error = nullptr,
+// The newest journal in folder that has not been undone; nullopt when there is nothing to undo. A
+// journal that cannot be read is passed over for an older one, but never in silence: passedOver
+// gets what reading it said (its path and why), newest first.
+std::optional<PassRecord> LastUndoablePass(const QString& folder = JournalFolder(), QStringList* passedOver = nullptr,
                                            bool english = true);

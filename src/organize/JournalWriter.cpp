@@ -178,31 +178,6 @@ JournalWriter::Opened JournalWriter::Open(const QString& path, bool wait, bool* 
     return Opened::Locked;
 }
 
-bool JournalWriter::ReadAll(QByteArray& content)
-{
-    content.clear();
-    if (m_fd < 0) return false;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
-        Fail(Msg::FaultOpenJournal, m_path, errno);
-        return false;
-    }
-    content.resize(static_cast<qsizetype>(st.st_size));
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::pread(m_fd, content.data() + done, static_cast<size_t>(content.size() - done), done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            Fail(Msg::FaultOpenJournal, m_path, errno);
-            return false;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    content.truncate(done);
-    return true;
-}
-
 bool JournalWriter::Append(const QByteArray& lines)
 {
     if (m_fd < 0 || Failed()) return false;
@@ -211,7 +186,14 @@ bool JournalWriter::Append(const QByteArray& lines)
         const ssize_t written = ::write(m_fd, lines.constData() + done, static_cast<size_t>(lines.size() - done));
         if (written < 0) {
             if (errno == EINTR) continue;
-            Fail(Msg::FaultWriteJournal, m_path, errno);
+            const int error = errno;
+            Fail(Msg::FaultWriteJournal, m_path, error);
+            // A full disk takes part of a line: what was written of it goes again, so that the
+            // journal ends on a whole line and undo reads it as its pass left it.
+            if (done > 0) {
+                struct stat st;
+                if (::fstat(m_fd, &st) == 0 && st.st_size >= done) (void)::ftruncate(m_fd, st.st_size - done);
+            }
             return false;
         }
         done += written;

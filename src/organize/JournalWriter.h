@@ -29,12 +29,13 @@ public:
     // report Busy. When Busy, undoRunning tells whether the holder is an undo rather than a pass.
     Opened Open(const QString& path, bool wait, bool* undoRunning = nullptr);
 
-    // The whole file as it is now (a journal is small: a line per book).
-    bool ReadAll(QByteArray& content);
+    // The open journal, for reading it (ReadJournalFrom); -1 when none is open.
+    int Descriptor() const { return m_fd; }
 
     // Writes the lines (each ending in "\n") at the end of the journal, in one write where the
-    // system allows. After a failed write nothing more is written: the file may end in half a
-    // line, and the journal stays readable up to it.
+    // system allows. After a failed write nothing more is written, and what the failed call wrote
+    // of its lines is cut off again where the system allows: the journal ends on the whole lines
+    // before it (after a kill mid-write it may still end in half a line, which readers leave out).
     bool Append(const QByteArray& lines);
 
     // Cuts the file to size bytes: only to drop a last line that a crash cut off.

@@ -1,6 +1,7 @@
 #include "organize/OrganizePass.h"
 
 #include "epub/MetadataErrorHook.h"
+#include "organize/FileChecks.h"
 #include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/ReadAhead.h"
@@ -105,6 +106,15 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
         result.detail = book.fault.IsEmpty() ? book.error : FaultText(book.fault, m_english);
         return result;
     }
+    // A book that another program still writes (a download) is not taken: what is read or
+    // copied now is not the book it becomes, and a move would leave its writer a file that is
+    // gone. The next pass, once it is closed, files it.
+    if (OtherWriters(book.source.Descriptor()) == OpenWriters::Some) {
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = Message(Msg::FaultSourceBeingWritten, m_english);
+        return result;
+    }
     return FileBook(std::move(result), edits.AppliedTo(book.meta), edits, book.source, options);
 }
 
@@ -133,20 +143,27 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     // From here on the output column shows where the book went, or would have gone.
     result.displaySet = true;
     result.display = CollapseSeparatorPairs(target);
+    // A name that counts as the same may be spelt otherwise on disk ("Herbert - Dune.epub" for
+    // "HERBERT - DUNE.epub"): the row names the file that is there.
+    auto alreadyThere = [&] {
+        result.target = m_outputDir + placement.relativeFolder + placement.atTarget.name;
+        result.display = CollapseSeparatorPairs(result.target);
+        return finish(Outcome::TargetExists);
+    };
     switch (placement.atTarget.kind) {
     case TargetFolders::Kind::File: {
-        // A name that counts as the same: the book is already there, unless what is there is a
-        // reservation that a killed pass left behind, which this pass clears and files over.
+        // The book is already there, unless what is there is a reservation that a killed pass
+        // left behind, which this pass clears and files over.
         const QString at = placement.folder + placement.atTarget.name;
-        if (WhatIsAt(Native(at)) != AtName::StaleReservation) return finish(Outcome::TargetExists);
+        if (WhatIsAt(Native(at)) != AtName::StaleReservation) return alreadyThere();
         if (!m_dryRun) {
-            if (!ClearStaleReservation(Native(at))) return finish(Outcome::TargetExists);
+            if (!ClearStaleReservation(Native(at))) return alreadyThere();
             m_folders.Removed(at);
         }
         break;
     }
     case TargetFolders::Kind::LinkToFolder:
-        return finish(Outcome::TargetExists);
+        return alreadyThere();
     case TargetFolders::Kind::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
         // to a name a folder holds is what fails.
@@ -176,10 +193,18 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         return finish(Outcome::Done);
     }
 
+    // Nothing is made or transferred that the journal does not know of: a journal that cannot be
+    // written (a full disk, say) stops the pass at this row, which stays as it was, and every book
+    // filed before it can still be taken back.
+    auto journalStopped = [&] {
+        result.stopped = true;
+        return result;
+    };
     m_journal->SetPass(m_outputDir, options);
     for (const QString& folder : placement.missing) {
         bool made = false;
         m_journal->RecordFolder(folder);
+        if (m_journal->Failed()) return journalStopped();
         if (const int error = MakeFolder(Native(folder), made); error != 0) {
             result.displaySet = false;
             result.display.clear();
@@ -206,6 +231,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     if (!DescribeSource(source, entry))
         return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultReadSource, {}, errno}, m_english));
     const int recorded = m_journal->BeginBook(entry);
+    if (recorded < 0) return journalStopped();
     AfterStep("book recorded");
     // The book is copied from the file its metadata was read from.
     const TransferResult transfer = options.Move ? MoveNoReplace(book, target,

@@ -42,8 +42,9 @@ struct RowResult {
                               // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
     QStringList createdFolders;  // folders this row created, outermost first, each ending in "/"
-    bool stopped = false;  // the transfer was called off midway (SetTransferCancelFlag): nothing
-                           // was filed and Run() ends without reporting the row
+    bool stopped = false;  // the transfer was called off midway (SetTransferCancelFlag), or the
+                           // journal could not record the book: nothing was filed and Run() ends
+                           // without reporting the row
 };
 
 // What a pass needs from whoever owns the rows.
@@ -91,7 +92,8 @@ public:
     int FlushError() const { return m_flushError; }
 
     // The record of this pass, for undo: it begins with the first book filed (a dry run files
-    // none). When it cannot be written the pass goes on but cannot be undone: Journal().Failed().
+    // none). When it cannot be written the pass stops before the book it could not record:
+    // Journal().Failed() says so, and the books filed before can be undone.
     PassJournal& Journal() { return *m_journal; }
     // Where the journal goes; before the first book only. Default: JournalFolder().
     void SetJournalFolder(const QString& folder) { m_journal = std::make_unique<PassJournal>(folder); }

@@ -118,10 +118,8 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
     case JournalWriter::Opened::Failed:
         return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
     }
-    QByteArray content;
-    if (!writer.ReadAll(content)) return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
     QString error;
-    const std::optional<PassRecord> record = ParseJournal(content, m_path, &error, m_english);
+    const std::optional<PassRecord> record = ReadJournalFrom(writer.Descriptor(), m_path, &error, m_english);
     if (!record) return stop(UndoSummary::Stop::Unreadable, error);
     if (record->cutOff) {
         // The line a crash cut off recorded a book whose transfer never began: it goes, so that

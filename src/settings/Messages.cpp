@@ -40,7 +40,8 @@ constexpr Pair kPairs[] = {
     {u": ugyanez a könyv már ott van", u": the same book is there already"},
     {u": egy másik fájl áll ott ugyanezzel a névvel", u": a different file of the same name is there"},
     {u": egy korábbi sor könyve kerülne oda", u": an earlier row would file a book there"},
-    {u"Ez a művelet nem vonható vissza: %s", u"This pass cannot be undone: %s"},
+    {u"A napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek visszavonhatók: %s",
+     u"The journal cannot be written, so the pass stopped; the books filed before can be undone: %s"},
     {u"Nincs visszavonható művelet", u"There is no pass to undo"},
     {u"Utolsó művelet visszavonása", u"Undo last pass"},
     {u"Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?", u"Take back the %3 books copied to %2 at %1?"},
@@ -109,9 +110,14 @@ constexpr Pair kPairs[] = {
     {u"a rendezés visszavonása már folyik", u"an undo of this pass is running already"},
     {u"a hivatkozás nem hozható létre újra", u"cannot make the link again"},
     {u"Hátravan: %s", u"Left: %s"},
+    {u"hosszabb bármely naplósornál", u"longer than any journal line"},
+    {u"a napló nagyobb %s bájtnál", u"the journal is larger than %s bytes"},
+    {u"nem közönséges fájl", u"not a regular file"},
+    {u"kihagyva, mert nem olvasható: %s", u"passed over, since it cannot be read: %s"},
+    {u"a könyvet egy másik program még írja", u"another program is still writing the book"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::UndoLeft) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultSourceBeingWritten) + 1,
               "every message needs its pair");
 
 }  // namespace

@@ -31,7 +31,7 @@ enum class Msg {
     ExistsSameBook,             // added to the status of outcome 3: the file there is this book
     ExistsDifferentFile,        // ... the file there is another file of the same name
     ExistsByEarlierRow,         // ... in a preview: an earlier row would file a book there
-    PassCannotBeUndone,         // the pass's journal could not be written; "%s" says why
+    PassStoppedNoJournal,       // the pass stopped: its journal could not be written; "%s" says why
     NoPassToUndo,
     UndoLastPass,               // the undo question: title
     UndoCopiedBooks,            // its text for a copy pass: "%1" when, "%2" the output folder, "%3" how many
@@ -101,6 +101,11 @@ enum class Msg {
     UndoStillRunning,           // undo refused: another undo of the journal is running
     FaultMakeLink,
     UndoLeft,                   // the books an undo could not finish with: "%s" the number
+    FaultJournalLineTooLong,    // a journal line past the reader's limit (after FaultJournalLine)
+    FaultJournalTooLarge,       // a journal past the reader's limit; "%s": the limit in bytes
+    FaultJournalNotAFile,       // a journal that is no regular file (a device, a pipe)
+    JournalPassedOver,          // a journal that cannot be read is left aside; "%s": the journal and why
+    FaultSourceBeingWritten,    // another process has the book open for writing
 };
 
 // The text of a message in the language chosen by english.

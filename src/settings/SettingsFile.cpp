@@ -192,6 +192,10 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
         QString& text = lines[loc.key].text;
         const auto k = ParseKeyLine(text);
         text.replace(k->valueStart, k->valueEnd - k->valueStart, stored);
+        // The blanks a line was laid out with count against the limit as well: where they would
+        // take the new value past it, the line is written without them, so that it reads back.
+        if (LineTooLong(text))
+            text = key + u'=' + stored;
     } else {
         TextLine keyLine{key + u'=' + stored, eol};
         if (loc.section >= 0) {

@@ -227,7 +227,8 @@ void UndoTest::undoQuestionNamesThePass()
     for (int row = 1; row <= books; ++row) QCOMPARE(RowImage(*form, row), 11);
 }
 
-// A journal that cannot be written stops nothing; the window says that the pass cannot be undone.
+// A journal that cannot be written stops the pass before a book it cannot record; the window says
+// why, and where it stopped.
 void UndoTest::passWithoutJournalSaysSo()
 {
     AppTestEnv env;
@@ -240,16 +241,18 @@ void UndoTest::passWithoutJournalSaysSo()
 
     form->RzToolButton1->click();
 
-    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
-    QVERIFY(QFileInfo(RowOutput(*form, 0)).isFile());
+    QVERIFY(RowStatus(*form, 0) != QStringLiteral("Ok"));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, Dialogs::Icon::Warning);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Ez a művelet nem vonható vissza: ")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.startsWith(
+                 QStringLiteral("A napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek visszavonhatók: ")),
+             qPrintable(shown[0].text));
     // The reason is in the window's language as well; only the system's own words stay as they are.
     QVERIFY2(shown[0].text.contains(QStringLiteral("nem hozható létre a naplómappa: ") + stateFile), qPrintable(shown[0].text));
     QVERIFY2(!shown[0].text.contains(QStringLiteral("cannot")), qPrintable(shown[0].text));
-    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Leállítva: 0 / 1"));
 }
 
 VARNOK_WINDOW_TEST(UndoTest)

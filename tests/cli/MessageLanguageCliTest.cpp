@@ -100,7 +100,8 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
              Lock(base + QStringLiteral("/state"));
              return Prepared{{QStringLiteral("organize"), QStringLiteral("--output"), base + QStringLiteral("/out"), book},
                              base + QStringLiteral("/state"),
-                             QStringLiteral("varnok-cli organize: this pass cannot be undone: cannot create the journal "
+                             QStringLiteral("varnok-cli organize: the journal cannot be written, so the pass stopped; "
+                                            "the books filed before can be undone: cannot create the journal "
                                             "folder %1/state/Varnok/journal: %2")
                                  .arg(base, QString::fromLocal8Bit(std::strerror(EACCES)))};
          }},

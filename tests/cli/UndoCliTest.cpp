@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace clitest;
 using namespace testsupport;
 
@@ -226,17 +229,93 @@ TEST_F(UndoTest, JournalsAreListedNewestFirstAndOnlyPassesThatFileBooksWriteOne)
     EXPECT_GE(newest[0], oldest[0]);
 }
 
-TEST_F(UndoTest, AJournalThatCannotBeWrittenDoesNotStopThePass)
+// A journal that never ends (a link to a device) or one far past any real pass is read only as far
+// as the reader's limits, named, and passed over: the real pass is still listed and undone.
+TEST_F(UndoTest, AnEndlessOrHugeJournalIsNamedAndPassedOver)
 {
     const QString book = Book("a.epub", "Alpha", "C");
+    const QByteArray bytes = ReadFile(book);
+    const CliRun pass = m_cli.Run({"organize", "--move", "--output", m_out, book});
+    ASSERT_EQ(pass.exitCode, 0) << pass.err.toStdString();
+    const QString folder = m_cli.StateHome() + "/Varnok/journal/";
+    // Names that sort after the pass's own: the newest.
+    const QString endless = folder + "29990101-000000-000-1.jsonl";
+    const QString huge = folder + "29990101-000000-000-2.jsonl";
+    ASSERT_TRUE(QFile::link("/dev/zero", endless));
+    {
+        // Sparse: four gigabytes of nothing, without a line break.
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(4) << 30));
+    }
+
+    const CliRun list = m_cli.Run({"undo", "--list", "--json"});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    ASSERT_EQ(list.Lines().size(), 3) << list.out.toStdString();
+    QStringList errors;
+    for (const QString& line : list.Lines()) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (object.value("state").toString() == "unreadable") errors << object.value("error").toString();
+        else EXPECT_EQ(object.value("state").toString(), "can-be-undone") << line.toStdString();
+    }
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.contains(huge + ": line 1: longer than any journal line")) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.contains(endless + ": not a regular file")) << errors.join('\n').toStdString();
+
+    const CliRun undo = m_cli.Run({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_TRUE(undo.out.startsWith("1\tmoved back\t")) << undo.out.toStdString();
+    EXPECT_EQ(ReadFile(book), bytes);
+    EXPECT_TRUE(undo.err.contains("varnok-cli undo: passed over, since it cannot be read: " + huge + ": line 1: "))
+        << undo.err.toStdString();
+    EXPECT_TRUE(undo.err.contains(endless)) << undo.err.toStdString();
+}
+
+TEST_F(UndoTest, AJournalThatCannotBeMadeStopsThePassBeforeItsFirstBook)
+{
+    const QString book = Book("a.epub", "Alpha", "C");
+    const QByteArray bytes = ReadFile(book);
     WriteFile(m_dir.filePath("state-file"), "not a folder");
     m_cli.SetEnvironment("XDG_STATE_HOME", m_dir.filePath("state-file"));
-    const CliRun pass = m_cli.Run({"organize", "--output", m_out, book});
-    EXPECT_EQ(pass.exitCode, 0) << "every book was filed";
-    EXPECT_TRUE(pass.out.startsWith("1\t"));
-    EXPECT_TRUE(Exists(m_out + "/C/C - Alpha.epub"));
-    EXPECT_TRUE(pass.err.startsWith("varnok-cli organize: this pass cannot be undone: ")) << pass.err.toStdString();
+    const CliRun pass = m_cli.Run({"organize", "--move", "--output", m_out, book});
+    EXPECT_EQ(pass.exitCode, 1);
+    EXPECT_EQ(pass.out, "") << "the book was not reached";
+    EXPECT_EQ(ReadFile(book), bytes);
+    EXPECT_FALSE(Exists(m_out + "/C")) << "no folder is made that the journal does not know of";
+    EXPECT_TRUE(pass.err.startsWith("varnok-cli organize: the journal cannot be written, so the pass stopped; "
+                                    "the books filed before can be undone: "))
+        << pass.err.toStdString();
     EXPECT_EQ(pass.err.count('\n'), 1);
+}
+
+// The journal's disk fills up midway through a move: the pass stops at the first book it cannot
+// record, with the reason and a failure exit, and undo takes back every book it did move.
+TEST_F(UndoTest, AFullJournalDiskStopsThePassAndUndoTakesBackEveryBookItMoved)
+{
+    // One page of a memory file system holds the journal's first dozen lines or so.
+    ScratchMount state(m_cli.StateHome(), 4096);
+    if (!state.Ok()) GTEST_SKIP() << state.Why().toStdString();
+    constexpr int kBooks = 40;
+    for (int i = 0; i < kBooks; ++i) Book(QString("b%1.epub").arg(i, 2, 10, QChar('0')), QString("Title %1").arg(i), "C");
+    const QMap<QString, QByteArray> before = Snapshot(m_in);
+
+    const CliRun pass = m_cli.Run({"organize", "--move", "--output", m_out, m_in});
+    EXPECT_EQ(pass.exitCode, 1);
+    EXPECT_TRUE(pass.err.contains("the journal cannot be written, so the pass stopped")) << pass.err.toStdString();
+    EXPECT_TRUE(pass.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << pass.err.toStdString();
+    const int filed = int(pass.Lines().size());
+    EXPECT_GT(filed, 0);
+    EXPECT_LT(filed, kBooks) << "the pass went on without its journal";
+    for (const QString& line : pass.Lines()) EXPECT_TRUE(line.startsWith("1\t")) << line.toStdString();
+    EXPECT_EQ(int(Snapshot(m_in).size()), kBooks - filed) << "every book not reported is where it was";
+
+    // Once there is room again, undo has room for its own lines.
+    ASSERT_TRUE(state.Resize(1024 * 1024));
+    const CliRun undo = m_cli.Run({"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_EQ(int(undo.Lines().size()), filed) << undo.out.toStdString();
+    EXPECT_EQ(Snapshot(m_in), before);
+    EXPECT_FALSE(Exists(m_out + "/C"));
 }
 
 }  // namespace

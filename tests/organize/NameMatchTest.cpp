@@ -56,8 +56,9 @@ TEST_F(NameMatchTest, ANameEqualAfterNfcAndCaseFoldingIsTheExistingEntry)
         {"no match: the folder is made as the book spells it", {}, kCaps, "Egri csillagok", Outcome::Done,
          kCaps + "/" + kCaps + " - Egri csillagok.epub", {kCaps, kCaps + "/" + kCaps + " - Egri csillagok.epub"}},
         {"a file in the way of the folder level", {kNfc}, kCaps, "Egri csillagok", Outcome::Unreadable, {}, {kNfc}},
+        // The row names the file that is there, as it is spelt on disk.
         {"a target differing only in case and form exists", {kNfc + "/" + kNfc + " - Egri csillagok.epub"}, kCaps,
-         "EGRI CSILLAGOK", Outcome::TargetExists, kNfc + "/" + kCaps + " - EGRI CSILLAGOK.epub",
+         "EGRI CSILLAGOK", Outcome::TargetExists, kNfc + "/" + kNfc + " - Egri csillagok.epub",
          {kNfc, kNfc + "/" + kNfc + " - Egri csillagok.epub"}},
     };
     int round = 0;
@@ -124,7 +125,9 @@ TEST_F(NameMatchTest, TwoRowsWhoseTargetsDifferOnlyInCaseFileOneBook)
         EXPECT_EQ(pass.OrganizeFile(first, options).outcome, Outcome::Done);
         const RowResult again = pass.OrganizeFile(second, options);
         EXPECT_EQ(again.outcome, Outcome::TargetExists);
-        EXPECT_EQ(again.target, out + kNfc + "/" + kCaps + " - EGRI CSILLAGOK.epub");
+        // The row names the file the earlier row filed (or would file).
+        EXPECT_EQ(again.target, out + kNfc + "/" + kNfc + " - Egri csillagok.epub");
+        EXPECT_EQ(again.display, again.target);
         if (!dryRun) {
             EXPECT_EQ(TreeOf(out), (QStringList{kNfc, kNfc + "/" + kNfc + " - Egri csillagok.epub"}));
         }

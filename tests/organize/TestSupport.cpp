@@ -99,6 +99,13 @@ bool ScratchMount::RemountReadOnly()
            && ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool ScratchMount::Resize(qint64 sizeBytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(sizeBytes);
+    return m_mounted
+           && ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT, options.constData()) == 0;
+}
+
 namespace {
 
 bool CapGet(__user_cap_data_struct (&data)[2])

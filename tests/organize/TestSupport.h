@@ -28,6 +28,8 @@ public:
     bool Ok() const { return m_mounted; }
     QString Why() const { return m_why; }
     bool RemountReadOnly();
+    // Gives the file system room again after it was filled.
+    bool Resize(qint64 sizeBytes);
 
 private:
     QString m_mountPoint;

@@ -218,9 +218,17 @@ TEST(UndoJournal, BooksOfADriveThatIsNotThereWaitForIt)
     EXPECT_TRUE(Exists(library.Path("out/C/C - B.epub")));
 }
 
-// A journal that cannot be read stops undo, naming it; an older pass is never taken back instead.
-TEST(UndoJournal, AJournalThatCannotBeReadIsNamedAndNothingElseIsUndone)
+// A journal that cannot be read is named and passed over: the older pass is the last one to undo.
+// Undo of that journal itself refuses and leaves it as it was.
+TEST(UndoJournal, AJournalThatCannotBeReadIsNamedAndPassedOver)
 {
+    // Small enough for a line of the test to pass it.
+    const JournalReadLimits limits = CurrentJournalReadLimits();
+    SetJournalReadLimitsForTesting({4096, limits.fileBytes, limits.readBytes});
+    struct Restore {
+        JournalReadLimits limits;
+        ~Restore() { SetJournalReadLimitsForTesting(limits); }
+    } restore{limits};
     struct Damage {
         const char* name;
         std::function<QByteArray(QByteArray)> change;
@@ -232,6 +240,11 @@ TEST(UndoJournal, AJournalThatCannotBeReadIsNamedAndNothingElseIsUndone)
         {"an unknown line type", [](QByteArray j) { return j + "{\"type\":\"later\"}\n"; }, "unknown line type 'later'"},
         {"an undo line for no book", [](QByteArray j) { return j + "{\"book\":9,\"reason\":\"moved-back\",\"type\":\"undo\"}\n"; },
          "no such book in the journal"},
+        {"a line past the reader's limit",
+         [](QByteArray j) { return j + "{\"type\":\"folder\",\"path\":\"/" + QByteArray(5000, 'x') + "\"}\n"; },
+         ": longer than any journal line"},
+        {"a last line without its end past the reader's limit", [](QByteArray j) { return j + QByteArray(5000, 'x'); },
+         ": longer than any journal line"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -247,15 +260,24 @@ TEST(UndoJournal, AJournalThatCannotBeReadIsNamedAndNothingElseIsUndone)
         WriteFile(library.LastJournal(), damage.change(content));
         const Tree before = library.Snapshot();
 
-        QString error;
-        EXPECT_FALSE(LastUndoablePass(library.Journals(), &error));
-        EXPECT_TRUE(error.startsWith(library.LastJournal() + ": ")) << error.toStdString();
-        EXPECT_TRUE(error.contains(damage.says)) << error.toStdString();
+        QStringList passedOver;
+        const std::optional<PassRecord> last = LastUndoablePass(library.Journals(), &passedOver);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->path, olderJournal);
+        ASSERT_EQ(passedOver.size(), 1);
+        EXPECT_TRUE(passedOver[0].startsWith(library.LastJournal() + ": ")) << passedOver[0].toStdString();
+        EXPECT_TRUE(passedOver[0].contains(damage.says)) << passedOver[0].toStdString();
+        // The listing names it with the same reason, beside the pass it can still show.
+        const QList<JournalListing> listed = ListJournals(library.Journals());
+        ASSERT_EQ(listed.size(), 2);
+        EXPECT_FALSE(listed[0].record);
+        EXPECT_EQ(listed[0].error, passedOver[0]);
+        EXPECT_TRUE(listed[1].record);
         const UndoSummary summary = library.Undo();
         EXPECT_EQ(summary.stopped, UndoSummary::Stop::Unreadable);
+        EXPECT_TRUE(summary.error.contains(damage.says)) << summary.error.toStdString();
         EXPECT_EQ(library.Snapshot(), before);
         EXPECT_EQ(ReadFile(library.LastJournal()), damage.change(content)) << "left as it was";
-        // The older pass can still be named.
         EXPECT_TRUE(library.Undo(nullptr, olderJournal).AllTakenBack());
     }
 }

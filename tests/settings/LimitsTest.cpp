@@ -127,6 +127,16 @@ TEST_F(LimitsTest, SettingsFilePastTheLimitIsReadInPartAndKept)
     EXPECT_EQ(LoadSettings(dataDir, &problem), "/new/");
     EXPECT_EQ(problem, "Cannot read " + ini + ": line 2 longer than 64 characters is passed over");
 
+    // A folder line laid out with blanks: where they would take the new folder past the line
+    // limit, the line loses them, and the folder reads back.
+    const QByteArray padded = "[kimeneti_mappa]\r\nDirectory = " + QByteArray(40, '\t') + "/a/\r\n;after\r\n";
+    WriteBytes(ini, padded);
+    EXPECT_EQ(LoadSettings(dataDir, &problem), "/a/");
+    SaveSettings(dataDir, "/" + QString(16, 'p') + "/");
+    EXPECT_EQ(ReadBytes(ini), "[kimeneti_mappa]\r\nDirectory=/" + QByteArray(16, 'p') + "/\r\n;after\r\n");
+    EXPECT_EQ(LoadSettings(dataDir, &problem), "/" + QString(16, 'p') + "/");
+    EXPECT_EQ(problem, "");
+
     // What the next start could not read back is not written.
     const QByteArray before = ReadBytes(ini);
     EXPECT_THROW(SaveSettings(dataDir, "/" + QString(60, 'w') + "/"), std::runtime_error);
