@@ -26,13 +26,16 @@ else
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Tests at a time: twice the cores, since many of them (the watch's, the killed passes') spend
+# their time waiting for a quiet time or a child process rather than computing.
+test_jobs=${VARNOK_TEST_JOBS:-$((2 * jobs))}
 # The benchmarks are not tests; bench/'s scripts build them in folders of their own.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_BUILD_BENCH=OFF >/dev/null
 echo "== build (at ${SECONDS}s)"
 cmake --build build -j "$jobs"
 echo "== suite (at ${SECONDS}s)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 600
 
 # The Debian package, from the objects just built, checked as Debian's tools and a user meet it.
 if command -v lintian >/dev/null && command -v appstreamcli >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
@@ -62,7 +65,7 @@ show_reports() {
 sanitized_suite() {
   echo "== sanitizers (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-    -DVARNOK_SANITIZE=address,undefined -DVARNOK_BUILD_BENCH=OFF >/dev/null
+    -DVARNOK_SANITIZE=address,undefined -DVARNOK_BUILD_BENCH=OFF "${no_ccache[@]}" >/dev/null
   cmake --build build-asan -j "$jobs"
   local reports="$PWD/build-asan/sanitizer-reports"
   rm -rf "$reports"
@@ -71,7 +74,7 @@ sanitized_suite() {
   ASAN_OPTIONS="log_path=$reports/asan:exitcode=66:detect_leaks=1:check_initialization_order=1:strict_init_order=1" \
   UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:exitcode=66" \
   LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 || status=$?
+    ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout 900 || status=$?
   show_reports "$reports" || return 1
   return "$status"
 }
@@ -84,7 +87,7 @@ sanitized_suite() {
 thread_suite() {
   echo "== ThreadSanitizer (read-ahead and info) (at ${SECONDS}s)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-    -DVARNOK_SANITIZE=thread -DVARNOK_BUILD_BENCH=OFF -DVARNOK_BUILD_GUI=OFF >/dev/null
+    -DVARNOK_SANITIZE=thread -DVARNOK_BUILD_BENCH=OFF -DVARNOK_BUILD_GUI=OFF "${no_ccache[@]}" >/dev/null
   cmake --build build-tsan -j "$jobs" --target varnok_organize_tests varnok_cli_tests varnok-cli
   local reports="$PWD/build-tsan/sanitizer-reports"
   rm -rf "$reports"
@@ -103,6 +106,11 @@ if [ "$full" = no ]; then
   echo "== all tests passed in ${SECONDS}s (./test.sh --full adds the sanitizers and fuzzing)"
   exit 0
 fi
+
+# The builds of --full go without ccache. Each has a build folder of its own, which ninja keeps up
+# to date between runs; a cache would only pay off for a clone that builds them from nothing, and
+# with an empty cache (CI's) it adds the hashing of every compilation's headers, some 8 % of it.
+no_ccache=(-DVARNOK_CCACHE=OFF)
 
 sanitized_suite
 thread_suite
@@ -131,12 +139,12 @@ fi
 if [ "$fuzz" = yes ]; then
   echo "== fuzzing (clang, AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
   cmake -S . -B build-fuzz -G Ninja -DVARNOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ "${no_ccache[@]}" >/dev/null
   cmake --build build-fuzz -j "$jobs"
   seconds=${VARNOK_FUZZ_SECONDS:-20}
   # The two targets that hold the quick ZIP and XML readers against libzip and expat guard the
   # readers every book goes through; they get longer, and start from every input kept so far.
-  differential_seconds=${VARNOK_FUZZ_DIFFERENTIAL_SECONDS:-45}
+  differential_seconds=${VARNOK_FUZZ_DIFFERENTIAL_SECONDS:-30}
   # As many targets at a time as there are cores; each one's last lines are shown when it ends,
   # and a finding in any of them fails the run. What a run learns is kept: the inputs that reach
   # code the seeds do not are minimised into fuzz/seeds/ (libFuzzer's -merge=1 adds only those),

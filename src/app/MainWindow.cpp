@@ -157,6 +157,7 @@ OrganizeOptions TForm1::CurrentOptions() const
     options.SeriesLevel = chksorozat->isChecked();
     options.TitleLevel = chkkonvcimmappa->isChecked();
     options.NoFolders = chknone->isChecked();
+    options.AsciiNames = chkascii->isChecked();
     options.Move = RzRadioGroup3->ItemIndex() == 1;
     return options;
 }

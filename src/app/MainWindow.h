@@ -140,6 +140,7 @@ public:
     QCheckBox* chkkonvcimmappa;
     QCheckBox* chksorozat;
     QCheckBox* chknone;
+    QCheckBox* chkascii;
     QLabel* Label1;
     QComboBox* ComboBox1;
     QStatusBar* RzStatusBar1;

@@ -203,7 +203,10 @@ void TForm1::BuildOptions(QWidget* parent)
     chkkonvcimmappa = check(QStringLiteral("chkkonvcimmappa"), false);
     chksorozat = check(QStringLiteral("chksorozat"), false);
     chknone = check(QStringLiteral("chknone"), false);
-    for (QCheckBox* box : {chknyelv, chkszerzo, chkkonvcimmappa, chksorozat, chknone}) checks->addWidget(box);
+    // For devices that take no other names; the pass chooses ASCII names by itself where the
+    // target refuses the book's own.
+    chkascii = check(QStringLiteral("chkascii"), false);
+    for (QCheckBox* box : {chknyelv, chkszerzo, chkkonvcimmappa, chksorozat, chknone, chkascii}) checks->addWidget(box);
     checks->addStretch();
     layout->addLayout(checks);
 

@@ -21,6 +21,12 @@ QList<QCommandLineOption> PassOptionList()
                            Tr("LISTA", "LIST")),
         QCommandLineOption(QStringLiteral("no-folders"),
                            Tr("minden könyv közvetlenül a MAPPA-ba kerül", "put every book straight into DIR")),
+        QCommandLineOption(QStringLiteral("ascii-names"),
+                           Tr("mappa- és fájlnevek csak ASCII betűkkel (Ősz: Osz, Толстой: Tolstoj); egy\n"
+                              "csak ASCII neveket elfogadó eszközön ez magától is így lesz",
+                              "folder and file names in ASCII letters only, accents taken off and other\n"
+                              "scripts in Latin letters; on a device that takes no other names this happens\n"
+                              "by itself")),
     };
 }
 
@@ -65,6 +71,7 @@ QString ReadPassOptions(const QCommandLineParser& parser, OrganizeOptions& optio
 {
     options.Move = parser.isSet(QStringLiteral("move"));
     options.NoFolders = parser.isSet(QStringLiteral("no-folders"));
+    options.AsciiNames = parser.isSet(QStringLiteral("ascii-names"));
     if (parser.isSet(QStringLiteral("rename"))) {
         const QString mode = parser.value(QStringLiteral("rename"));
         const std::optional<RenameMode> rename = RenameModeNamed(mode);

@@ -102,11 +102,12 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         } else if (key == QLatin1String("levels")) {
             if (const auto unknown = SetFolderLevels(value, settings.options)) return fail(UnknownFolderLevel(*unknown));
         } else if (key == QLatin1String("move") || key == QLatin1String("no-folders") || key == QLatin1String("new-only")
-                   || key == QLatin1String("notify")) {
+                   || key == QLatin1String("notify") || key == QLatin1String("ascii-names")) {
             const std::optional<bool> on = Switch(value);
             if (!on) return fail(Tr("a(z) „%1” értéke yes vagy no legyen, nem „%2”", "\"%1\" takes yes or no, not \"%2\"").arg(key, value));
             if (key == QLatin1String("move")) settings.options.Move = *on;
             else if (key == QLatin1String("no-folders")) settings.options.NoFolders = *on;
+            else if (key == QLatin1String("ascii-names")) settings.options.AsciiNames = *on;
             else if (key == QLatin1String("new-only")) settings.newOnly = *on;
             else settings.notify = *on;
         } else {

@@ -1,5 +1,6 @@
 #include "organize/BookUndo.h"
 
+#include "organize/FileChecks.h"
 #include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
@@ -51,15 +52,6 @@ bool SameEntry(const QString& a, const QString& b)
            || (folderA.SameFile(folderB) && QFileInfo(a).fileName() == QFileInfo(b).fileName());
 }
 
-// A regular file of the size and time the journal gives the book.
-bool HasBooksIdentity(const Seen& seen, const JournalBook& book)
-{
-    if (!seen.exists || !S_ISREG(seen.st.st_mode)) return false;
-    if (book.size >= 0 && seen.st.st_size != book.size) return false;
-    const qint64 ms = static_cast<qint64>(seen.st.st_mtim.tv_sec) * 1000 + seen.st.st_mtim.tv_nsec / 1000000;
-    return std::llabs(ms - book.mtimeMs) < kTimeSlackMs;
-}
-
 QString LinkText(const QString& path)
 {
     QByteArray text(4096, Qt::Uninitialized);
@@ -99,6 +91,19 @@ public:
 private:
     int m_fd;
 };
+
+// A regular file of the size and time the journal gives the book; where the pass found that the
+// file system does not keep the time, of the bytes its hash gives.
+bool HasBooksIdentity(const Seen& seen, const JournalBook& book, const QString& path)
+{
+    if (!seen.exists || !S_ISREG(seen.st.st_mode)) return false;
+    if (book.size >= 0 && seen.st.st_size != book.size) return false;
+    const qint64 ms = static_cast<qint64>(seen.st.st_mtim.tv_sec) * 1000 + seen.st.st_mtim.tv_nsec / 1000000;
+    if (std::llabs(ms - book.mtimeMs) < kTimeSlackMs) return true;
+    if (!book.contentHash) return false;
+    const File file(path, false);
+    return file.Is(seen) && ContentHash(file.Fd()) == book.contentHash;
+}
 
 bool ReadFully(int fd, char* data, size_t size, size_t& got)
 {
@@ -231,7 +236,7 @@ UndoRow Judge::Copy()
     }
     // The source made a link to the copy, or a second name of it: the copy is the only one.
     if (source.SameFile(target)) return Result(UndoReason::SameFile);
-    if (!HasBooksIdentity(target, m_book)) return Result(UndoReason::CopyChanged);
+    if (!HasBooksIdentity(target, m_book, m_book.target)) return Result(UndoReason::CopyChanged);
     return DeleteIfEqual(m_book.source, source, true, target, UndoReason::CopyDeleted, UndoReason::CopyChanged);
 }
 
@@ -255,14 +260,14 @@ UndoRow Judge::Move()
     if (!source.exists && !source.Missing()) return SystemError(Msg::FaultReadSource, source.error);
     const bool linked = !m_book.link.isNull();
     const bool sourceIsBook = linked ? source.exists && S_ISLNK(source.st.st_mode) && LinkText(m_book.source) == m_book.link
-                                     : HasBooksIdentity(source, m_book);
+                                     : HasBooksIdentity(source, m_book, m_book.source);
 
     if (!target.exists) {
         if (sourceIsBook) return Result(UndoReason::AlreadyBack);
         if (source.Missing() && !SourceDriveThere(m_book)) return Result(UndoReason::DriveMissing);
         return Result(UndoReason::NotInCollection);
     }
-    if (!HasBooksIdentity(target, m_book)) {
+    if (!HasBooksIdentity(target, m_book, m_book.target)) {
         // Something else stands in the collection; the book itself is home.
         if (sourceIsBook) return Result(UndoReason::AlreadyBack);
         return Result(UndoReason::BookChanged);

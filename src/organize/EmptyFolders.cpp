@@ -51,9 +51,11 @@ void RemoveFolder(const QByteArray& path, const RemovedCallback& removed)
 }
 
 // The names of the visible real folders in path (names not beginning with "."; a link to a
-// folder is not one), and of this program's temporary files there. False when the folder cannot
-// be listed. Names stay bytes: a name that is not valid UTF-8 would not survive a trip through text.
-bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders, std::vector<QByteArray>& temporaries)
+// folder is not one), of this program's temporary files there, and of the other files, one of
+// which may be a reservation. False when the folder cannot be listed. Names stay bytes: a name
+// that is not valid UTF-8 would not survive a trip through text.
+bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders, std::vector<QByteArray>& temporaries,
+                    std::vector<QByteArray>& files)
 {
     DIR* dir = ::opendir(path.constData());
     if (!dir) return false;
@@ -66,6 +68,7 @@ bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders, st
             folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         if (folder) folders.emplace_back(entry->d_name);
+        else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) files.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     return true;
@@ -75,11 +78,13 @@ bool Clean(const QByteArray& path, const RemovedCallback& removed)
 {
     // The names are read first and the listing closed, so that removals do not disturb it and
     // a deep tree does not hold a listing open per level.
-    std::vector<QByteArray> folders, temporaries;
-    const bool listed = VisibleFolders(path, folders, temporaries);
-    // What a killed transfer left here is no content: it goes when no process holds it.
+    std::vector<QByteArray> folders, temporaries, files;
+    const bool listed = VisibleFolders(path, folders, temporaries, files);
+    // What a killed transfer left here is no content: it goes when no process holds it. A
+    // reservation has the name of the book it held; it is told by its size and text.
     if (!temporaries.empty()) ClearStaleTemporaries(path, temporaries);
     const QByteArray prefix = path == "/" ? path : path + '/';
+    for (const QByteArray& name : files) ClearStaleReservation(prefix + name);
     for (const QByteArray& name : folders) {
         const QByteArray sub = prefix + name;
         if (IsEmptyFolder(sub)) {

@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 
+#include <xxhash.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,4 +79,21 @@ OpenWriters OtherWriters(int descriptor)
     if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? OpenWriters::Some : OpenWriters::Unknown;
     ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
     return OpenWriters::None;
+}
+
+std::optional<quint64> ContentHash(int descriptor)
+{
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
+    if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) return std::nullopt;
+    constexpr size_t kChunk = 1 << 16;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(descriptor, buffer.data(), kChunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        XXH3_64bits_update(state.get(), buffer.constData(), static_cast<size_t>(n));
+        offset += n;
+    }
+    return XXH3_64bits_digest(state.get());
 }

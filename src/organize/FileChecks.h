@@ -3,6 +3,9 @@
 // that stands at a book's target hold that same book?
 
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
 
 // What stands at a book's target compared with the book.
 enum class ExistingFile {
@@ -18,6 +21,10 @@ enum class OpenWriters {
     Unknown,  // the system cannot tell: a file of another user, some network and FUSE file systems
 };
 OpenWriters OtherWriters(int descriptor);
+
+// The XXH3 64-bit hash of the bytes of the file open as descriptor, read from its start (its
+// position is not relied upon); nullopt when it cannot be read.
+std::optional<quint64> ContentHash(int descriptor);
 
 // Compares two files byte for byte; the sizes first, so that files of different sizes are never
 // read.

@@ -16,6 +16,7 @@ public:
         Answer unnamedFile = Answer::Unknown;      // O_TMPFILE, and naming it with linkat
         Answer noReplaceRename = Answer::Unknown;  // renameat2 with RENAME_NOREPLACE
         Answer hardLink = Answer::Unknown;         // link(2) of a file of our own
+        Answer keepsTimes = Answer::Unknown;       // a filed book keeps its modification time to the millisecond
     };
 
     Ways& Of(dev_t device) { return m_ways[device]; }

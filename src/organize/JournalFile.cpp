@@ -145,6 +145,13 @@ bool JournalParser::Line(const QByteArray& text, qsizetype index)
                 break;
             }
         }
+    } else if (type == QLatin1String(journal::kHash)) {
+        const int number = BookNumber(line, m_books.size());
+        bool ok = false;
+        const QString hex = line.value(QStringLiteral("hash")).toString();
+        const quint64 hash = hex.toULongLong(&ok, 16);
+        if (number < 0 || !ok || hex.size() != 16) return Bad(index, Message(Msg::FaultJournalNoSuchBook, english));
+        m_books[number].contentHash = hash;
     } else if (type == QLatin1String(journal::kUndo)) {
         const int number = BookNumber(line, m_books.size());
         const std::optional<UndoReason> reason = ReasonNamed(line.value(QStringLiteral("reason")).toString());

@@ -4,11 +4,11 @@
 // knows every book that may have moved; undo appends what it did with each book, so that an
 // undo cut short, or one that could not finish, can be run again.
 //
-// Version 2 (version 1 journals, which recorded a book after its transfer and had no device,
-// link or undo lines, are still read):
+// Version 3 (version 2 journals, the same without hash lines, and version 1 journals, which
+// recorded a book after its transfer and had no device, link or undo lines, are still read):
 //
-//   {"type":"pass","version":2,"time":"2026-01-02T03:04:05.678Z","mode":"move","output":"/books/",
-//    "options":{"levels":["author"],"noFolders":false,"rename":"author-title"}}
+//   {"type":"pass","version":3,"time":"2026-01-02T03:04:05.678Z","mode":"move","output":"/books/",
+//    "options":{"levels":["author"],"noFolders":false,"rename":"author-title","asciiNames":false}}
 //   {"path":"/books/Herbert/","type":"folder"}
 //        a folder the pass made; written before the book line that needed it (also when the
 //        book then fails), and removed by undo when it is empty
@@ -23,6 +23,10 @@
 //        series), so the journal says why the book is where it is.
 //   {"book":3,"type":"failed"}
 //        book 3's transfer failed: nothing of it is in the collection
+//   {"book":3,"hash":"9f86d081884c7d65","type":"hash"}
+//        (version 3) book 3 is in the collection with bytes of this XXH3 64-bit hash, in 16
+//        lower-case hex digits; written after its transfer where the target's file system did not
+//        keep the book's time (FAT), so that undo can tell the book by its bytes there
 //   {"book":3,"reason":"moved-back","type":"undo"}
 //        what an undo did with book 3; the latest such line counts
 //   {"time":"...","type":"undone"}
@@ -40,7 +44,7 @@
 
 namespace journal {
 
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // Line types.
 inline constexpr char kPass[] = "pass";
@@ -48,6 +52,7 @@ inline constexpr char kFolder[] = "folder";
 inline constexpr char kBook[] = "book";
 inline constexpr char kFailed[] = "failed";
 inline constexpr char kWithdrawn[] = "withdrawn";  // version 1: {"type":"withdrawn","target":...}
+inline constexpr char kHash[] = "hash";  // version 3
 inline constexpr char kUndo[] = "undo";
 inline constexpr char kUndone[] = "undone";
 

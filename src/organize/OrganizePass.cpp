@@ -121,22 +121,38 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
 RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
                                  const OrganizeOptions& options)
 {
+    bool asciiChosen = false;  // the names are ASCII because the target's file system refused them
     auto finish = [&](Outcome outcome, const QString& detail = {}) {
         result.outcome = outcome;
         result.detail = detail;
         result.status = Status(outcome);
+        if (asciiChosen && outcome == Outcome::Done) result.status += Message(Msg::FiledUnderAsciiName, m_english);
         return result;
     };
     const QString& source = result.source;
 
-    const TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
+    TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
     result.target = paths.TargetPath;
     if (!paths.FolderUsable)
         return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
 
     // Existing folders are used as they are spelt on disk; the target shows them so.
-    const TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
+    TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
     if (!placement.usable) return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+    // A device that takes no letters outside ASCII (a FAT stick through FUSE, a phone, some
+    // e-readers) refuses the names the book gives: it is filed under their ASCII form, by the
+    // rules of any other name (a book already there under it is outcome 3).
+    if (!options.AsciiNames && NamesRefused(placement)) {
+        OrganizeOptions ascii = options;
+        ascii.AsciiNames = true;
+        paths = ComposeTarget(source, meta, ascii, m_outputDir);
+        result.target = paths.TargetPath;
+        if (!paths.FolderUsable) return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
+        placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
+        if (!placement.usable)
+            return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+        asciiChosen = true;
+    }
     const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
     result.target = target;
 
@@ -247,6 +263,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     AfterStep("transferred");
     switch (transfer.status) {
     case TransferStatus::Done:
+        RecordHashWhereTimesAreLost(recorded, entry, target,
+                                    transfer.copied ? transfer.targetDevice : static_cast<dev_t>(entry.device));
         m_folders.AddedFile(placement.folder + paths.TargetName);
         if (options.Move) m_folders.Removed(sourceKey);
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
@@ -267,6 +285,42 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultOpenTargetFolder, {}, transfer.error}, m_english));
     }
     return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
+}
+
+void OrganizePass::RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target, dev_t device)
+{
+    FileSystemAnswers::Answer& keepsTimes = m_answers.Of(device).keepsTimes;
+    if (recorded < 0 || keepsTimes == FileSystemAnswers::Answer::Yes) return;
+    const int fd = ::open(Native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (ms == book.mtimeMs) {
+            // A time of whole seconds may have come through a coarser file system unchanged.
+            if (book.mtimeMs % 1000 != 0) keepsTimes = FileSystemAnswers::Answer::Yes;
+        } else {
+            keepsTimes = FileSystemAnswers::Answer::No;
+            if (const std::optional<quint64> hash = ContentHash(fd)) m_journal->BookHash(recorded, *hash);
+        }
+    }
+    ::close(fd);
+}
+
+bool OrganizePass::NamesRefused(const TargetFolders::Placement& placement)
+{
+    // Refusals of a name as such: fusefat says EPERM, the kernel's FAT EINVAL, others EILSEQ.
+    auto refused = [&](const QString& name) {
+        for (const QChar c : name)
+            if (c.unicode() >= 0x80) {
+                const int error = m_prediction->NameRefusal(placement.nearestExisting, name);
+                return error == EPERM || error == EINVAL || error == EILSEQ;
+            }
+        return false;  // an ASCII name is refused for other reasons, which the pass reports
+    };
+    for (const QString& folder : placement.missing)
+        if (refused(LastLevel(folder))) return true;
+    return refused(placement.targetName);
 }
 
 Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& target,

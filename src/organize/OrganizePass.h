@@ -109,6 +109,13 @@ private:
                           ReadAhead* ahead);
     RowResult FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
                        const OrganizeOptions& options);
+    // Where the target's file system did not keep the book's time (FAT keeps two seconds, fusefat
+    // stamps a renamed file anew), the journal gets the hash of the book's bytes, by which undo
+    // knows it there. Asked of the first book on each file system until one keeps its time.
+    void RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target, dev_t device);
+    // Whether the target's file system refuses a folder the placement makes, or the book's file
+    // name, for the letters in it (asked once per file system and name).
+    bool NamesRefused(const TargetFolders::Placement& placement);
     // In a dry run: the outcome the real pass would meet at this placement, or Outcome::Done.
     // made: how many of the placement's missing folders the real pass would make before it met
     // that outcome.

@@ -152,6 +152,7 @@ QJsonObject OptionsObject(const OrganizeOptions& options)
         {QStringLiteral("rename"), QLatin1String(rename >= 0 && rename < 3 ? kRename[rename] : "?")},
         {QStringLiteral("levels"), levels},
         {QStringLiteral("noFolders"), options.NoFolders},
+        {QStringLiteral("asciiNames"), options.AsciiNames},
     };
 }
 
@@ -289,6 +290,16 @@ void PassJournal::BookFailed(int book)
     m_line += "{\"book\":";
     AppendNumber(m_line, book);
     m_line += ",\"type\":\"failed\"}\n";
+    Write(m_line);
+}
+
+void PassJournal::BookHash(int book, quint64 hash)
+{
+    if (book < 0 || Failed()) return;
+    m_line.resize(0);
+    m_line += "{\"book\":";
+    AppendNumber(m_line, book);
+    m_line += ",\"hash\":\"" + QByteArray::number(hash, 16).rightJustified(16, '0') + "\",\"type\":\"hash\"}\n";
     Write(m_line);
 }
 

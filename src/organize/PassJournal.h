@@ -31,6 +31,10 @@ struct JournalBook {
     qint64 device = -1;     // the file system of the source's folder; -1: not recorded
     QString link;           // a source that was a symbolic link: its text; null otherwise
     MetaEdits edited = {};  // the values it was filed under instead of the book's own
+    // The XXH3 hash of the book's bytes, recorded where the target's file system does not keep the
+    // time the book had (FAT keeps two seconds; fusefat stamps a renamed file anew): there undo
+    // knows the book by what it holds.
+    std::optional<quint64> contentHash;
 
     // As read back: the book's number in its journal, and what the latest undo did with it.
     int number = -1;
@@ -59,12 +63,15 @@ public:
     void RecordFolder(const QString& folder);
 
     // Before a book's transfer: writes the header (first time), the folders waiting, and the
-    // book's line. Returns the book's number, or -1 when the journal cannot be written; the pass
-    // goes on, but cannot be undone (Error() says why). Relative paths are written absolute.
+    // book's line. Returns the book's number, or -1 when the journal cannot be written (Error()
+    // says why); the pass then stops. Relative paths are written absolute.
     int BeginBook(const JournalBook& book);
 
     // The transfer of book number `book` failed: nothing of it is in the collection.
     void BookFailed(int book);
+    // Book number `book` is in the collection with these bytes (ContentHash), on a file system
+    // that does not keep its time.
+    void BookHash(int book, quint64 hash);
 
     // Puts what was written on the disk (the file's data and its folder entry). False on error.
     bool Sync();

@@ -2,6 +2,36 @@
 
 #include <QStringList>
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+QString AsciiName(const QString& text)
+{
+    bool plain = true;
+    for (const QChar c : text) plain = plain && c.unicode() < 0x80;
+    if (plain) return text;
+    // One transliterator per thread: an ICU transliterator is not to be shared between threads,
+    // and making one takes far longer than using it.
+    thread_local const std::unique_ptr<icu::Transliterator> transliterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    icu::UnicodeString converted(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    if (transliterator) transliterator->transliterate(converted);
+    // What is still not ASCII becomes one "_" a character (a surrogate pair is one).
+    QString ascii;
+    ascii.reserve(converted.length());
+    for (int32_t i = 0; i < converted.length(); i = converted.moveIndex32(i, 1)) {
+        const UChar32 c = converted.char32At(i);
+        ascii += c < 0x80 ? QChar(static_cast<char16_t>(c)) : QLatin1Char('_');
+    }
+    return ascii;
+}
+
 QString CleanFileName(const QString& name, QChar replacement)
 {
     static const QString kNotInNames = QStringLiteral("\"*/:<>?\\|\u00A6");
@@ -54,6 +84,16 @@ QString CollapseSeparatorPairs(const QString& path)
 TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
                           const OrganizeOptions& options, const QString& outputDir)
 {
+    if (options.AsciiNames) {
+        // Transliterated before anything else: what a letter becomes may be one of the characters
+        // a name cannot hold, which the cleaning then replaces.
+        OrganizeOptions asIs = options;
+        asIs.AsciiNames = false;
+        const QString folder = sourcePath.left(sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+        const BookMeta ascii{AsciiName(meta.Title), AsciiName(meta.Creator), AsciiName(meta.Language),
+                             AsciiName(meta.Series)};
+        return ComposeTarget(folder + AsciiName(SourceFileName(sourcePath)), ascii, asIs, outputDir);
+    }
     const QString fileName = SourceFileName(sourcePath);
     const QString extension = SourceExtension(fileName);
     const QString separator = QStringLiteral(" - ");

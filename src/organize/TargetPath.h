@@ -7,6 +7,10 @@
 #include <QString>
 #include <optional>
 
+// The text in ASCII letters: other scripts transliterated into Latin and the accents taken off
+// ("Ősz" to "Osz", "Толстой" to "Tolstoj"); what has no ASCII form becomes "_".
+QString AsciiName(const QString& text);
+
 // Copy of name with each of the ten characters " * / : < > ? \ | ¦ replaced by replacement.
 // Every other character, control characters included, is copied unchanged.
 QString CleanFileName(const QString& name, QChar replacement);
@@ -29,6 +33,9 @@ struct OrganizeOptions {
     bool TitleLevel = false;
     bool NoFolders = false;  // overrides the four levels: the book goes straight into the output folder
     bool Move = false;       // false: copy, the source stays
+    bool AsciiNames = false; // folder levels and file names in ASCII letters (AsciiName), for
+                             // devices that take no others; the pass also chooses them for a book
+                             // whose names its target's file system refuses
 };
 
 // A book's metadata as the reader gives it; empty when the book has no such entry.

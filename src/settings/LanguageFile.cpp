@@ -185,6 +185,7 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzRadioGroup2.chkkonvcimmappa.Caption", u"Könyv cime a almappa neve"),
         Caption("TForm1", "RzRadioGroup2.chksorozat.Caption", u"Sorozatok mappa létrehozása"),
         Caption("TForm1", "RzRadioGroup2.chknone.Caption", u"Nincs mappa létrehozás"),
+        EnglishFallback("RzRadioGroup2.chkascii.Caption", u"Csak ASCII nevek (Ősz: Osz)", u"ASCII names only (Ősz: Osz)"),
         Caption("TForm1", "PopupMenu2.Listatrlse1.Caption", u"Lista törlése"),
         Caption("TForm1", "PopupMenu2.Msols2.Caption", u"Másolás"),
         Caption("TForm1", "PopupMenu2.thelyezs2.Caption", u"Áthelyezés"),

@@ -115,9 +115,10 @@ constexpr Pair kPairs[] = {
     {u"nem közönséges fájl", u"not a regular file"},
     {u"kihagyva, mert nem olvasható: %s", u"passed over, since it cannot be read: %s"},
     {u"a könyvet egy másik program még írja", u"another program is still writing the book"},
+    {u" (ASCII névvel: az eszköz az eredetit nem fogadja el)", u" (under an ASCII name: the device refuses the original)"},
 };
 
-static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FaultSourceBeingWritten) + 1,
+static_assert(sizeof(kPairs) / sizeof(kPairs[0]) == static_cast<size_t>(Msg::FiledUnderAsciiName) + 1,
               "every message needs its pair");
 
 }  // namespace

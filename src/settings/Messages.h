@@ -106,6 +106,7 @@ enum class Msg {
     FaultJournalNotAFile,       // a journal that is no regular file (a device, a pipe)
     JournalPassedOver,          // a journal that cannot be read is left aside; "%s": the journal and why
     FaultSourceBeingWritten,    // another process has the book open for writing
+    FiledUnderAsciiName,        // added to the status of a book filed under the ASCII form of its names
 };
 
 // The text of a message in the language chosen by english.

@@ -234,7 +234,7 @@ void StartupTest::defaultsOfTheControls()
         const char* name;
         bool ticked;
     } boxes[] = {{"chknyelv", false}, {"chkszerzo", true}, {"chkkonvcimmappa", false},
-                 {"chksorozat", false}, {"chknone", false}};
+                 {"chksorozat", false}, {"chknone", false}, {"chkascii", false}};
     for (const auto& box : boxes) {
         auto* check = form->findChild<QCheckBox*>(QLatin1String(box.name));
         QVERIFY2(check, box.name);

@@ -1,5 +1,5 @@
 // The window's switches: copy and move in step between the radio group and the menu, the
-// no-folders box over the level boxes, and the stacking buttons.
+// no-folders box over the level boxes, the ASCII names box, and the stacking buttons.
 
 #include "AppTestSupport.h"
 #include "WindowTests.h"
@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +20,7 @@ class SwitchesTest : public QObject {
 private slots:
     void copyAndMoveStayInStep();
     void noFoldersDisablesLevels();
+    void asciiNamesBoxFilesUnderAsciiNames();
     void stackingSwitch();
 };
 
@@ -63,6 +65,26 @@ void SwitchesTest::noFoldersDisablesLevels()
         QVERIFY(levels[i]->isEnabled());
         QCOMPARE(levels[i]->isChecked(), ticks[i]);
     }
+}
+
+// A device owner's choice: the preview and the pass both name the book in ASCII letters.
+void SwitchesTest::asciiNamesBoxFilesUnderAsciiNames()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString book = env.MakeBook(QStringLiteral("in/b.epub"),
+                                      Book(QStringLiteral("\u0150sz"), QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439")));
+    auto form = StartWindow({book});
+    form->chkascii->click();
+    const QString target = out + QStringLiteral("/Tolstoj/Tolstoj - Osz.epub");
+    form->RzToolButton9->click();  // the preview
+    QCOMPARE(RowOutput(*form, 0), target);
+    QVERIFY(!QFileInfo::exists(target));
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QCOMPARE(RowOutput(*form, 0), target);
+    QCOMPARE(Bytes(target), Bytes(book));
 }
 
 void SwitchesTest::stackingSwitch()

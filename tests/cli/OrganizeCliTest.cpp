@@ -115,6 +115,34 @@ TEST_F(CliTest, JsonLinesMoveAndLevels)
     EXPECT_FALSE(Exists(book));
 }
 
+// --ascii-names, asked for outright (a device owner's habit): every name in ASCII letters on a file
+// system that takes any, foretold by the dry run, recorded for undo, which takes the book back.
+TEST_F(CliTest, AsciiNamesOnRequest)
+{
+    const QString book = Book(QStringLiteral("\u0151sz.epub"), QStringLiteral("\u0150sz"),
+                              QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"), QStringLiteral("\u00c9vszakok"));
+    const QByteArray data = ReadFile(book);
+    const QStringList args{QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--move"),
+                           QStringLiteral("--ascii-names"), QStringLiteral("--levels"), QStringLiteral("author,series"),
+                           QStringLiteral("--json"), book};
+    const QString target = m_out + QStringLiteral("/Tolstoj/Evszakok/Tolstoj - Osz.epub");
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "dry run" : "real");
+        const CliRun run = Cli(dry ? args + QStringList{QStringLiteral("--dry-run")} : args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(run.Lines().size(), 1);
+        const QJsonObject line = QJsonDocument::fromJson(run.Lines().first().toUtf8()).object();
+        EXPECT_EQ(line.value(QStringLiteral("target")).toString(), target);
+        // Asked for, so nothing to explain.
+        EXPECT_EQ(line.value(QStringLiteral("status")).toString(), QStringLiteral("Ok"));
+    }
+    EXPECT_EQ(ReadFile(target), data);
+    const CliRun undo = Cli({QStringLiteral("undo")});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_EQ(ReadFile(book), data);
+    EXPECT_FALSE(Exists(m_out + QStringLiteral("/Tolstoj")));
+}
+
 TEST_F(CliTest, EditOptionsFileEveryBookOfTheRunUnderTheGivenValue)
 {
     const struct {

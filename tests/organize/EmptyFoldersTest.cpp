@@ -99,22 +99,39 @@ TEST(DeleteEmptyFolders, TemporaryFilesThatAKilledPassLeftGoAndTheirFoldersWithT
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // "left" holds only what a killed pass left; "busy" a temporary file being written now;
-    // "lookalike" a hidden file that only resembles one.
-    Make(dir.path(), {"books/left/", "books/busy/", "books/lookalike/.varnok-abc.part", "books/kept.epub"});
+    // "left" holds only a temporary file a killed pass left, "reserved" only a name a killed pass
+    // held on a stick; "busy" and "holding" the same of a pass that still runs; "lookalike" a
+    // hidden file that only resembles one, and "similar" a book of a reservation's size.
+    Make(dir.path(), {"books/left/", "books/reserved/", "books/busy/", "books/holding/",
+                      "books/lookalike/.varnok-abc.part", "books/kept.epub", "books/similar/"});
     const TemporaryFile left = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/left"))));
     ASSERT_GE(left.fd, 0);
     ::close(left.fd);
     const TemporaryFile busy = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/busy"))));
     ASSERT_GE(busy.fd, 0);
+    int reservation = -1;
+    ASSERT_EQ(ReserveName(QFile::encodeName(dir.filePath(QStringLiteral("books/reserved/A - B.epub"))), reservation), 0);
+    ::close(reservation);
+    int held = -1;
+    ASSERT_EQ(ReserveName(QFile::encodeName(dir.filePath(QStringLiteral("books/holding/C - D.epub"))), held), 0);
+    const QString similar = dir.filePath(QStringLiteral("books/similar/E - F.epub"));
+    {
+        QFile file(similar);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(59, 'x'));
+    }
 
     QStringList removed;
     EXPECT_TRUE(DeleteEmptyFolders(dir.path(), [&](const QString& folder) { removed << folder; }));
 
-    EXPECT_EQ(removed, QStringList{dir.filePath(QStringLiteral("books/left"))});
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{dir.filePath(QStringLiteral("books/left")), dir.filePath(QStringLiteral("books/reserved"))}));
     EXPECT_TRUE(Exists(QFile::decodeName(busy.path)));
+    EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("books/holding/C - D.epub"))));
+    EXPECT_TRUE(Exists(similar));
     EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("books/lookalike/.varnok-abc.part"))));
     ::close(busy.fd);
+    ::close(held);
 }
 
 TEST(DeleteEmptyFolders, NeverFollowsALinkOutOfTheTree)

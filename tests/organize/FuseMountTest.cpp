@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -249,6 +250,12 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
 
     // A move pass from a folder on the same stick, then its undo.
     const QStringList onStick = WriteBooks(m_image->Root() + QStringLiteral("incoming"));
+    // Books written long ago: fusefat stamps a renamed file with the time of the rename, so the
+    // books the move puts in the collection no longer have the time they had.
+    for (const QString& book : onStick) {
+        const struct timespec times[2] = {{1577836801, 0}, {1577836801, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, N(book).constData(), times, 0), 0);
+    }
     QDir(m_image->Root() + QStringLiteral("books")).removeRecursively();
     const std::map<QString, QByteArray> beforeMove = Contents(m_image->Root());
     const std::vector<RowResult> moved = DryThenReal(onStick, Levels(true));
@@ -265,30 +272,86 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
     EXPECT_EQ(movedCount, filed);
     const std::optional<PassRecord> record = LastUndoablePass(m_journals);
     ASSERT_TRUE(record.has_value());
-    // fusefat stamps a renamed file with the time of the rename (the kernel's FAT driver keeps the
-    // file's own). When the move came two seconds or more after the books were written, as in a
-    // slow run, the books in the collection no longer look like the ones the pass moved, and undo
-    // rightly leaves them where they are, whole, rather than guess.
-    const auto stampedByTheMove = [&](const JournalBook& book) {
-        const QDateTime now = QFileInfo(book.target).lastModified();
-        return GetParam() == FuseImage::Kind::Fat && now.isValid() && std::llabs(now.toMSecsSinceEpoch() - book.mtimeMs) >= 2000;
-    };
-    int stamped = 0;
+    // Where the stick did not keep a book's time, the journal knows it by its bytes, and undo
+    // takes every book back.
+    for (const JournalBook& book : record->books) {
+        const qint64 now = QFileInfo(book.target).lastModified().toMSecsSinceEpoch();
+        if (std::llabs(now - book.mtimeMs) >= 2000) {
+            EXPECT_TRUE(book.contentHash.has_value()) << book.target.toStdString();
+        }
+    }
     PassUndo undo(*record);
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
-        if (row.outcome == UndoOutcome::Kept && row.reason == UndoReason::BookChanged && stampedByTheMove(row.book)) {
-            ++stamped;
-            EXPECT_EQ(ReadFile(row.book.target), beforeMove.at(row.book.source.mid(m_image->Root().size())));
-            return;
-        }
         EXPECT_EQ(row.outcome, UndoOutcome::TakenBack) << row.book.target.toStdString() << ": " << FaultText(row.detail, true).toStdString();
     });
-    EXPECT_EQ(summary.takenBack + stamped, movedCount);
-    if (stamped == 0) {
-        EXPECT_EQ(Contents(m_image->Root()), beforeMove);
-    }
+    EXPECT_EQ(summary.takenBack, movedCount);
+    const std::map<QString, QByteArray> afterUndo = Contents(m_image->Root());
+    EXPECT_EQ(afterUndo, beforeMove);
     // Nothing of this program's is left on the stick.
     for (const QString& entry : TreeOf(m_image->Root())) EXPECT_FALSE(entry.contains(QStringLiteral(".varnok-"))) << entry.toStdString();
+}
+
+// fusefat takes no letters outside ASCII in names; exFAT takes them all. A book whose names the
+// stick refuses is filed under their ASCII form, the dry run foretells it, the row says so, two
+// books that meet at one ASCII name follow the rules of a name that is taken, and undo takes
+// them back.
+TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
+{
+    const bool asciiOnly = GetParam() == FuseImage::Kind::Fat;
+    const QString in = m_dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    QStringList sources;
+    const struct {
+        const char* file;
+        QString title, creator;
+    } books[] = {
+        {"osz.epub", QStringLiteral("Ősz"), QStringLiteral("Толстой")},
+        {"ascii.epub", QStringLiteral("Osz"), QStringLiteral("Tolstoj")},
+        {"plain.epub", QStringLiteral("Plain"), QStringLiteral("Writer")},
+    };
+    for (const auto& book : books) {
+        fixtures::BookSpec spec;
+        spec.title = book.title;
+        spec.creator = book.creator;
+        sources << in + QLatin1Char('/') + QLatin1String(book.file);
+        fixtures::WriteBook(sources.last(), spec);
+    }
+    const QMap<QString, QByteArray> before = [&] {
+        QMap<QString, QByteArray> bytes;
+        for (const QString& source : sources) bytes.insert(source, ReadFile(source));
+        return bytes;
+    }();
+    OrganizeOptions options;
+    options.Move = true;
+    const std::vector<RowResult> rows = DryThenReal(sources, options);
+    ASSERT_EQ(rows.size(), 3u);
+    const QString shelf = m_image->Root() + QStringLiteral("books/");
+    const QString note = QStringLiteral(" (under an ASCII name: the device refuses the original)");
+    if (asciiOnly) {
+        EXPECT_EQ(rows[0].outcome, Outcome::Done) << rows[0].detail.toStdString();
+        EXPECT_EQ(rows[0].target, shelf + QStringLiteral("Tolstoj/Tolstoj - Osz.epub"));
+        EXPECT_EQ(rows[0].status, QStringLiteral("Ok") + note);
+        EXPECT_EQ(ReadFile(rows[0].target), before.value(sources[0]));
+        EXPECT_EQ(rows[1].outcome, Outcome::TargetExists) << "the ASCII name is the first book's";
+        EXPECT_EQ(rows[1].target, rows[0].target);
+        EXPECT_TRUE(Exists(sources[1]));
+    } else {
+        EXPECT_EQ(rows[0].outcome, Outcome::Done) << rows[0].detail.toStdString();
+        EXPECT_EQ(rows[0].target, shelf + books[0].creator + QStringLiteral("/") + books[0].creator + QStringLiteral(" - ") +
+                                      books[0].title + QStringLiteral(".epub"));
+        EXPECT_EQ(rows[0].status, QStringLiteral("Ok"));
+        EXPECT_EQ(rows[1].outcome, Outcome::Done);
+    }
+    EXPECT_EQ(rows[2].outcome, Outcome::Done);
+    EXPECT_EQ(rows[2].status, QStringLiteral("Ok")) << "a plain name is filed as it is";
+
+    const std::optional<PassRecord> record = LastUndoablePass(m_journals);
+    ASSERT_TRUE(record.has_value());
+    PassUndo undo(*record);
+    const UndoSummary summary = undo.Run({});
+    EXPECT_EQ(summary.takenBack, asciiOnly ? 2 : 3);
+    for (const QString& source : sources) EXPECT_EQ(ReadFile(source), before.value(source)) << source.toStdString();
+    EXPECT_TRUE(TreeOf(shelf).isEmpty()) << TreeOf(shelf).join(QLatin1Char(' ')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FuseMount, ::testing::Values(FuseImage::Kind::Fat, FuseImage::Kind::Exfat),

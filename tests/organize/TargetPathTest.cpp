@@ -24,6 +24,29 @@ TEST(CleanFileName, ReplacesExactlyTheTenForbiddenCharacters)
         EXPECT_EQ(CleanFileName(c.input, c.replacement), c.expected) << c.input.toStdString();
 }
 
+TEST(AsciiName, TransliteratesScriptsAndTakesOffAccents)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("\u0150sz"), QStringLiteral("Osz")},
+        {QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"), QStringLiteral("Tolstoj")},
+        {QStringLiteral("\u00c1rv\u00edzt\u0171r\u0151 t\u00fck\u00f6rf\u00far\u00f3g\u00e9p"),
+         QStringLiteral("Arvizturo tukorfurogep")},
+        // Combining accents, as some file systems store names.
+        {QStringLiteral("Ga\u0301rdonyi"), QStringLiteral("Gardonyi")},
+        {QStringLiteral("Stra\u00dfe \u00c6sop"), QStringLiteral("Strasse AEsop")},
+        // Already ASCII: as it is, the characters names cannot hold too (cleaning comes later).
+        {QStringLiteral("A: B? [1]"), QStringLiteral("A: B? [1]")},
+        {QString(), QString()},
+        // What has no ASCII form at all still gives ASCII.
+        {QStringLiteral("\U0001F4DA x"), QStringLiteral("_ x")},
+    };
+    for (const auto& [text, ascii] : cases) {
+        const QString got = AsciiName(text);
+        EXPECT_EQ(got, ascii) << text.toStdString();
+        for (const QChar c : got) EXPECT_LT(c.unicode(), 0x80) << text.toStdString();
+    }
+}
+
 TEST(CollapseSeparatorPairs, CollapsesPairsLeftToRightWithoutRescanning)
 {
     const std::pair<QString, QString> cases[] = {
@@ -115,6 +138,31 @@ TEST(ComposeTarget, FollowsTheFilingRules)
         {"a network-style output folder keeps both slashes for the transfer", source, anna, OrganizeOptions{},
          QStringLiteral("//server/books/"), "//server/books/Kiss Anna/Kiss Anna - A_ B_.EPUB",
          "/server/books/Kiss Anna/Kiss Anna - A_ B_.EPUB", true},
+        // ASCII names: every level and the name are transliterated before they are cleaned.
+        {"ASCII names, levels and name", QStringLiteral("/in/b.epub"),
+         BookMeta{QStringLiteral("\u0150sz: \u00bfQui\u00e9n?"), QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"),
+                  QStringLiteral("hu"), QStringLiteral("\u00c9vszakok")},
+         [] {
+             OrganizeOptions options = Options(1, true, true, true, false);
+             options.AsciiNames = true;
+             return options;
+         }(),
+         books, "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub", "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub",
+         true},
+        {"ASCII names keep the source's name in ASCII", QStringLiteral("/in/\u0150sz.epub"), anna,
+         [] {
+             OrganizeOptions options = Options(0, false, false, false, false);
+             options.AsciiNames = true;
+             return options;
+         }(),
+         books, "/books/Osz.epub", "/books/Osz.epub", true},
+        {"a level that becomes .. in ASCII", QStringLiteral("/in/b.epub"), meta(QStringLiteral("T"), QStringLiteral("\u2025")),
+         [] {
+             OrganizeOptions options;
+             options.AsciiNames = true;
+             return options;
+         }(),
+         books, "/books/../.. - T.epub", "/books/../.. - T.epub", false},
         // Metadata that would lead out of the output folder, or onto it.
         {"a title of ../.. as a level", QStringLiteral("/in/b.epub"), meta(QStringLiteral("../.."), QStringLiteral("C")),
          Options(1, false, true, false, true), books, "/books/C/../../C - .._...epub", "/books/C/../../C - .._...epub",

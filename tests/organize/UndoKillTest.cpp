@@ -5,9 +5,13 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
+#include "organize/InterruptedMoves.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
@@ -110,6 +114,40 @@ TEST_P(UndoKill, AnUndoKilledAfterAnyStepIsFinishedByTheNext)
         EXPECT_EQ(Describe(library.Snapshot()), Describe(original));
     }
     EXPECT_FALSE(killed) << "the undo ran to its end at last";
+}
+
+// A pass killed after any step and run again, as a user would after a crash: every book ends up
+// once, whichever step the kill cut. A move to another file system cut short after its copy was
+// published is finished before the books are listed again, so that the book is not left both at
+// its source and in the collection.
+TEST_P(UndoKill, APassKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
+{
+    bool killed = true;
+    for (int kill = 1; killed && kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        Library library;
+        Rows rows;
+        std::unique_ptr<ScratchMount> mount;
+        if (!Prepare(library, rows, mount)) GTEST_SKIP() << mount->Why().toStdString();
+        const Tree original = library.Snapshot();
+        killed = KilledAfterStep(kill, [&] { library.Pass(rows); });
+        FinishInterruptedMoves(library.Journals());
+        Rows again;
+        again.options = rows.options;
+        for (const QString& row : rows.rows)
+            if (QFileInfo::exists(row) || QFileInfo(row).isSymLink()) again.rows << row;
+        library.Pass(again);
+        const Tree after = library.Snapshot();
+        // A and B have bytes of their own (C's source is the file its link leads to, which a move
+        // of the link leaves where it is).
+        for (const QString& name : {QStringLiteral("in/a.epub"), QStringLiteral("in/sub/b.epub")}) {
+            const QByteArray bytes = original.value(name);
+            ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+            const auto copies = std::count(after.cbegin(), after.cend(), bytes);
+            EXPECT_EQ(copies, GetParam().move ? 1 : 2) << name.toStdString() << "\n" << Describe(after);
+        }
+    }
+    EXPECT_FALSE(killed) << "the pass ran to its end at last";
 }
 
 INSTANTIATE_TEST_SUITE_P(, UndoKill,

@@ -182,6 +182,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         {"TForm1", "RzRadioGroup2.chkkonvcimmappa.Caption", {"Könyv cime a almappa neve"}},
         {"TForm1", "RzRadioGroup2.chksorozat.Caption", {"Sorozatok mappa létrehozása"}},
         {"TForm1", "RzRadioGroup2.chknone.Caption", {"Nincs mappa létrehozás"}},
+        {"TForm1", "RzRadioGroup2.chkascii.Caption", {"Csak ASCII nevek (Ősz: Osz)"}, "ASCII names only (Ősz: Osz)"},
         {"TForm1", "PopupMenu2.Listatrlse1.Caption", {"Lista törlése"}},
         {"TForm1", "PopupMenu2.Msols2.Caption", {"Másolás"}},
         {"TForm1", "PopupMenu2.thelyezs2.Caption", {"Áthelyezés"}},
