@@ -94,7 +94,15 @@ thread_suite() {
   mkdir -p "$reports"
   local status=0
   export TSAN_OPTIONS="log_path=$reports/tsan:exitcode=66:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
-  setarch "$(uname -m)" -R build-tsan/bin/varnok_organize_tests --gtest_brief=1 || status=$?
+  # The organize tests in as many shards as there are cores, side by side: their kill loops fork a
+  # pass after every step, which under this runtime is most of the stage's time.
+  local shards=() shard
+  for ((shard = 0; shard < jobs; shard++)); do
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
+      setarch "$(uname -m)" -R build-tsan/bin/varnok_organize_tests --gtest_brief=1 &
+    shards+=("$!")
+  done
+  for shard in "${shards[@]}"; do wait "$shard" || status=1; done
   setarch "$(uname -m)" -R build-tsan/bin/varnok_cli_tests --gtest_brief=1 \
     --gtest_filter='InfoCommandTest.*:CliTest.*' || status=$?
   unset TSAN_OPTIONS

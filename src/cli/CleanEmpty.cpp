@@ -4,6 +4,7 @@
 #include "Console.h"
 
 #include "organize/EmptyFolders.h"
+#include "organize/InterruptedPasses.h"
 #include "settings/Messages.h"
 
 #include <QFileInfo>
@@ -78,6 +79,8 @@ protected:
             return kFailure;
         }
 
+        // What a pass killed midway left under a book's name is not content that keeps a folder.
+        FinishInterruptedPasses();
         int count = 0;
         const bool complete = DeleteEmptyFolders(folder, [&](const QString& removed) {
             ++count;

@@ -7,7 +7,7 @@
 #include "PassRun.h"
 
 #include "organize/FolderSearch.h"
-#include "organize/InterruptedMoves.h"
+#include "organize/InterruptedPasses.h"
 #include "organize/NativePath.h"
 
 #include <QFileInfo>
@@ -101,7 +101,7 @@ protected:
         request.outputFolder = AbsoluteFolder(output);
         // A book that a killed pass left both at its source and in the collection is found at
         // its source no more.
-        if (!request.dryRun) FinishInterruptedMoves();
+        if (!request.dryRun) FinishInterruptedPasses();
         bool intakeOk = true;
         request.rows = CollectBooks(paths, request.outputFolder, intakeOk);
         if (request.rows.isEmpty()) return kFailure;  // nothing to file: the output folder is not made either

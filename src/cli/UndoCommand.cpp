@@ -145,7 +145,13 @@ protected:
             Complain(Tr("ez a rendezés már vissza van vonva: %1", "this pass has been undone already: %1").arg(journal));
             return kFailure;
         }
-        if (summary.cutOff)
+        if (!summary.cutBook.isEmpty())
+            Complain(Tr("a napló utolsó sora csonka (a rendezés félbeszakadt); a(z) %1 könyv mégis a gyűjteményben "
+                        "van, ezért a sorát újraírtam: %2",
+                        "the journal's last line is cut off (the pass was stopped midway), but the book it names, "
+                        "%1, is in the collection: its line is kept: %2")
+                         .arg(EscapeControls(summary.cutBook), journal));
+        else if (summary.cutOff)
             Complain(Tr("a napló utolsó sora csonka (a rendezés félbeszakadt), ezért elhagytam; a könyve nem mozdult: %1",
                         "the journal's last line is cut off (the pass was stopped midway) and was dropped; its book "
                         "was never moved: %1")

@@ -7,7 +7,7 @@
 
 #include "epub/ArchiveCheck.h"
 #include "organize/FileChecks.h"
-#include "organize/InterruptedMoves.h"
+#include "organize/InterruptedPasses.h"
 #include "organize/NativePath.h"
 #include "organize/OrganizePass.h"
 #include "organize/TargetPath.h"
@@ -105,7 +105,7 @@ int WatchSession::Run()
         m_watch.SkipFolder(m_plan.outputFolder);
         // A book that a killed watch left both in a watched folder and in the collection is not
         // met by the search of the folder as a new arrival.
-        FinishInterruptedMoves();
+        FinishInterruptedPasses();
         bool outputNoted = false;
         for (const QString& root : std::as_const(m_plan.roots)) {
             if (!outputNoted && LiesInside(m_plan.outputFolder, root)) {

@@ -4,6 +4,7 @@
 #include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
+#include "organize/TemporaryFiles.h"
 
 #include <QFileInfo>
 
@@ -177,6 +178,17 @@ private:
         return m_row;
     }
     UndoRow SystemError(Msg what, int error) { return Result(UndoReason::SystemError, Fault{what, {}, error}); }
+    // What stands at the book's source or target. A reservation that a killed pass or undo left
+    // there is cleared before a real undo looks (PassUndo); a dry run sees the place as free too.
+    Seen LookAt(const QString& path, bool followLinks) const
+    {
+        if (m_dryRun && WhatIsAt(Native(path)) == AtName::StaleReservation) {
+            Seen free;
+            free.error = ENOENT;
+            return free;
+        }
+        return Look(path, followLinks);
+    }
     // Deletes the collection's copy, which was seen as seen and compared, when it is still that.
     UndoRow DeleteTarget(const Seen& seen, UndoReason done);
     // Deletes the collection's copy when the file seen at path holds its bytes (done); otherwise
@@ -222,14 +234,14 @@ UndoRow Judge::DeleteIfEqual(const QString& path, const Seen& seen, bool followL
 
 UndoRow Judge::Copy()
 {
-    const Seen target = Look(m_book.target, false);
+    const Seen target = LookAt(m_book.target, false);
     if (!target.exists) {
         if (!target.Missing()) return SystemError(Msg::FaultReadTarget, target.error);
         return Result(UndoReason::CopyGone);
     }
     if (!S_ISREG(target.st.st_mode)) return Result(UndoReason::CopyChanged);
     // A source that was a link is judged by the file it leads to.
-    const Seen source = Look(m_book.source, true);
+    const Seen source = LookAt(m_book.source, true);
     if (!source.exists) {
         if (!source.Missing()) return SystemError(Msg::FaultReadSource, source.error);
         return Result(SourceDriveThere(m_book) ? UndoReason::SourceGone : UndoReason::DriveMissing);
@@ -254,9 +266,9 @@ UndoRow Judge::FinishLink(const Seen& target)
 
 UndoRow Judge::Move()
 {
-    const Seen target = Look(m_book.target, false);
+    const Seen target = LookAt(m_book.target, false);
     if (!target.exists && !target.Missing()) return SystemError(Msg::FaultReadTarget, target.error);
-    const Seen source = Look(m_book.source, false);
+    const Seen source = LookAt(m_book.source, false);
     if (!source.exists && !source.Missing()) return SystemError(Msg::FaultReadSource, source.error);
     const bool linked = !m_book.link.isNull();
     const bool sourceIsBook = linked ? source.exists && S_ISLNK(source.st.st_mode) && LinkText(m_book.source) == m_book.link

@@ -1,13 +1,19 @@
 #include "organize/PassUndo.h"
 
+#include "organize/InterruptedPasses.h"
 #include "organize/JournalWriter.h"
 #include "organize/NativePath.h"
 #include "organize/TemporaryFiles.h"
 #include "settings/JsonLine.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +102,42 @@ int PassUndo::RemoveFolders(const QStringList& folders) const
     return removed;
 }
 
+namespace {
+
+// The book a cut-off last line names, when its source and target are whole in it and a file
+// stands at that target which no other book of the record accounts for.
+std::optional<JournalBook> CutBook(int fd, const PassRecord& record)
+{
+    QByteArray cut(static_cast<qsizetype>(std::min<qint64>(CurrentJournalReadLimits().lineBytes, 64 * 1024)), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, cut.data(), static_cast<size_t>(cut.size()), record.wholeLines);
+    if (n <= 0) return std::nullopt;
+    cut.truncate(n);
+    // The values of two keys, each a whole JSON string within the part that was written.
+    auto value = [&](const char* key) -> QString {
+        static const QRegularExpression string(QStringLiteral("\"(source|target)\":(\"(?:[^\"\\\\]|\\\\.)*\")"));
+        for (auto it = string.globalMatch(QString::fromUtf8(cut)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) != QLatin1String(key)) continue;
+            const QJsonDocument wrapped = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(match.captured(2)).toUtf8());
+            return wrapped.isArray() ? wrapped.array().at(0).toString() : QString();
+        }
+        return {};
+    };
+    JournalBook book;
+    book.move = cut.contains("\"move\":true");
+    book.source = value("source");
+    book.target = value("target");
+    if (!cut.contains("\"type\":\"book\"") || !book.source.startsWith(QLatin1Char('/')) || !book.target.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    for (const JournalBook& other : record.books)
+        if (other.target == book.target) return std::nullopt;
+    struct stat st;
+    if (::lstat(Native(book.target).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
+    return book;
+}
+
+}  // namespace
+
 UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
 {
     m_rows.clear();
@@ -119,14 +161,33 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
         return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
     }
     QString error;
-    const std::optional<PassRecord> record = ReadJournalFrom(writer.Descriptor(), m_path, &error, m_english);
-    if (!record) return stop(UndoSummary::Stop::Unreadable, error);
+    const std::optional<PassRecord> read = ReadJournalFrom(writer.Descriptor(), m_path, &error, m_english);
+    if (!read) return stop(UndoSummary::Stop::Unreadable, error);
+    const PassRecord* record = &*read;
+    std::optional<PassRecord> mended;
     if (record->cutOff) {
         // The line a crash cut off recorded a book whose transfer never began: it goes, so that
-        // what this undo appends stands on lines of its own.
+        // what this undo appends stands on lines of its own. Should the book it names be in the
+        // collection all the same, the line is written whole again, so that the journal keeps the
+        // only record of it.
         summary.cutOff = true;
-        if (!m_dryRun && !writer.Truncate(record->wholeLines))
-            return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+        const std::optional<JournalBook> cut = CutBook(writer.Descriptor(), *record);
+        if (cut) summary.cutBook = cut->target;
+        if (!m_dryRun) {
+            if (!writer.Truncate(record->wholeLines))
+                return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+            if (cut) {
+                QJsonObject line{{QStringLiteral("type"), QLatin1String(journal::kBook)},
+                                 {QStringLiteral("move"), cut->move},
+                                 {QStringLiteral("source"), cut->source},
+                                 {QStringLiteral("target"), cut->target}};
+                if (!writer.Append(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n'))
+                    return stop(UndoSummary::Stop::Unreadable, FaultText(writer.Error(), m_english));
+                mended = ReadJournalFrom(writer.Descriptor(), m_path, &error, m_english);
+                if (!mended) return stop(UndoSummary::Stop::Unreadable, error);
+                record = &*mended;
+            }
+        }
     }
     if (record->undone) return stop(UndoSummary::Stop::Undone, {});
 
@@ -139,8 +200,14 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
             row.outcome = OutcomeOf(row.reason);
         } else {
             // A pass killed while it held the book's name with a reservation left that behind:
-            // it is no book, and the book is still at its source.
-            if (!m_dryRun) ClearStaleReservation(Native(book.target));
+            // it is no book, and the book is still at its source. An undo killed as it moved the
+            // book back leaves one at the source's place, which is the book's to take again.
+            if (!m_dryRun) {
+                ClearStaleReservation(Native(book.target));
+                ClearStaleReservation(Native(book.source));
+                // The one book a kill can have cut short as it took its name (see InterruptedPasses.h).
+                if (&book == &record->books.last()) ClearInterruptedReservation(book, record->time.toMSecsSinceEpoch());
+            }
             row = UndoBook(book, m_dryRun);
             if (!m_dryRun) {
                 writer.Append(UndoLine(book.number, row.reason));

@@ -29,6 +29,10 @@ struct UndoSummary {
     Stop stopped = Stop::None;
     QString error;          // Unreadable: why; otherwise a journal write that failed (empty: none)
     bool cutOff = false;    // the journal's last line was cut off; it was reported and truncated
+    // The target the cut line names when a file stands there that no other line accounts for: the
+    // line is written whole again from what it holds, and the book goes through undo as the
+    // others do (it stays, since its size and time are lost with the line).
+    QString cutBook;
     int takenBack = 0;
     int kept = 0;
     int failed = 0;

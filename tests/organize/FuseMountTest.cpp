@@ -3,6 +3,7 @@
 // temporary files, and both refuse some characters in names. Needs root and a usable /dev/fuse;
 // skipped otherwise. The mounts live in a mount namespace private to this test process.
 
+#include "organize/InterruptedPasses.h"
 #include "organize/JournalFile.h"
 #include "organize/OrganizePass.h"
 #include "organize/PassUndo.h"
@@ -28,6 +29,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -352,6 +354,76 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
     EXPECT_EQ(summary.takenBack, asciiOnly ? 2 : 3);
     for (const QString& source : sources) EXPECT_EQ(ReadFile(source), before.value(source)) << source.toStdString();
     EXPECT_TRUE(TreeOf(shelf).isEmpty()) << TreeOf(shelf).join(QLatin1Char(' ')).toStdString();
+}
+
+// A move onto the stick killed after each step in turn, then run again as a user would: every book
+// ends up exactly once, whole, under its own name, whichever step the kill cut. On these file
+// systems a book's name is held by a reservation while it is published, and a move is a copy,
+// then the source's removal: the states a kill leaves there are their own.
+TEST_P(FuseMount, AMoveKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
+{
+    const QList<std::pair<const char*, QString>> books{{"a.epub", QStringLiteral("Alpha")}, {"b.epub", QStringLiteral("Beta")}};
+    bool killed = true;
+    for (int kill = 1; killed && kill < 40; ++kill) {
+        SCOPED_TRACE(kill);
+        const QString in = m_dir.filePath(QStringLiteral("in%1").arg(kill));
+        QDir().mkpath(in);
+        QStringList sources;
+        std::map<QString, QByteArray> bytes;  // the book's own name on the stick -> its bytes
+        for (const auto& [file, title] : books) {
+            fixtures::BookSpec spec;
+            spec.title = title;
+            spec.creator = QStringLiteral("Writer");
+            sources << in + QLatin1Char('/') + QLatin1String(file);
+            fixtures::WriteBook(sources.last(), spec);
+            bytes[QStringLiteral("books%1/Writer/Writer - %2.epub").arg(kill).arg(title)] = ReadFile(sources.last());
+        }
+        OrganizeOptions options;
+        options.Move = true;
+        const QString out = m_image->Root() + QStringLiteral("books%1").arg(kill);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The pass's own steps and those inside each transfer (a temporary file made, the
+            // name reserved, the copy published, ...), counted together.
+            int steps = 0;
+            auto step = [&] {
+                if (++steps == kill) ::_exit(77);
+            };
+            SetStepHookForTesting([&](const char*) { step(); });
+            TransferSeams seams;
+            seams.step = [&](TransferStep) { step(); };
+            OrganizePass pass(out, true);
+            pass.SetTransferSeamsForTesting(seams);
+            pass.SetJournalFolder(m_journals);
+            RecordingRows host(sources, options);
+            pass.Run(host);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        killed = WEXITSTATUS(status) == 77;
+
+        FinishInterruptedPasses(m_journals);
+        QStringList left;
+        for (const QString& source : sources)
+            if (Exists(source)) left << source;
+        OrganizePass again(out, true);
+        again.SetJournalFolder(m_journals);
+        RecordingRows host(left, options);
+        EXPECT_TRUE(again.Run(host));
+
+        // Each book once: on the stick under its own name, and nowhere else.
+        for (const auto& [name, content] : bytes) {
+            EXPECT_EQ(ReadFile(m_image->Root() + name), content) << name.toStdString();
+        }
+        for (const QString& source : sources) EXPECT_FALSE(Exists(source)) << source.toStdString();
+        QStringList onStick;
+        for (const QString& entry : TreeOf(out))
+            if (QFileInfo(out + QLatin1Char('/') + entry).isFile()) onStick << entry;
+        EXPECT_EQ(onStick.size(), 2) << onStick.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_FALSE(killed) << "the pass ran to its end at last";
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FuseMount, ::testing::Values(FuseImage::Kind::Fat, FuseImage::Kind::Exfat),

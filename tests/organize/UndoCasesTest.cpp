@@ -6,6 +6,7 @@
 #include "UndoTestSupport.h"
 
 #include "organize/JournalFile.h"
+#include "organize/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,25 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          false},
+        // Where a drive cannot rename without replacing (FAT through FUSE), undo holds the source's
+        // name with a reservation while it moves a book back; a kill leaves it there.
+        {"a killed undo's reservation at a source's place", true, false, TwoBooks,
+         [](Library& l) {
+             int fd = -1;
+             ASSERT_EQ(ReserveName(QFile::encodeName(l.Path("in/a.epub")), fd), 0);
+             ::close(fd);
+         },
+         {{"a.epub", UndoReason::MovedBack}, {"b.epub", UndoReason::MovedBack}},
+         [](const Library&, Tree tree) {
+             tree.insert("in/a.epub", tree.value(kCopyA));
+             tree.insert("in/b.epub", tree.value(kCopyB));
+             tree.remove(kCopyA);
+             tree.remove(kCopyB);
+             tree.remove("out/C");
+             tree.remove("out");
+             return tree;
+         },
+         true},
         {"a moved book taken out of the collection", true, false, TwoBooks,
          [](Library& l) { QFile::rename(l.Path(kCopyA), l.Path("elsewhere.epub")); },
          {{"a.epub", UndoReason::NotInCollection}, {"b.epub", UndoReason::MovedBack}},

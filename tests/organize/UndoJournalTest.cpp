@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <chrono>
 #include <fcntl.h>
@@ -306,6 +308,40 @@ TEST(UndoJournal, ACutOffLastLineIsDroppedAndReported)
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->cutOff);
     EXPECT_TRUE(record->undone);
+}
+
+// A cut-off last line that names a book which is in the collection all the same (the line did not
+// reach the disk whole, the book did): the record is kept, the book named, and it stays where it
+// is, since what the line held of its size and time is lost.
+TEST(UndoJournal, ACutOffLineThatNamesABookInTheCollectionIsKept)
+{
+    Library library;
+    const QStringList books{library.Book("a.epub", "A"), library.Book("b.epub", "B")};
+    Rows rows = MoveRows(books);
+    library.Pass(rows);
+    const QString source = library.Path("in/c \"quoted\".epub");
+    const QString target = library.Path("out/C/C - C.epub");
+    WriteFile(target, "the book that reached the collection");
+    QFile journal(library.LastJournal());
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write("{\"type\":\"book\",\"move\":true,\"source\":" + QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+                  + ",\"target\":" + QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"si");
+    journal.close();
+
+    QList<UndoRow> undone;
+    const UndoSummary summary = library.Undo(&undone);
+    EXPECT_TRUE(summary.cutOff);
+    EXPECT_EQ(summary.cutBook, target);
+    EXPECT_EQ(summary.takenBack, 2);
+    ASSERT_EQ(undone.size(), 3);
+    EXPECT_EQ(undone[2].book.source, source);
+    EXPECT_EQ(undone[2].outcome, UndoOutcome::Kept);
+    EXPECT_EQ(ReadFile(target), "the book that reached the collection");
+    const std::optional<PassRecord> record = ReadJournal(library.LastJournal());
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->cutOff);
+    ASSERT_EQ(record->books.size(), 3);
+    EXPECT_EQ(record->books[2].target, target);
 }
 
 // Paths in the journal are absolute, whatever folder the pass was given and ran in.

@@ -5,13 +5,15 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
-#include "organize/InterruptedMoves.h"
+#include "organize/InterruptedPasses.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
@@ -131,7 +133,7 @@ TEST_P(UndoKill, APassKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
         if (!Prepare(library, rows, mount)) GTEST_SKIP() << mount->Why().toStdString();
         const Tree original = library.Snapshot();
         killed = KilledAfterStep(kill, [&] { library.Pass(rows); });
-        FinishInterruptedMoves(library.Journals());
+        FinishInterruptedPasses(library.Journals());
         Rows again;
         again.options = rows.options;
         for (const QString& row : rows.rows)
@@ -148,6 +150,54 @@ TEST_P(UndoKill, APassKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
         }
     }
     EXPECT_FALSE(killed) << "the pass ran to its end at last";
+}
+
+// A pass killed as it took a book's name on a drive that can neither rename without replacing nor
+// link (FAT through FUSE) leaves an empty file under that name: made with O_EXCL, its text not yet
+// written. The next run of the pass clears it and files the book; undo, run instead, clears it and
+// takes the pass back whole.
+TEST(UndoKillReservation, AnEmptyFileLeftAsANameWasTakenIsClearedByTheNextRunAndByUndo)
+{
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undo" : "run again");
+        Library library;
+        Rows rows;
+        rows.rows << library.Book("a.epub", "A") << library.Book("b.epub", "B");
+        rows.options.Move = true;
+        const Tree original = library.Snapshot();
+        const QString left = library.Path("out/C/C - B.epub");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int recorded = 0;
+            SetStepHookForTesting([&](const char* step) {
+                if (std::strcmp(step, "book recorded") != 0 || ++recorded < 2) return;
+                const int fd = ::open(QFile::encodeName(left).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ::_exit(fd >= 0 ? kKilled : 1);
+            });
+            library.Pass(rows);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kKilled);
+        ASSERT_TRUE(QFileInfo(left).isFile());
+        ASSERT_EQ(QFileInfo(left).size(), 0);
+
+        if (undo) {
+            const UndoSummary summary = library.Undo();
+            EXPECT_TRUE(summary.AllTakenBack()) << summary.error.toStdString();
+            EXPECT_EQ(Describe(library.Snapshot()), Describe(original));
+        } else {
+            EXPECT_EQ(FinishInterruptedPasses(library.Journals()), 1);
+            Rows again;
+            again.rows << library.Path("in/b.epub");
+            again.options = rows.options;
+            library.Pass(again);
+            ASSERT_EQ(again.results.size(), 1);
+            EXPECT_EQ(again.results[0].outcome, Outcome::Done) << again.results[0].detail.toStdString();
+            EXPECT_EQ(ReadFile(left), original.value("in/b.epub"));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, UndoKill,

@@ -1,4 +1,4 @@
-#include "organize/InterruptedMoves.h"
+#include "organize/InterruptedPasses.h"
 
 #include "organize/FileChecks.h"
 #include "organize/JournalFile.h"
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,16 +84,42 @@ bool CutShortAfterPublishing(const JournalBook& book, qint64 passStartMs)
 
 }  // namespace
 
-int FinishInterruptedMoves(const QString& folder)
+bool ClearInterruptedReservation(const JournalBook& book, qint64 passStartMs)
+{
+    const QByteArray target = Native(book.target);
+    struct stat st, source;
+    if (::lstat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+    // FAT keeps times to two seconds.
+    if (Milliseconds(st.st_mtim) < passStartMs - 2000) return false;
+    // The book never left: its source is there (through the link it was listed by, if any).
+    if (::stat(Native(book.source).constData(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A reservation being made now is held by its maker.
+    bool cleared = false;
+    struct stat opened;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino
+        && opened.st_dev == st.st_dev && opened.st_size == 0)
+        cleared = ::unlink(target.constData()) == 0;
+    ::close(fd);
+    return cleared;
+}
+
+int FinishInterruptedPasses(const QString& folder)
 {
     int finished = 0;
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
         const std::optional<PassRecord> record = HeadAndLastBook(path);
-        if (!record || !record->move || JournalInUse(path)) continue;
+        if (!record || JournalInUse(path)) continue;
         const JournalBook& book = record->books.first();
-        if (!CutShortAfterPublishing(book, record->time.toMSecsSinceEpoch())) continue;
+        const qint64 passStartMs = record->time.toMSecsSinceEpoch();
+        if (ClearInterruptedReservation(book, passStartMs)) {
+            ++finished;
+            continue;
+        }
+        if (!record->move || !CutShortAfterPublishing(book, passStartMs)) continue;
         if (::unlink(Native(book.source).constData()) == 0) ++finished;
     }
     return finished;
