@@ -180,7 +180,9 @@ int DryRunPrediction::NameRefusal(const QString& existingFolder, const QString& 
     const QByteArray there = Join(folder, bytes);
     if (::lstat(there.constData(), &st) == 0) return 0;
     if (errno == ENAMETOOLONG) return ENAMETOOLONG;
-    if (Plain(bytes)) return 0;  // plain, and short enough by the lookup
+    // A plain name past the limit the system gives, which the lookup did not call too long:
+    // fusefat looks such a name up as missing and then refuses to make it. Only a file system
+    // whose names are bytes is taken at its lookup's word.
     if (NamesAreBytes(folder)) return 0;
 
     if (::stat(folder.constData(), &st) != 0) return 0;  // the writability check tells the rest

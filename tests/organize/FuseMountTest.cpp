@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -310,6 +311,9 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
         {"osz.epub", QStringLiteral("Ősz"), QStringLiteral("Толстой")},
         {"ascii.epub", QStringLiteral("Osz"), QStringLiteral("Tolstoj")},
         {"plain.epub", QStringLiteral("Plain"), QStringLiteral("Writer")},
+        // A plain name past the 255 these file systems take: fusefat looks it up as missing, then
+        // refuses to make it; the dry run must not take the lookup's word for it.
+        {"long.epub", QString(270, QLatin1Char('L')), QStringLiteral("Writer")},
     };
     for (const auto& book : books) {
         fixtures::BookSpec spec;
@@ -326,7 +330,7 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
     OrganizeOptions options;
     options.Move = true;
     const std::vector<RowResult> rows = DryThenReal(sources, options);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     const QString shelf = m_image->Root() + QStringLiteral("books/");
     const QString note = QStringLiteral(" (under an ASCII name: the device refuses the original)");
     if (asciiOnly) {
@@ -346,6 +350,8 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
     }
     EXPECT_EQ(rows[2].outcome, Outcome::Done);
     EXPECT_EQ(rows[2].status, QStringLiteral("Ok")) << "a plain name is filed as it is";
+    EXPECT_EQ(rows[3].outcome, Outcome::TransferFailed) << rows[3].detail.toStdString();
+    EXPECT_TRUE(Exists(sources[3]));
 
     const std::optional<PassRecord> record = LastUndoablePass(m_journals);
     ASSERT_TRUE(record.has_value());
@@ -424,6 +430,54 @@ TEST_P(FuseMount, AMoveKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
         EXPECT_EQ(onStick.size(), 2) << onStick.join(QLatin1Char(' ')).toStdString();
     }
     EXPECT_FALSE(killed) << "the pass ran to its end at last";
+}
+
+// The real varnok-cli moving books onto the stick, ended with SIGKILL at a moment that moves on a
+// little each round, then run again as a user would: every book ends up once, whole, under its
+// own name, and nothing of this program's is left on the stick.
+TEST_P(FuseMount, ARealMoveKilledAtAnyMomentAndRunAgainLeavesEachBookOnce)
+{
+    constexpr int kRounds = 20;
+    constexpr int kBooks = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString in = m_dir.filePath(QStringLiteral("kill%1").arg(round));
+        QDir().mkpath(in);
+        std::map<QString, QByteArray> expected;  // below the output folder -> the book's bytes
+        for (int i = 0; i < kBooks; ++i) {
+            fixtures::BookSpec spec;
+            spec.title = QStringLiteral("Title %1").arg(i);
+            spec.creator = QStringLiteral("Writer");
+            const QString book = in + QStringLiteral("/b%1.epub").arg(i);
+            fixtures::WriteBook(book, spec);
+            expected[QStringLiteral("Writer/Writer - Title %1.epub").arg(i)] = ReadFile(book);
+        }
+        const QString out = m_image->Root() + QStringLiteral("k%1").arg(round);
+        const QStringList args{QStringLiteral("organize"), QStringLiteral("--move"), QStringLiteral("--output"), out, in};
+        QProcess killed;
+        killed.setProcessChannelMode(QProcess::MergedChannels);
+        killed.start(QStringLiteral(VARNOK_CLI_PATH), args);
+        ASSERT_TRUE(killed.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(15 * round));
+        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+        killed.waitForFinished(60000);
+
+        QProcess again;
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QStringLiteral(VARNOK_CLI_PATH), args);
+        ASSERT_TRUE(again.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(again.readAll());
+
+        for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadFile(out + QLatin1Char('/') + name), bytes) << name.toStdString() << "\n" << said.toStdString();
+        EXPECT_TRUE(QDir(in).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a book left at its source";
+        const QStringList onStick = TreeOf(out + QLatin1Char('/'));
+        EXPECT_EQ(onStick, (QStringList{QStringLiteral("Writer")} + [&] {
+                      QStringList names;
+                      for (const auto& entry : expected) names << entry.first;
+                      return names;
+                  }()))
+            << onStick.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FuseMount, ::testing::Values(FuseImage::Kind::Fat, FuseImage::Kind::Exfat),
