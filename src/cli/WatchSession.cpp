@@ -7,6 +7,7 @@
 
 #include "epub/ArchiveCheck.h"
 #include "organize/FileChecks.h"
+#include "organize/FileIdentity.h"
 #include "organize/InterruptedPasses.h"
 #include "organize/NativePath.h"
 #include "organize/OrganizePass.h"
@@ -35,7 +36,7 @@ qint64 Now()
 
 qint64 CtimeMs(const struct stat& st)
 {
-    return qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+    return Milliseconds(st.st_ctim);
 }
 
 QString WatchFailure(int error)

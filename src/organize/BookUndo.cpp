@@ -1,6 +1,7 @@
 #include "organize/BookUndo.h"
 
 #include "organize/FileChecks.h"
+#include "organize/FileIdentity.h"
 #include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/SafeTransfer.h"
@@ -99,8 +100,7 @@ bool HasBooksIdentity(const Seen& seen, const JournalBook& book, const QString& 
 {
     if (!seen.exists || !S_ISREG(seen.st.st_mode)) return false;
     if (book.size >= 0 && seen.st.st_size != book.size) return false;
-    const qint64 ms = static_cast<qint64>(seen.st.st_mtim.tv_sec) * 1000 + seen.st.st_mtim.tv_nsec / 1000000;
-    if (std::llabs(ms - book.mtimeMs) < kTimeSlackMs) return true;
+    if (std::llabs(Milliseconds(seen.st.st_mtim) - book.mtimeMs) < kTimeSlackMs) return true;
     if (!book.contentHash) return false;
     const File file(path, false);
     return file.Is(seen) && ContentHash(file.Fd()) == book.contentHash;

@@ -3,8 +3,16 @@
 // not by path: a book saved anew is written beside and renamed over (another inode), or rewritten
 // in place (the same inode with a new change time, which no program can set back).
 
+#include <QtGlobal>
+
 #include <sys/stat.h>
 #include <sys/types.h>
+
+// A file time in milliseconds since the epoch, as journals record it.
+inline qint64 Milliseconds(const struct timespec& time)
+{
+    return static_cast<qint64>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
 
 struct FileIdentity {
     dev_t device = 0;

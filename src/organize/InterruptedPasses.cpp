@@ -1,6 +1,7 @@
 #include "organize/InterruptedPasses.h"
 
 #include "organize/FileChecks.h"
+#include "organize/FileIdentity.h"
 #include "organize/JournalFile.h"
 #include "organize/NativePath.h"
 
@@ -57,11 +58,6 @@ std::optional<PassRecord> HeadAndLastBook(const QString& path)
     std::optional<PassRecord> record = ParseJournal(head.left(headEnd + 1) + last, path);
     if (!record || record->books.size() != 1) return std::nullopt;
     return record;
-}
-
-qint64 Milliseconds(const struct timespec& time)
-{
-    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
 // Whether the move of book, begun when the pass started at passStartMs, was cut short after its

@@ -2,6 +2,7 @@
 
 #include "epub/MetadataErrorHook.h"
 #include "organize/FileChecks.h"
+#include "organize/FileIdentity.h"
 #include "organize/FolderCreation.h"
 #include "organize/NativePath.h"
 #include "organize/ReadAhead.h"
@@ -295,8 +296,7 @@ void OrganizePass::RecordHashWhereTimesAreLost(int recorded, const JournalBook& 
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) == 0) {
-        const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        if (ms == book.mtimeMs) {
+        if (Milliseconds(st.st_mtim) == book.mtimeMs) {
             // A time of whole seconds may have come through a coarser file system unchanged.
             if (book.mtimeMs % 1000 != 0) keepsTimes = FileSystemAnswers::Answer::Yes;
         } else {

@@ -1,5 +1,6 @@
 #include "organize/PassJournal.h"
 
+#include "organize/FileIdentity.h"
 #include "organize/JournalFormat.h"
 #include "organize/NativePath.h"
 #include "settings/JsonLine.h"
@@ -192,7 +193,7 @@ bool DescribeSource(const QString& source, JournalBook& book)
         book.link = QString();
     }
     book.size = st.st_size;
-    book.mtimeMs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    book.mtimeMs = Milliseconds(st.st_mtim);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "organize/SafeTransfer.h"
 
 #include "organize/FileCopy.h"
+#include "organize/FileIdentity.h"
 #include "organize/NativePath.h"
 #include "organize/NoReplacePublish.h"
 #include "organize/TemporaryFiles.h"
@@ -87,7 +88,7 @@ struct CopyPlan {
 void NoteSource(TransferResult& result, const struct stat& source)
 {
     result.sourceSize = source.st_size;
-    result.sourceMtimeMs = static_cast<qint64>(source.st_mtim.tv_sec) * 1000 + source.st_mtim.tv_nsec / 1000000;
+    result.sourceMtimeMs = Milliseconds(source.st_mtim);
 }
 
 TransferResult Exists()
