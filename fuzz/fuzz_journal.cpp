@@ -6,7 +6,7 @@
 // undo --list sees a journal on disk exactly as undo does.
 
 #include "FuzzFiles.h"
-#include "organize/JournalFile.h"
+#include "organize/journal/JournalFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // one pointer.
 
 #include "app/FileList.h"
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QString>
 #include <QTreeWidgetItem>

@@ -2,7 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/FileList.h"
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>

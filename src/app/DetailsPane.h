@@ -4,7 +4,7 @@
 // identifier, ISBN and subjects. The book is read when the current row settles, so that moving
 // through the list with the arrow keys does not read every book passed over.
 
-#include "settings/Messages.h"
+#include "base/Messages.h"
 
 #include <QScrollArea>
 #include <QString>

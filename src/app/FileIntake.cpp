@@ -4,7 +4,7 @@
 #include "app/EventPump.h"
 #include "app/FileList.h"
 #include "app/Splash.h"
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QLabel>
 #include <QScopeGuard>

@@ -4,8 +4,8 @@
 // becomes a row, in the order of the search. A search lets events in at display rate (EventPump),
 // and shows a current file name in the splash window and the row count in the first pane.
 
-#include "organize/FolderSearch.h"
-#include "settings/Messages.h"
+#include "organize/fs/FolderSearch.h"
+#include "base/Messages.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 // path and the four values are edited in place. The row's image index is kept under
 // kImageIndexRole of the path column.
 
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QString>
 #include <QtCore/qnamespace.h>

@@ -5,7 +5,7 @@
 // of a book that cannot be read.
 
 #include "app/Controls.h"
-#include "settings/Messages.h"
+#include "base/Messages.h"
 
 #include <functional>
 

@@ -15,7 +15,7 @@
 #include "app/ToolbarActions.h"
 #include "app/UndoLastPass.h"
 #include "epub/MetadataErrorHook.h"
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 #include "settings/LanguageFile.h"
 #include "settings/AppData.h"
 #include "settings/SettingsFile.h"

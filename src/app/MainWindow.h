@@ -8,7 +8,7 @@
 
 #include "app/FileList.h"
 #include "app/PassRunner.h"
-#include "settings/Messages.h"
+#include "base/Messages.h"
 
 #include <QMainWindow>
 #include <QString>

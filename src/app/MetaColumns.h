@@ -6,7 +6,7 @@
 // costs what it did. A row whose path is edited is read again; emptying the list drops what was
 // still to be read.
 
-#include "organize/BookReadQueue.h"
+#include "organize/pass/BookReadQueue.h"
 
 #include <QObject>
 #include <QTimer>

@@ -5,8 +5,8 @@
 #include "app/FileList.h"
 #include "app/ImageList.h"
 #include "app/ListPace.h"
-#include "organize/FileChecks.h"
-#include "organize/OrganizePass.h"
+#include "organize/fs/FileChecks.h"
+#include "organize/pass/OrganizePass.h"
 #include "settings/OutputFolder.h"
 
 #include <QLabel>

@@ -4,9 +4,9 @@
 // after the other; events are let in at display rate (EventPump), when the progress bar and the
 // panes show the row reached. A pass that files books leaves a journal for the undo.
 
-#include "organize/PassTally.h"
-#include "organize/TargetPath.h"
-#include "settings/Messages.h"
+#include "organize/pass/PassTally.h"
+#include "organize/model/TargetPath.h"
+#include "base/Messages.h"
 
 #include <QString>
 #include <QtGlobal>

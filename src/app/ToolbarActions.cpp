@@ -2,8 +2,8 @@
 
 #include "app/Dialogs.h"
 #include "app/EventPump.h"
-#include "organize/EmptyFolders.h"
-#include "settings/Messages.h"
+#include "organize/fs/EmptyFolders.h"
+#include "base/Messages.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 

@@ -3,9 +3,9 @@
 #include "app/Dialogs.h"
 #include "app/FileList.h"
 #include "app/ImageList.h"
-#include "organize/JournalFile.h"
-#include "organize/PassUndo.h"
-#include "settings/Messages.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/undo/PassUndo.h"
+#include "base/Messages.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -7,7 +7,7 @@
 #include "app/Splash.h"
 #include "app/TerminationSignals.h"
 #include "epub/LocalTimeZone.h"
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 #include "shell/RunElevatedSupport.h"
 #include "settings/LanguageFile.h"
 #include "shell/ShellMenus.h"

@@ -1,6 +1,6 @@
 #include "Arrivals.h"
 
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <QDateTime>
 

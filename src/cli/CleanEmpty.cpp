@@ -3,9 +3,9 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include "organize/EmptyFolders.h"
-#include "organize/InterruptedPasses.h"
-#include "settings/Messages.h"
+#include "organize/fs/EmptyFolders.h"
+#include "organize/undo/InterruptedPasses.h"
+#include "base/Messages.h"
 
 #include <QFileInfo>
 #include <QTextStream>

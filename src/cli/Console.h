@@ -2,7 +2,7 @@
 // What varnok-cli writes and in which language. Its own messages are Hungarian, or English when
 // the language file is there, chosen once at start as the window chooses: one language at a time.
 
-#include "settings/Messages.h"  // SystemReason
+#include "base/Messages.h"  // SystemReason
 
 #include <QString>
 #include <csignal>

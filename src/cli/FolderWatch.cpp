@@ -1,6 +1,6 @@
 #include "FolderWatch.h"
 
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>

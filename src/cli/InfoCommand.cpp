@@ -3,11 +3,11 @@
 #include "Commands.h"
 #include "Console.h"
 #include "InOrder.h"
-#include "settings/JsonLine.h"
+#include "base/JsonLine.h"
 
 #include "epub/TEpuB.h"
-#include "organize/FolderSearch.h"
-#include "organize/SourceFile.h"
+#include "organize/fs/FolderSearch.h"
+#include "organize/fs/SourceFile.h"
 
 #include <algorithm>
 #include <exception>

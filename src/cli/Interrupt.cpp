@@ -1,6 +1,6 @@
 #include "Interrupt.h"
 
-#include "organize/SafeTransfer.h"
+#include "organize/transfer/FileCopy.h"
 
 #include <cerrno>
 #include <unistd.h>

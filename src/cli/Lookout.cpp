@@ -1,6 +1,6 @@
 #include "Lookout.h"
 
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <QSocketNotifier>
 

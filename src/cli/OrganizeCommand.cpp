@@ -6,9 +6,9 @@
 #include "PassOptions.h"
 #include "PassRun.h"
 
-#include "organize/FolderSearch.h"
-#include "organize/InterruptedPasses.h"
-#include "organize/NativePath.h"
+#include "organize/fs/FolderSearch.h"
+#include "organize/undo/InterruptedPasses.h"
+#include "organize/fs/NativePath.h"
 
 #include <QFileInfo>
 

@@ -3,8 +3,8 @@
 #include "Console.h"
 #include "Interrupt.h"
 
-#include "settings/JsonLine.h"
-#include "settings/Messages.h"
+#include "base/JsonLine.h"
+#include "base/Messages.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 
 #include "Console.h"
 
-#include "organize/OrganizePass.h"
-#include "organize/PassTally.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/pass/PassTally.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -30,28 +30,6 @@ QList<QCommandLineOption> PassOptionList()
     };
 }
 
-std::optional<RenameMode> RenameModeNamed(const QString& name)
-{
-    if (name == QLatin1String("none")) return RenameMode::Keep;
-    if (name == QLatin1String("author-title")) return RenameMode::CreatorTitle;
-    if (name == QLatin1String("title-author")) return RenameMode::TitleCreator;
-    return std::nullopt;
-}
-
-std::optional<QString> SetFolderLevels(const QString& list, OrganizeOptions& options)
-{
-    options.LanguageLevel = options.AuthorLevel = options.SeriesLevel = options.TitleLevel = false;
-    for (const QString& level : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString name = level.trimmed();
-        if (name == QLatin1String("language")) options.LanguageLevel = true;
-        else if (name == QLatin1String("author")) options.AuthorLevel = true;
-        else if (name == QLatin1String("series")) options.SeriesLevel = true;
-        else if (name == QLatin1String("title")) options.TitleLevel = true;
-        else return name;
-    }
-    return std::nullopt;
-}
-
 QString UnknownRenameMode(const QString& mode)
 {
     return Tr("ismeretlen átnevezési mód: '%1'", "unknown rename mode '%1'").arg(mode);

@@ -2,7 +2,8 @@
 // The options that shape a pass, shared by the commands that file books (organize, watch): how
 // they are offered on the command line and how their values are read, from there or from a file.
 
-#include "organize/TargetPath.h"
+#include "organize/model/PassNames.h"
+#include "organize/model/TargetPath.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -12,13 +13,6 @@
 
 // --output, --move, --rename, --levels and --no-folders, as every filing command offers them.
 QList<QCommandLineOption> PassOptionList();
-
-// The rename mode a --rename value names: none, author-title or title-author.
-std::optional<RenameMode> RenameModeNamed(const QString& name);
-
-// Sets the four folder levels of options from a comma list of language, author, series and title
-// (only those named are on). Returns the first unknown name, nothing when every name is known.
-std::optional<QString> SetFolderLevels(const QString& list, OrganizeOptions& options);
 
 // Reads --move, --rename, --levels and --no-folders into options. Returns why they cannot be
 // used, in the messages' language, empty when they can.

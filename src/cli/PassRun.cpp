@@ -4,9 +4,9 @@
 #include "Interrupt.h"
 #include "OrganizeReport.h"
 
-#include "organize/FolderCreation.h"
-#include "organize/NativePath.h"
-#include "organize/OrganizePass.h"
+#include "organize/fs/FolderCreation.h"
+#include "organize/fs/NativePath.h"
+#include "organize/pass/OrganizePass.h"
 #include "settings/AppData.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // the books filed in the order given with one line each, Ctrl-C honoured between books, and what
 // went wrong around the books said once at the end.
 
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QString>
 #include <QStringList>

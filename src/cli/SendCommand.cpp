@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 #include "shell/PathMessage.h"
 
 #include <QFileInfo>

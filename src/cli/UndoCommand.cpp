@@ -3,11 +3,11 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include "organize/JournalFile.h"
-#include "organize/JournalFormat.h"
-#include "organize/PassUndo.h"
-#include "settings/JsonLine.h"
-#include "settings/Messages.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/journal/JournalFormat.h"
+#include "organize/undo/PassUndo.h"
+#include "base/JsonLine.h"
+#include "base/Messages.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 #include "WatchSession.h"
 #include "WatchSettings.h"
 
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <QFileInfo>
 

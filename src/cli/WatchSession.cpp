@@ -6,12 +6,12 @@
 #include "PassRun.h"
 
 #include "epub/ArchiveCheck.h"
-#include "organize/FileChecks.h"
-#include "organize/FileIdentity.h"
-#include "organize/InterruptedPasses.h"
-#include "organize/NativePath.h"
-#include "organize/OrganizePass.h"
-#include "organize/TargetPath.h"
+#include "organize/fs/FileChecks.h"
+#include "organize/fs/FileIdentity.h"
+#include "organize/undo/InterruptedPasses.h"
+#include "organize/fs/NativePath.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/model/TargetPath.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>

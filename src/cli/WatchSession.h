@@ -8,7 +8,7 @@
 #include "FolderWatch.h"
 #include "Lookout.h"
 
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QEventLoop>
 #include <QHash>

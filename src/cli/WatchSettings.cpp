@@ -3,7 +3,7 @@
 #include "Console.h"
 #include "PassOptions.h"
 
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 #include "settings/AppData.h"
 
 #include <QDir>

@@ -16,7 +16,7 @@
 //
 // Paths are absolute, or begin with "~/" for the home folder.
 
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "epub/LocalTimeZone.h"
 #include "epub/MetadataErrorHook.h"
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 #include "settings/LanguageFile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "epub/XmlQuickScan.h"
 
-#include "epub/Utf8Sequence.h"
+#include "base/Utf8Sequence.h"
 
 #include <array>
 #include <cstdint>

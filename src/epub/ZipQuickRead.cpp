@@ -1,6 +1,6 @@
 #include "epub/ZipQuickRead.h"
 
-#include "epub/Utf8Sequence.h"
+#include "base/Utf8Sequence.h"
 
 #include <QBuffer>
 #include <algorithm>

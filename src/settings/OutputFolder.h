@@ -2,7 +2,7 @@
 // Which data folder and output folder the window works with: at start-up, when a pass starts,
 // and at shutdown. Rules only; the window reads its controls and shows the messages.
 
-#include "settings/Messages.h"
+#include "base/Messages.h"
 
 #include <QString>
 #include <optional>

@@ -9,7 +9,7 @@
 #include "app/DetailsPane.h"
 #include "app/FileList.h"
 #include "app/ListDelegate.h"
-#include "organize/JournalFile.h"
+#include "organize/journal/JournalFile.h"
 
 #include <QApplication>
 #include <QBuffer>

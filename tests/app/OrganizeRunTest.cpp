@@ -7,8 +7,8 @@
 #include "app/Controls.h"
 #include "app/EventPump.h"
 #include "app/Splash.h"
-#include "organize/FolderSearch.h"
-#include "organize/OrganizePass.h"
+#include "organize/fs/FolderSearch.h"
+#include "organize/pass/OrganizePass.h"
 
 #include <QAction>
 #include <QComboBox>

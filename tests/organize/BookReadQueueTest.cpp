@@ -1,7 +1,7 @@
 // Reading listed books in the background: rows in view first, then row order; a row whose path
 // changed is read again; emptying the list drops what was read for it.
 
-#include "organize/BookReadQueue.h"
+#include "organize/pass/BookReadQueue.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

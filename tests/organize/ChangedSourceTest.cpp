@@ -1,7 +1,7 @@
 // A book saved anew while the pass copies or moves it: nothing is published, the source stays as
 // the change left it, and the row says why.
 
-#include "organize/OrganizePass.h"
+#include "organize/pass/OrganizePass.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

@@ -1,9 +1,9 @@
 // Cases where the dry run once foretold something else than the real pass did. Each runs dry,
 // then for real on the same files, and the two must agree row by row.
 
-#include "organize/JournalFile.h"
-#include "organize/OrganizePass.h"
-#include "organize/PassUndo.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/undo/PassUndo.h"
 
 #include "EpubBuilder.h"
 #include "RecordingRows.h"

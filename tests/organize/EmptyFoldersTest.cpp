@@ -1,5 +1,5 @@
-#include "organize/EmptyFolders.h"
-#include "organize/TemporaryFiles.h"
+#include "organize/fs/EmptyFolders.h"
+#include "organize/fs/TemporaryFiles.h"
 
 #include "TestSupport.h"
 

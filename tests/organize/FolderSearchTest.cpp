@@ -1,4 +1,4 @@
-#include "organize/FolderSearch.h"
+#include "organize/fs/FolderSearch.h"
 
 #include "TestSupport.h"
 

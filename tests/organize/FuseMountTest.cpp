@@ -3,10 +3,10 @@
 // temporary files, and both refuse some characters in names. Needs root and a usable /dev/fuse;
 // skipped otherwise. The mounts live in a mount namespace private to this test process.
 
-#include "organize/InterruptedPasses.h"
-#include "organize/JournalFile.h"
-#include "organize/OrganizePass.h"
-#include "organize/PassUndo.h"
+#include "organize/undo/InterruptedPasses.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/undo/PassUndo.h"
 
 #include "EpubBuilder.h"
 #include "RecordingRows.h"

@@ -2,9 +2,9 @@
 // of publishing (as FAT and exFAT through FUSE): what it leaves is cleared by the next pass into
 // the folder, and by undo, so that the books end up filed once or back where they were.
 
-#include "organize/JournalFile.h"
-#include "organize/OrganizePass.h"
-#include "organize/PassUndo.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/undo/PassUndo.h"
 
 #include "EpubBuilder.h"
 #include "RecordingRows.h"

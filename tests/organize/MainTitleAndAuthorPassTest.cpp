@@ -1,7 +1,7 @@
 // A pass over books that list several titles and creators files each under its main title and its
 // author, whatever order the package lists them in; a dry run predicts the same target.
 
-#include "organize/OrganizePass.h"
+#include "organize/pass/OrganizePass.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

@@ -2,8 +2,8 @@
 // them, through the same target rules as the book's own values, the book file stays byte for byte
 // what it was, and the journal says which values each book was filed under.
 
-#include "organize/JournalFile.h"
-#include "organize/OrganizePass.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/pass/OrganizePass.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

@@ -1,8 +1,8 @@
 // One author, one folder: names that differ only in letter case or Unicode form are one name,
 // for folder levels and for target files, in copy and move mode, and a dry run says the same.
 
-#include "organize/OrganizePass.h"
-#include "organize/TargetFolders.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/pass/TargetFolders.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "organize/NativePath.h"
+#include "organize/fs/NativePath.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // FUSE. The seams answer so on an ordinary file system, and a crash at each step is a real one:
 // a child process that ends itself there.
 
-#include "organize/NoReplacePublish.h"
-#include "organize/SafeTransfer.h"
-#include "organize/TemporaryFiles.h"
+#include "organize/transfer/NoReplacePublish.h"
+#include "organize/transfer/SafeTransfer.h"
+#include "organize/fs/TemporaryFiles.h"
 
 #include "RefusingSeams.h"
 #include "TestSupport.h"

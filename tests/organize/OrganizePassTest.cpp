@@ -1,4 +1,4 @@
-#include "organize/OrganizePass.h"
+#include "organize/pass/OrganizePass.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"

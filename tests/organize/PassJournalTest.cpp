@@ -4,9 +4,9 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
-#include "organize/JournalFile.h"
-#include "organize/OrganizePass.h"
-#include "organize/PassUndo.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/undo/PassUndo.h"
 
 #include <QDir>
 #include <QFile>

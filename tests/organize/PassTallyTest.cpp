@@ -1,4 +1,4 @@
-#include "organize/PassTally.h"
+#include "organize/pass/PassTally.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fixed list of rows for a pass, with the same options for each, that keeps every row's result.
 
-#include "organize/OrganizePass.h"
+#include "organize/pass/OrganizePass.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 // Transfer seams that answer as FAT and exFAT through FUSE do: the no-replace rename says
 // EINVAL, links say EPERM and unnamed temporary files EOPNOTSUPP.
 
-#include "organize/SafeTransfer.h"
+#include "organize/transfer/SafeTransfer.h"
 
 #include <atomic>
 #include <cerrno>

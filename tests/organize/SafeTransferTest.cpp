@@ -1,4 +1,4 @@
-#include "organize/SafeTransfer.h"
+#include "organize/transfer/SafeTransfer.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "organize/TargetPath.h"
+#include "organize/model/TargetPath.h"
 
 #include <gtest/gtest.h>
 

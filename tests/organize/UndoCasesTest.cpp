@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
-#include "organize/JournalFile.h"
-#include "organize/TemporaryFiles.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/fs/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
-#include "organize/JournalFile.h"
-#include "organize/JournalWriter.h"
+#include "organize/journal/JournalFile.h"
+#include "organize/journal/JournalWriter.h"
 
 #include <QDir>
 #include <QFile>

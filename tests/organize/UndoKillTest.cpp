@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
-#include "organize/InterruptedPasses.h"
+#include "organize/undo/InterruptedPasses.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "EpubBuilder.h"
 #include "TestSupport.h"
 
-#include "organize/JournalFile.h"
+#include "organize/journal/JournalFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

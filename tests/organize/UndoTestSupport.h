@@ -2,8 +2,8 @@
 // A scratch library for the undo tests: books in in/, a collection in out/, journals of their own,
 // and the whole tree with every file's bytes and every link's text, to compare before and after.
 
-#include "organize/OrganizePass.h"
-#include "organize/PassUndo.h"
+#include "organize/pass/OrganizePass.h"
+#include "organize/undo/PassUndo.h"
 
 #include <QMap>
 #include <QString>

@@ -1,0 +1,435 @@
+#include "organize/pass/OrganizePass.h"
+
+#include "epub/MetadataErrorHook.h"
+#include "organize/fs/FileChecks.h"
+#include "organize/fs/FileIdentity.h"
+#include "organize/fs/FolderCreation.h"
+#include "organize/fs/NativePath.h"
+#include "organize/pass/ReadAhead.h"
+#include "organize/transfer/SafeTransfer.h"
+#include "organize/fs/TemporaryFiles.h"
+#include "base/Messages.h"
+#include "settings/AppData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::function<int(const QString&)>& FlushOverride()
+{
+    static std::function<int(const QString&)> flush;
+    return flush;
+}
+
+// The same file, however it was named.
+QString SourceKey(const QString& source, const QString& workingDir)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(source) ? source : workingDir + QLatin1Char('/') + source);
+}
+
+// The last part of a folder path that ends in "/".
+QString LastLevel(const QString& folder)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'), folder.size() - 2);
+    return folder.mid(slash + 1, folder.size() - slash - 2);
+}
+
+bool Writable(const QString& folder)
+{
+    return ::faccessat(AT_FDCWD, Native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool PathFits(const QString& path)
+{
+    return Native(path).size() < PATH_MAX;
+}
+
+}  // namespace
+
+OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english), m_workingDir(CurrentFolder())
+{
+    SetOutputDir(outputDir);
+}
+
+void OrganizePass::SetOutputDir(const QString& outputDir)
+{
+    m_outputDir = PathWithDelimiter(outputDir);
+}
+
+QString OrganizePass::Status(Outcome outcome) const
+{
+    switch (outcome) {
+    case Outcome::Done: return OkStatusText();
+    case Outcome::TransferFailed: return Message(Msg::ErrorWithFile, m_english);
+    case Outcome::TargetExists: return Message(Msg::FileNameExists, m_english);
+    case Outcome::Unreadable: return Message(Msg::EpubReadingError, m_english);
+    case Outcome::None: break;
+    }
+    return {};
+}
+
+RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options, const MetaEdits& edits)
+{
+    return OrganizeRow(source, options, edits, nullptr);
+}
+
+RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions& options, const MetaEdits& edits,
+                                    ReadAhead* ahead)
+{
+    RowResult result;
+    result.source = source;
+    if (!HasEpubExtension(source)) return result;
+
+    if (m_dryRun && m_prediction->MovedAway(Native(SourceKey(source, m_workingDir)))) {
+        // The real pass would find the book gone.
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = Message(Msg::FaultMovedByEarlierRow, m_english);
+        return result;
+    }
+    ReadAhead::Book book = ahead ? ahead->Take(source) : ReadAhead::ReadNow(source);
+    // What the reader had to say about the book is said now, at its row's turn.
+    for (const QString& report : book.reports) ReportMetadataError(report);
+    if (!book.ok) {
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = book.fault.IsEmpty() ? book.error : FaultText(book.fault, m_english);
+        return result;
+    }
+    // A book that another program still writes (a download) is not taken: what is read or
+    // copied now is not the book it becomes, and a move would leave its writer a file that is
+    // gone. The next pass, once it is closed, files it.
+    if (OtherWriters(book.source.Descriptor()) == OpenWriters::Some) {
+        result.outcome = Outcome::Unreadable;
+        result.status = Status(result.outcome);
+        result.detail = Message(Msg::FaultSourceBeingWritten, m_english);
+        return result;
+    }
+    return FileBook(std::move(result), edits.AppliedTo(book.meta), edits, book.source, options);
+}
+
+RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const MetaEdits& edits, const SourceFile& book,
+                                 const OrganizeOptions& options)
+{
+    bool asciiChosen = false;  // the names are ASCII because the target's file system refused them
+    auto finish = [&](Outcome outcome, const QString& detail = {}) {
+        result.outcome = outcome;
+        result.detail = detail;
+        result.status = Status(outcome);
+        if (asciiChosen && outcome == Outcome::Done) result.status += Message(Msg::FiledUnderAsciiName, m_english);
+        return result;
+    };
+    const QString& source = result.source;
+
+    TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
+    result.target = paths.TargetPath;
+    if (!paths.FolderUsable)
+        return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
+
+    // Existing folders are used as they are spelt on disk; the target shows them so.
+    TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
+    if (!placement.usable) return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+    // A device that takes no letters outside ASCII (a FAT stick through FUSE, a phone, some
+    // e-readers) refuses the names the book gives: it is filed under their ASCII form, by the
+    // rules of any other name (a book already there under it is outcome 3).
+    if (!options.AsciiNames && NamesRefused(placement)) {
+        OrganizeOptions ascii = options;
+        ascii.AsciiNames = true;
+        paths = ComposeTarget(source, meta, ascii, m_outputDir);
+        result.target = paths.TargetPath;
+        if (!paths.FolderUsable) return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
+        placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
+        if (!placement.usable)
+            return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+        asciiChosen = true;
+    }
+    const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
+    result.target = target;
+
+    // From here on the output column shows where the book went, or would have gone.
+    result.displaySet = true;
+    result.display = CollapseSeparatorPairs(target);
+    // A name that counts as the same may be spelt otherwise on disk ("Herbert - Dune.epub" for
+    // "HERBERT - DUNE.epub"): the row names the file that is there.
+    auto alreadyThere = [&] {
+        result.target = m_outputDir + placement.relativeFolder + placement.atTarget.name;
+        result.display = CollapseSeparatorPairs(result.target);
+        return finish(Outcome::TargetExists);
+    };
+    switch (placement.atTarget.kind) {
+    case TargetFolders::Kind::File: {
+        // The book is already there, unless what is there is a reservation that a killed pass
+        // left behind, which this pass clears and files over.
+        const QString at = placement.folder + placement.atTarget.name;
+        if (WhatIsAt(Native(at)) != AtName::StaleReservation) return alreadyThere();
+        if (!m_dryRun) {
+            if (!ClearStaleReservation(Native(at))) return alreadyThere();
+            m_folders.Removed(at);
+        }
+        break;
+    }
+    case TargetFolders::Kind::LinkToFolder:
+        return alreadyThere();
+    case TargetFolders::Kind::Folder:
+        // Not a file that exists: the folder the book belongs in is there, and the copy or move
+        // to a name a folder holds is what fails.
+        return finish(Outcome::TransferFailed, Message(Msg::FaultFolderAtTarget, m_english));
+    case TargetFolders::Kind::Nothing:
+        break;
+    }
+
+    if (m_dryRun) {
+        QString why;
+        qsizetype made = 0;
+        const Outcome outcome = DryRunCheck(placement, target, source, options, why, made);
+        // Later rows meet the folders this row would have made, even when it then failed.
+        for (qsizetype i = 0; i < made; ++i) m_folders.AddedFolder(placement.missing.at(i), true);
+        if (outcome == Outcome::Unreadable) {
+            result.displaySet = false;
+            result.display.clear();
+        }
+        if (outcome != Outcome::Done) return finish(outcome, why);
+        m_folders.AddedFile(placement.folder + paths.TargetName);
+        if (options.Move) {
+            const QString sourceKey = SourceKey(source, m_workingDir);
+            m_prediction->NoteMoved(Native(sourceKey));
+            m_folders.Removed(sourceKey);
+        }
+        result.transfer = options.Move ? TransferKind::Renamed : TransferKind::Copied;
+        return finish(Outcome::Done);
+    }
+
+    // Nothing is made or transferred that the journal does not know of: a journal that cannot be
+    // written (a full disk, say) stops the pass at this row, which stays as it was, and every book
+    // filed before it can still be taken back.
+    auto journalStopped = [&] {
+        result.stopped = true;
+        return result;
+    };
+    m_journal->SetPass(m_outputDir, options);
+    for (const QString& folder : placement.missing) {
+        bool made = false;
+        m_journal->RecordFolder(folder);
+        if (m_journal->Failed()) return journalStopped();
+        if (const int error = MakeFolder(Native(folder), made); error != 0) {
+            result.displaySet = false;
+            result.display.clear();
+            return finish(Outcome::Unreadable,
+                          FaultText(Fault{Msg::FaultCreateFolder, CollapseSeparatorPairs(folder), error}, m_english));
+        }
+        result.createdFolders << folder;
+        m_folders.AddedFolder(folder);
+    }
+
+    // Temporary files that a killed pass left in this folder go before this one writes there.
+    if (const std::vector<QByteArray> left = m_folders.TakeTemporaries(placement.folder); !left.empty())
+        ClearStaleTemporaries(Native(placement.folder), left);
+
+    // The journal knows of the book before anything happens to it: after a kill at any moment,
+    // undo finds the book at its source, at its target, or (a move across file systems cut
+    // short) at both.
+    const QString sourceKey = SourceKey(source, m_workingDir);
+    JournalBook entry;
+    entry.move = options.Move;
+    entry.source = sourceKey;
+    entry.target = target;
+    entry.edited = edits;
+    if (!DescribeSource(source, entry))
+        return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultReadSource, {}, errno}, m_english));
+    const int recorded = m_journal->BeginBook(entry);
+    if (recorded < 0) return journalStopped();
+    AfterStep("book recorded");
+    // The book is copied from the file its metadata was read from.
+    const TransferResult transfer = options.Move ? MoveNoReplace(book, target,
+                                                                 [&](const TransferResult&) {
+                                                                     // Across file systems the line is
+                                                                     // on the disk before the source goes.
+                                                                     m_journal->Sync();
+                                                                     AfterStep("copy published");
+                                                                 },
+                                                                 m_seams, &m_answers)
+                                                 : CopyNoReplace(book, target, m_seams, &m_answers);
+    if (transfer.status != TransferStatus::Done) m_journal->BookFailed(recorded);
+    AfterStep("transferred");
+    switch (transfer.status) {
+    case TransferStatus::Done:
+        RecordHashWhereTimesAreLost(recorded, entry, target,
+                                    transfer.copied ? transfer.targetDevice : static_cast<dev_t>(entry.device));
+        m_folders.AddedFile(placement.folder + paths.TargetName);
+        if (options.Move) m_folders.Removed(sourceKey);
+        if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
+        result.transfer = transfer.kind;
+        return finish(Outcome::Done);
+    case TransferStatus::TargetExists:
+        m_folders.AddedFile(placement.folder + paths.TargetName);
+        return finish(Outcome::TargetExists);
+    case TransferStatus::Failed:
+        break;
+    }
+    result.stopped = transfer.cancelled;
+    struct stat folderStat;
+    if ((transfer.error == ENOENT || transfer.error == ENOTDIR)
+        && ::stat(Native(placement.folder).constData(), &folderStat) != 0) {
+        // The folder went away under the pass (a drive that was unplugged): that is the reason,
+        // not the source, which is still there.
+        return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultOpenTargetFolder, {}, transfer.error}, m_english));
+    }
+    return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
+}
+
+void OrganizePass::RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target, dev_t device)
+{
+    FileSystemAnswers::Answer& keepsTimes = m_answers.Of(device).keepsTimes;
+    if (recorded < 0 || keepsTimes == FileSystemAnswers::Answer::Yes) return;
+    const int fd = ::open(Native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        if (Milliseconds(st.st_mtim) == book.mtimeMs) {
+            // A time of whole seconds may have come through a coarser file system unchanged.
+            if (book.mtimeMs % 1000 != 0) keepsTimes = FileSystemAnswers::Answer::Yes;
+        } else {
+            keepsTimes = FileSystemAnswers::Answer::No;
+            if (const std::optional<quint64> hash = ContentHash(fd)) m_journal->BookHash(recorded, *hash);
+        }
+    }
+    ::close(fd);
+}
+
+bool OrganizePass::NamesRefused(const TargetFolders::Placement& placement)
+{
+    // Refusals of a name as such: fusefat says EPERM, the kernel's FAT EINVAL, others EILSEQ.
+    auto refused = [&](const QString& name) {
+        for (const QChar c : name)
+            if (c.unicode() >= 0x80) {
+                const int error = m_prediction->NameRefusal(placement.nearestExisting, name);
+                return error == EPERM || error == EINVAL || error == EILSEQ;
+            }
+        return false;  // an ASCII name is refused for other reasons, which the pass reports
+    };
+    for (const QString& folder : placement.missing)
+        if (refused(LastLevel(folder))) return true;
+    return refused(placement.targetName);
+}
+
+Outcome OrganizePass::DryRunCheck(const TargetFolders::Placement& placement, const QString& target,
+                                  const QString& source, const OrganizeOptions& options, QString& why, qsizetype& made)
+{
+    // A folder that cannot be made ends the row as unreadable, a file that cannot be written as
+    // a failed transfer: the order and the codes of the real pass, which asks the system in this
+    // order too (the name, then the rights).
+    made = 0;
+    const bool writable = Writable(placement.nearestExisting);
+    for (const QString& folder : placement.missing) {
+        const int refusal = PathFits(folder) ? m_prediction->NameRefusal(placement.nearestExisting, LastLevel(folder))
+                                             : ENAMETOOLONG;
+        if (refusal == ENAMETOOLONG) {
+            why = Message(Msg::FaultFolderNameTooLong, m_english, CollapseSeparatorPairs(folder));
+            return Outcome::Unreadable;
+        }
+        if (!writable) {
+            why = Message(Msg::FaultFolderNotWritable, m_english, placement.nearestExisting);
+            return Outcome::Unreadable;
+        }
+        if (refusal != 0) {
+            why = FaultText(Fault{Msg::FaultCreateFolder, CollapseSeparatorPairs(folder), refusal}, m_english);
+            return Outcome::Unreadable;
+        }
+        ++made;
+    }
+    if (!writable) {
+        why = Message(Msg::FaultFolderNotWritable, m_english, placement.nearestExisting);
+        return Outcome::TransferFailed;
+    }
+    // The path as the transfer gets it, with the doubled "/" of an empty level.
+    const int refusal = PathFits(target) ? m_prediction->NameRefusal(placement.nearestExisting, placement.targetName)
+                                         : ENAMETOOLONG;
+    if (refusal == ENAMETOOLONG) {
+        why = Message(Msg::FaultFileNameTooLong, m_english, target);
+        return Outcome::TransferFailed;
+    }
+    if (refusal != 0) {
+        why = FaultText(Fault{Msg::FaultNameTarget, {}, refusal}, m_english);
+        return Outcome::TransferFailed;
+    }
+    if (options.Move) {
+        const QString sourceKey = SourceKey(source, m_workingDir);
+        const QString sourceFolder = QFileInfo(sourceKey).path();
+        if (!Writable(sourceFolder)) {
+            why = Message(Msg::FaultBookFolderNotWritable, m_english, sourceFolder);
+            return Outcome::TransferFailed;
+        }
+        if (const int error = DryRunPrediction::SourceRemovalRefusal(Native(sourceKey))) {
+            why = FaultText(Fault{Msg::FaultMove, {}, error}, m_english);
+            return Outcome::TransferFailed;
+        }
+    }
+    return Outcome::Done;
+}
+
+bool OrganizePass::Run(OrganizeHost& host)
+{
+    const int rows = host.RowCount();
+    // The next books are read on other threads while this one is filed. Rows are still handled
+    // one by one in order, each with the options and the stop flag of its turn.
+    ReadAhead ahead(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)));
+    int offered = 0;  // rows below this were offered for reading ahead
+    try {
+        for (int row = 0; row < rows; ++row) {
+            if (host.StopRequested()) continue;
+            const std::optional<QString> path = host.RowPath(row);
+            if (!path) break;
+            for (int next = std::max(offered, row + 1); next < rows && next <= row + ahead.Depth(); ++next) {
+                const std::optional<QString> coming = host.RowPath(next);
+                if (!coming) break;
+                if (HasEpubExtension(*coming)) ahead.Want(*coming);
+                offered = next + 1;
+            }
+            const RowResult result = OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead);
+            if (result.stopped) break;  // as if the stop had come before this row
+            host.RowDone(row, result);
+        }
+    } catch (...) {
+        // Whatever ended the pass, the books already copied still get to the disk.
+        Flush();
+        throw;
+    }
+    return Flush();
+}
+
+void OrganizePass::SetFlushForTesting(std::function<int(const QString& folder)> flush)
+{
+    FlushOverride() = std::move(flush);
+}
+
+bool OrganizePass::Flush()
+{
+    m_flushError = 0;
+    // The journal reaches the disk no later than the copies it records. (A move within one file
+    // system is a rename the pass does not flush either; across file systems each move put its
+    // line on the disk before its source went.)
+    if (!m_pendingFlush.empty()) m_journal->Sync();
+    for (const auto& [device, folder] : m_pendingFlush) {
+        const int error = FlushOverride() ? FlushOverride()(folder) : FlushFileSystem(folder);
+        if (error == 0) continue;
+        if (error == ENOENT || error == ENOTDIR) {
+            // The folder went away meanwhile; flush everything instead.
+            ::sync();
+            continue;
+        }
+        if (m_flushError == 0) m_flushError = error;
+    }
+    m_pendingFlush.clear();
+    return m_flushError == 0;
+}
