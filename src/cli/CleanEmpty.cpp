@@ -1,7 +1,7 @@
 // varnok-cli clean-empty: removes the empty folders of a tree, after asking.
 
 #include "Commands.h"
-#include "Console.h"
+#include "run/Console.h"
 
 #include "organize/fs/EmptyFolders.h"
 #include "organize/undo/InterruptedPasses.h"

@@ -1,6 +1,6 @@
 #include "Command.h"
 
-#include "Console.h"
+#include "run/Console.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -33,13 +32,4 @@ void DesktopNotice::Show(const QString& summary, const QString& body)
     call << QStringLiteral("Varnok") << 0u << QStringLiteral("varnok") << summary << body << QStringList() << hints
          << -1;
     QDBusConnection::sessionBus().send(call);
-}
-
-QString HomeShortened(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == QLatin1String("/")) return path;
-    if (path == home) return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
-    return path;
 }

@@ -14,6 +14,3 @@ private:
     bool m_tried = false;
     bool m_connected = false;
 };
-
-// path with the home folder written as "~", as people say it.
-QString HomeShortened(const QString& path);

@@ -1,7 +1,7 @@
 // varnok-cli info: opens books and prints what the reader finds in them.
 
 #include "Commands.h"
-#include "Console.h"
+#include "run/Console.h"
 #include "InOrder.h"
 #include "base/JsonLine.h"
 

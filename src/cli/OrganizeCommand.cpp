@@ -2,9 +2,9 @@
 // command line.
 
 #include "Commands.h"
-#include "Console.h"
-#include "PassOptions.h"
-#include "PassRun.h"
+#include "run/Console.h"
+#include "run/PassOptions.h"
+#include "run/PassRun.h"
 
 #include "organize/fs/FolderSearch.h"
 #include "organize/undo/InterruptedPasses.h"

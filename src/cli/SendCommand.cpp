@@ -2,7 +2,7 @@
 // lists it as if it had been named on its command line.
 
 #include "Commands.h"
-#include "Console.h"
+#include "run/Console.h"
 
 #include "organize/model/TargetPath.h"
 #include "shell/PathMessage.h"

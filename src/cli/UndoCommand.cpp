@@ -1,7 +1,7 @@
 // varnok-cli undo: takes a pass back from its journal, or lists the journals.
 
 #include "Commands.h"
-#include "Console.h"
+#include "run/Console.h"
 
 #include "organize/journal/JournalFile.h"
 #include "organize/journal/JournalFormat.h"

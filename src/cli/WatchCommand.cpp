@@ -1,11 +1,12 @@
 // varnok-cli watch: files books as they arrive in watched folders, until SIGINT or SIGTERM.
 
 #include "Commands.h"
-#include "Console.h"
-#include "PassOptions.h"
-#include "PassRun.h"
-#include "WatchSession.h"
-#include "WatchSettings.h"
+#include "run/Console.h"
+#include "run/PassOptions.h"
+#include "run/PassRun.h"
+#include "watch/WatchSession.h"
+#include "DesktopNotice.h"
+#include "watch/WatchSettings.h"
 
 #include "organize/fs/NativePath.h"
 
@@ -142,8 +143,9 @@ protected:
             Complain(OutputFolderMessage(plan.outputFolder, problem));
             return kUsageError;
         }
-        WatchSession session(plan);
-        return session.Run();
+        DesktopNotice notice;
+        WatchSession session(plan, [&notice](const QString& summary, const QString& body) { notice.Show(summary, body); });
+        return session.Run() ? kSuccess : kFailure;
     }
 };
 

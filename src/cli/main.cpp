@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "VarnokVersion.h"
-#include "Console.h"
+#include "run/Console.h"
 
 #include "epub/LocalTimeZone.h"
 #include "epub/MetadataErrorHook.h"

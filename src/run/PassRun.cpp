@@ -1,8 +1,8 @@
-#include "PassRun.h"
+#include "run/PassRun.h"
 
-#include "Console.h"
-#include "Interrupt.h"
-#include "OrganizeReport.h"
+#include "run/Console.h"
+#include "run/Interrupt.h"
+#include "run/OrganizeReport.h"
 
 #include "organize/fs/FolderCreation.h"
 #include "organize/fs/NativePath.h"

@@ -1,4 +1,4 @@
-#include "Lookout.h"
+#include "watch/Lookout.h"
 
 #include "organize/fs/NativePath.h"
 

@@ -1,8 +1,6 @@
-#include "Arrivals.h"
+#include "watch/Arrivals.h"
 
 #include "organize/fs/NativePath.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <limits>
@@ -12,11 +10,10 @@
 
 // While books keep coming, those that are ready go every two quiet times, so that filing keeps up
 // with a long copy instead of waiting for its end.
-Arrivals::Arrivals(int quietMs) : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(2 * m_quietMs)
+Arrivals::Arrivals(int quietMs, WatchClock& clock)
+    : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(2 * m_quietMs), m_clock(clock),
+      m_timer(clock.MakeTimer([this] { Check(); }))
 {
-    m_clock.start();
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Arrivals::Check);
 }
 
 bool Arrivals::Look(const QString& path, FileStamp& stamp)
@@ -38,24 +35,24 @@ void Arrivals::Add(const QString& path, qint64 changedAt)
     }
     auto it = m_waiting.find(path);
     if (it == m_waiting.end()) {
-        it = m_waiting.insert(path, Waiting{m_nextOrder++, m_clock.elapsed(), changedAt, stamp, false});
+        it = m_waiting.insert(path, Waiting{m_nextOrder++, m_clock.SteadyMs(), changedAt, stamp, false});
     } else {
         it->changedAt = std::max(it->changedAt, changedAt);
         it->stamp = stamp;
         it->held = false;
     }
-    if (!m_timer.isActive()) Schedule();
+    if (!m_timer->IsActive()) Schedule();
 }
 
 void Arrivals::Changed(const QString& path)
 {
-    Add(path, m_clock.elapsed());
+    Add(path, m_clock.SteadyMs());
 }
 
 void Arrivals::Found(const QString& path, qint64 ctimeMs)
 {
-    const qint64 age = std::clamp<qint64>(QDateTime::currentMSecsSinceEpoch() - ctimeMs, 0, m_quietMs);
-    Add(path, m_clock.elapsed() - age);
+    const qint64 age = std::clamp<qint64>(m_clock.WallMs() - ctimeMs, 0, m_quietMs);
+    Add(path, m_clock.SteadyMs() - age);
 }
 
 void Arrivals::Remove(const QString& path)
@@ -68,7 +65,7 @@ void Arrivals::Hold(const QStringList& paths)
     for (const QString& path : paths) {
         FileStamp stamp;
         if (!Look(path, stamp)) continue;
-        const qint64 now = m_clock.elapsed();
+        const qint64 now = m_clock.SteadyMs();
         m_waiting.insert(path, Waiting{m_nextOrder++, now, now, stamp, true});
     }
 }
@@ -94,16 +91,16 @@ void Arrivals::Schedule()
         oldest = std::min(oldest, waiting.firstAt);
     }
     if (oldest == std::numeric_limits<qint64>::max()) {
-        m_timer.stop();  // nothing waits: no timer
+        m_timer->Stop();  // nothing waits: no timer
         return;
     }
     const qint64 due = std::min(newest + m_quietMs, oldest + m_maxWaitMs);
-    m_timer.start(static_cast<int>(std::clamp<qint64>(due - m_clock.elapsed(), 0, m_maxWaitMs)));
+    m_timer->Start(std::clamp<qint64>(due - m_clock.SteadyMs(), 0, m_maxWaitMs));
 }
 
 void Arrivals::Check()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock.SteadyMs();
     qint64 newest = std::numeric_limits<qint64>::min();
     qint64 oldest = std::numeric_limits<qint64>::max();
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {

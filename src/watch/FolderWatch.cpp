@@ -1,8 +1,7 @@
-#include "FolderWatch.h"
+#include "watch/FolderWatch.h"
 
 #include "organize/fs/NativePath.h"
 
-#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -48,7 +47,7 @@ bool IsFinishedBookName(const QByteArray& name)
     return IsEpubName(name) && name.size() > 5;
 }
 
-FolderWatch::FolderWatch() : m_syncedAt(QDateTime::currentMSecsSinceEpoch())
+FolderWatch::FolderWatch(WatchClock& clock) : m_clock(clock), m_syncedAt(clock.WallMs())
 {
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
@@ -176,7 +175,7 @@ void FolderWatch::RemoveTree(const QString& folder)
 
 void FolderWatch::ReadEvents()
 {
-    const qint64 drainStarted = QDateTime::currentMSecsSinceEpoch();
+    const qint64 drainStarted = m_clock.WallMs();
     bool overflowed = false;
     alignas(struct inotify_event) std::array<char, 64 * 1024> buffer;
     for (;;) {

@@ -4,20 +4,21 @@
 // batch is taken when no book has changed for the quiet time, or, while books keep coming, when
 // the first has waited two quiet times. The timer runs only while a book waits.
 
-#include "FileStamp.h"
+#include "watch/FileStamp.h"
+#include "watch/WatchClock.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
+#include <memory>
 
 class Arrivals : public QObject {
     Q_OBJECT
 public:
-    explicit Arrivals(int quietMs);
+    // clock: the time the quiet time is measured in.
+    explicit Arrivals(int quietMs, WatchClock& clock = WatchClock::System());
 
     // A book was closed after writing or moved in: its quiet time starts now.
     void Changed(const QString& path);
@@ -42,8 +43,8 @@ signals:
 private:
     struct Waiting {
         quint64 order = 0;      // arrival order
-        qint64 firstAt = 0;     // when it began to wait (ms on m_clock)
-        qint64 changedAt = 0;   // when it was last seen to change (ms on m_clock)
+        qint64 firstAt = 0;     // when it began to wait (steady ms)
+        qint64 changedAt = 0;   // when it was last seen to change (steady ms)
         FileStamp stamp;
         bool held = false;
     };
@@ -56,8 +57,8 @@ private:
 
     int m_quietMs;
     int m_maxWaitMs;
-    QElapsedTimer m_clock;
-    QTimer m_timer;
+    WatchClock& m_clock;
+    std::unique_ptr<WatchClock::Timer> m_timer;
     QHash<QString, Waiting> m_waiting;
     quint64 m_nextOrder = 0;
 };

@@ -33,3 +33,6 @@ void Complain(const QString& command, const QString& message);
 // "\n", "\r", "\\" for a backslash, and "\xHH" for the other control characters below 0x20 and
 // 0x7F-0x9F, and for each byte of a name that is not UTF-8.
 QString EscapeControls(const QString& text);
+
+// path with the home folder written as "~", as people say it.
+QString HomeShortened(const QString& path);

@@ -1,5 +1,6 @@
-#include "Console.h"
+#include "run/Console.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -92,4 +93,13 @@ QString EscapeControls(const QString& text)
             escaped += c;
     }
     return escaped;
+}
+
+QString HomeShortened(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QLatin1String("/")) return path;
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
+    return path;
 }

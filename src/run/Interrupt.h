@@ -2,7 +2,7 @@
 // Ctrl-C and SIGTERM for the commands that file books: a pass ends before its next book, so that
 // nothing is left half-filed and the journal stays whole, and a watch ends its wait.
 
-#include "Console.h"  // g_organizeInterrupted: set by SIGINT and SIGTERM while a guard lives
+#include "run/Console.h"  // g_organizeInterrupted: set by SIGINT and SIGTERM while a guard lives
 
 #include <csignal>
 

@@ -1,6 +1,6 @@
-#include "PassOptions.h"
+#include "run/PassOptions.h"
 
-#include "Console.h"
+#include "run/Console.h"
 
 QList<QCommandLineOption> PassOptionList()
 {

@@ -1,4 +1,4 @@
-#include "Interrupt.h"
+#include "run/Interrupt.h"
 
 #include "organize/transfer/FileCopy.h"
 

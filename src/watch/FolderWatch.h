@@ -4,6 +4,8 @@
 // below a watched folder are watched as they come; hidden folders, links to folders and skipped
 // folders (the output folder) are not.
 
+#include "watch/WatchClock.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,8 @@ public:
     // A book met while folders are added: its path and what stat said of it.
     using Found = std::function<void(const QString& path, const struct stat& st)>;
 
-    FolderWatch();
+    // clock: the wall clock that SyncedAt() is read on.
+    explicit FolderWatch(WatchClock& clock = WatchClock::System());
     ~FolderWatch() override;
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
@@ -87,6 +90,7 @@ private:
     bool Skipped(const QString& folder, const struct stat& st) const;
 
     int m_fd = -1;
+    WatchClock& m_clock;
     int m_initError = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unordered_map<int, Folder> m_folders;  // watch descriptor -> folder

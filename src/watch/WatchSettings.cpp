@@ -1,7 +1,7 @@
-#include "WatchSettings.h"
+#include "watch/WatchSettings.h"
 
-#include "Console.h"
-#include "PassOptions.h"
+#include "run/Console.h"
+#include "run/PassOptions.h"
 
 #include "organize/fs/NativePath.h"
 #include "settings/AppData.h"

@@ -2,11 +2,11 @@
 // A running watch: the watched folders, the books waiting in them, and the passes that file them,
 // one pass (and one journal) per batch of books that arrived together.
 
-#include "Arrivals.h"
-#include "DesktopNotice.h"
-#include "FileStamp.h"
-#include "FolderWatch.h"
-#include "Lookout.h"
+#include "watch/Arrivals.h"
+#include "watch/FileStamp.h"
+#include "watch/FolderWatch.h"
+#include "watch/Lookout.h"
+#include "watch/WatchClock.h"
 
 #include "organize/model/TargetPath.h"
 
@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -32,10 +34,14 @@ struct WatchPlan {
 class WatchSession : public QObject {
     Q_OBJECT
 public:
-    explicit WatchSession(WatchPlan plan);
+    // Shows a desktop notification: a summary line and a body, which may be empty.
+    using Notifier = std::function<void(const QString& summary, const QString& body)>;
 
-    // Watches until SIGINT or SIGTERM; returns the exit status.
-    int Run();
+    // notify: where the notifications of plan.notify go; clock: the time the watch waits in.
+    explicit WatchSession(WatchPlan plan, Notifier notify = {}, WatchClock& clock = WatchClock::System());
+
+    // Watches until SIGINT or SIGTERM; false when the watch could not begin (said on stderr).
+    bool Run();
 
 private:
     // What a book was like when it was last handled (or found unreadable), and its outcome.
@@ -70,11 +76,12 @@ private:
     void Prune();
 
     WatchPlan m_plan;
+    WatchClock& m_clock;
+    Notifier m_notify;
     QEventLoop m_loop;
     FolderWatch m_watch;
     Arrivals m_arrivals;
     Lookout m_lookout;
-    DesktopNotice m_notice;
     QHash<QString, Seen> m_seen;              // books handled lately, and unreadable books
     QHash<QString, qint64> m_missing;         // roots not there -> when they went (ms since the epoch)
     QHash<QString, QPair<dev_t, ino_t>> m_rootIds;  // roots watched -> their identity

@@ -2,7 +2,7 @@
 // What varnok-cli organize and watch print while a pass runs: one line per book (TSV or JSON) on
 // stdout, why a book failed on stderr, and on a terminal a progress line and a closing summary.
 
-#include "Console.h"
+#include "run/Console.h"
 
 #include "organize/pass/OrganizePass.h"
 #include "organize/pass/PassTally.h"

@@ -1,7 +1,7 @@
-#include "OrganizeReport.h"
+#include "run/OrganizeReport.h"
 
-#include "Console.h"
-#include "Interrupt.h"
+#include "run/Console.h"
+#include "run/Interrupt.h"
 
 #include "base/JsonLine.h"
 #include "base/Messages.h"

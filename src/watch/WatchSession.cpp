@@ -1,9 +1,8 @@
-#include "WatchSession.h"
+#include "watch/WatchSession.h"
 
-#include "Command.h"
-#include "Console.h"
-#include "Interrupt.h"
-#include "PassRun.h"
+#include "run/Console.h"
+#include "run/Interrupt.h"
+#include "run/PassRun.h"
 
 #include "epub/ArchiveCheck.h"
 #include "organize/fs/FileChecks.h"
@@ -13,7 +12,6 @@
 #include "organize/pass/OrganizePass.h"
 #include "organize/model/TargetPath.h"
 
-#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -28,11 +26,6 @@ const QString kCommand = QStringLiteral("watch");
 // Time stamps of some file systems are coarse, and a file's change time may lag behind the
 // moment its event was read: a search after an overflow looks this far back.
 constexpr qint64 kClockSlackMs = 5000;
-
-qint64 Now()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 qint64 CtimeMs(const struct stat& st)
 {
@@ -49,7 +42,8 @@ QString WatchFailure(int error)
 
 }  // namespace
 
-WatchSession::WatchSession(WatchPlan plan) : m_plan(std::move(plan)), m_arrivals(m_plan.quietMs)
+WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock)
+    : m_plan(std::move(plan)), m_clock(clock), m_notify(std::move(notify)), m_watch(clock), m_arrivals(m_plan.quietMs, clock)
 {
     connect(&m_watch, &FolderWatch::BookArrived, this, [this](const QString& path) {
         // Opened for writing and closed without a change: it stays as it was handled.
@@ -86,17 +80,17 @@ bool WatchSession::SeenAlready(const QString& path, const struct stat& st) const
     return seen != m_seen.cend() && seen->stamp == FileStamp::Of(st);
 }
 
-int WatchSession::Run()
+bool WatchSession::Run()
 {
     if (m_watch.InitError() != 0) {
         Complain(kCommand, Tr("a mappák nem figyelhetők: %1", "cannot watch folders: %1").arg(SystemReason(m_watch.InitError())));
-        return Command::kFailure;
+        return false;
     }
     // A signal writes to the pipe, which wakes the wait; a pass notices the flag between books.
     int wakePipe[2];
     if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         Complain(kCommand, SystemReason(errno));
-        return Command::kFailure;
+        return false;
     }
     {
         InterruptGuard guard(wakePipe[1]);
@@ -116,7 +110,7 @@ int WatchSession::Run()
                 outputNoted = true;
             }
             if (!Watch(root, !m_plan.newOnly)) {
-                m_missing.insert(root, Now());
+                m_missing.insert(root, m_clock.WallMs());
                 Complain(kCommand, Tr("a figyelt mappa nincs meg: %1; amint megjelenik, figyelem",
                                       "the folder %1 is not there; it is watched once it appears")
                                        .arg(root));
@@ -131,7 +125,7 @@ int WatchSession::Run()
     }
     ::close(wakePipe[0]);
     ::close(wakePipe[1]);
-    return Command::kSuccess;
+    return true;
 }
 
 bool WatchSession::Watch(const QString& root, bool takeBooks, qint64 changedSinceMs)
@@ -252,7 +246,7 @@ void WatchSession::Notify(int filed, int failed)
         body = EnglishMessages() ? (failed == 1 ? QStringLiteral("1 book could not be filed")
                                                 : QStringLiteral("%1 books could not be filed").arg(failed))
                                  : QStringLiteral("%1 könyvet nem sikerült elhelyezni").arg(failed);
-    m_notice.Show(summary, body);
+    if (m_notify) m_notify(summary, body);
 }
 
 void WatchSession::Prune()
@@ -272,7 +266,7 @@ void WatchSession::Prune()
 void WatchSession::Lost(const QString& root)
 {
     m_rootIds.remove(root);
-    m_missing.insert(root, Now());
+    m_missing.insert(root, m_clock.WallMs());
     Complain(kCommand, Tr("a figyelt mappa eltűnt: %1; ha visszakerül, újra figyelem",
                           "the watched folder %1 is gone; it is watched again when it is back")
                            .arg(root));
@@ -320,8 +314,8 @@ void WatchSession::CheckRoots()
         if (!there) {
             Lost(it.key());
         } else {
-            m_missing.insert(it.key(), Now());
-            Rewatch(it.key(), Now());
+            m_missing.insert(it.key(), m_clock.WallMs());
+            Rewatch(it.key(), m_clock.WallMs());
         }
     }
     LookForMissing();
