@@ -7,6 +7,7 @@
 #include "app/ListPace.h"
 #include "organize/fs/FileChecks.h"
 #include "organize/pass/OrganizePass.h"
+#include "organize/undo/InterruptedPasses.h"
 #include "settings/OutputFolder.h"
 
 #include <QLabel>
@@ -84,6 +85,9 @@ void PassRunner::Start(Mode mode)
     if (count > 0) m_status.progress->setMaximum(count);
     const quint64 generation = m_list.Generation();
     ListHost host(*this, generation);
+    // A book that a killed pass (of this window, varnok-cli or the watch) left both at its source
+    // and in the collection would otherwise meet its own copy and stay doubled for good.
+    if (mode != Mode::Preview) FinishInterruptedPasses();
     OrganizePass pass(m_window.OutputDir(), m_window.IsEnglish());
     pass.SetDryRun(mode == Mode::Preview);
     m_pass = &pass;

@@ -19,7 +19,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTemporaryDir>
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class OrganizeRunTest : public QObject {
     Q_OBJECT
@@ -35,6 +39,7 @@ private slots:
     void failedFlushIsShownAndRowsStay();
     void displayRateKeepsEveryResult();
     void moveChosenInMenu();
+    void moveCutOffByAKillIsFinishedByTheNextPass();
 };
 
 void OrganizeRunTest::runFilesEveryRow_data()
@@ -367,6 +372,53 @@ void OrganizeRunTest::moveChosenInMenu()
     form->teszt1->trigger();
     QCOMPARE(env.shownInFileManager, QStringList{out + QStringLiteral("/A/A - T.epub")});
     QVERIFY(Dialogs::TakeShown().isEmpty());
+}
+
+// A move to another file system killed after the copy was published and before the source went
+// leaves the book in both places. The window's next pass finishes that move first, so the book ends
+// up once, in the collection, instead of meeting its own copy there.
+void OrganizeRunTest::moveCutOffByAKillIsFinishedByTheNextPass()
+{
+    AppTestEnv env;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/varnok-run-XXXXXX"));
+    struct stat inside {}, outside {};
+    if (!shm.isValid() || ::stat(QFile::encodeName(env.Root()).constData(), &inside) != 0
+        || ::stat(QFile::encodeName(shm.path()).constData(), &outside) != 0 || inside.st_dev == outside.st_dev)
+        QSKIP("no second file system at /dev/shm");
+    const QString out = shm.path();
+    env.StoreOutputDir(out);
+    const QString cut = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A")));
+    const QString other = env.MakeBook(QStringLiteral("in/b.epub"), Book(QStringLiteral("U"), QStringLiteral("B")));
+    const QByteArray bytes = Bytes(cut);
+    const QString filed = out + QStringLiteral("/A/A - T.epub");
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        OrganizePass pass(out, true);
+        TransferSeams seams;
+        seams.beforeSourceRemoved = [] { ::_exit(77); };
+        pass.SetTransferSeamsForTesting(seams);
+        OrganizeOptions options;
+        options.Move = true;
+        pass.OrganizeFile(cut, options);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+    QCOMPARE(Bytes(filed), bytes);
+    QVERIFY(QFileInfo::exists(cut));
+
+    auto form = StartWindow();
+    DropOnList(*form, {cut, other});
+    QCOMPARE(RowPaths(*form), (QStringList{cut, other}));
+    form->thelyezs2->trigger();
+    form->RzToolButton1->click();
+    QVERIFY(!QFileInfo::exists(cut));
+    QCOMPARE(Bytes(filed), bytes);
+    QCOMPARE(RowStatus(*form, 1), QStringLiteral("Ok"));
+    QVERIFY(QFileInfo(out + QStringLiteral("/B/B - U.epub")).isFile());
+    Dialogs::TakeShown();
 }
 
 VARNOK_WINDOW_TEST(OrganizeRunTest)
