@@ -1,5 +1,7 @@
 #include "app/BookItem.h"
 
+#include <QTreeWidget>
+
 BookItem::BookItem(const QString& path) : QTreeWidgetItem(QStringList{path}) {}
 
 const QString& BookItem::ReadPath() const
@@ -68,7 +70,7 @@ void BookItem::Queued(const QString& path)
     if (meta.state == State::Unread) return;
     meta.state = State::Unread;
     meta.values = QString();
-    emitDataChanged();
+    MetaChanged();
 }
 
 void BookItem::SetBookValues(const BookMeta& meta)
@@ -85,7 +87,7 @@ void BookItem::SetBookValues(const BookMeta& meta)
     values += meta.Language;
     own.ends[2] = static_cast<quint32>(values.size());
     values += meta.Series;
-    emitDataChanged();
+    MetaChanged();
 }
 
 void BookItem::SetUnreadable(const QString& why)
@@ -93,7 +95,7 @@ void BookItem::SetUnreadable(const QString& why)
     Meta& meta = MetaState();
     meta.state = State::Unreadable;
     meta.values = why;
-    emitDataChanged();
+    MetaChanged();
 }
 
 void BookItem::SetEdit(int index, std::optional<QString> value)
@@ -106,7 +108,7 @@ void BookItem::SetEdit(int index, std::optional<QString> value)
     bool any = false;
     for (const std::optional<QString>& edit : *edits) any = any || edit.has_value();
     if (!any) edits.reset();
-    emitDataChanged();
+    MetaChanged();
 }
 
 MetaEdits BookItem::Edits() const
@@ -114,4 +116,13 @@ MetaEdits BookItem::Edits() const
     if (!Edited()) return {};
     const auto& edits = *m_meta->edits;
     return MetaEdits{edits[0], edits[1], edits[2], edits[3]};
+}
+
+void BookItem::MetaChanged()
+{
+    emitDataChanged();
+    // The list repaints its whole viewport for a change of several cells, as it does for this
+    // signal of a row with data in several columns; painting waits for the event loop, so that
+    // many rows filled at once still cost one paint.
+    if (QTreeWidget* list = treeWidget()) list->viewport()->update();
 }

@@ -60,6 +60,12 @@ public:
     bool Edited() const { return m_meta && m_meta->edits; }
 
 private:
+    // Tells the list that the metadata cells changed. The item's own change signal covers only
+    // the columns it holds data of (the path, and the status and output once set), since these
+    // values live outside them: a row just listed would show its values only at its next repaint
+    // (a click), so the list is repainted here too.
+    void MetaChanged();
+
     enum class State : unsigned char { Unread, Read, Unreadable };
     struct Meta {
         State state = State::Unread;

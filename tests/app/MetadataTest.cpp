@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -198,6 +200,7 @@ class MetadataTest : public QObject {
 
 private slots:
     void columnsShowWhatThePassWouldUse();
+    void rowsSentLaterAreFilledOnScreenWithoutInput();
     void editsFileTheBooksUnderTheEditedValues_data();
     void editsFileTheBooksUnderTheEditedValues();
     void anEditedCellSaysWhatTheBookSays();
@@ -241,6 +244,54 @@ void MetadataTest::columnsShowWhatThePassWouldUse()
     // A path edited in place is read again.
     form->RzListView1->topLevelItem(bad)->setText(FileList::SourceColumn, env.Root() + QStringLiteral("/in/a.epub"));
     QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, bad, FileList::TitleColumn), QStringLiteral("Dune"), kFillMs);
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+}
+
+// Values read into rows are painted as they come, with nobody touching the window: a row that
+// holds text in fewer columns than the list has must still have its metadata cells painted anew.
+// Checked on the screen's own paints, since the values are in the rows either way.
+void MetadataTest::rowsSentLaterAreFilledOnScreenWithoutInput()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    env.MakeBook(QStringLiteral("in/a.epub"), Spec(QStringLiteral("First"), QStringLiteral("Ann"), QStringLiteral("en")));
+    auto form = ShownWindow({env.Root() + QStringLiteral("/in")});
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
+    QTreeWidget* list = form->RzListView1;
+
+    // Remembers whether the title cell of each row was painted while it showed the book's title.
+    struct PaintWatch : QObject {
+        QTreeWidget* list;
+        QSet<int> paintedWithTitle;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint) return false;
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = list->topLevelItem(row);
+                const QRect cell = list->visualRect(list->indexFromItem(item, FileList::TitleColumn));
+                if (!item->text(FileList::TitleColumn).isEmpty() && region.intersects(cell)) paintedWithTitle.insert(row);
+            }
+            return false;
+        }
+    } watch;
+    watch.list = list;
+    list->viewport()->installEventFilter(&watch);
+
+    // Two sends, one after the other, as a file manager makes them.
+    for (const char* name : {"b", "c"}) {
+        const QString book = env.MakeBook(QStringLiteral("more/%1.epub").arg(QLatin1String(name)),
+                                          Spec(QStringLiteral("Title %1").arg(QLatin1String(name)), QStringLiteral("Bo"),
+                                               QStringLiteral("hu")));
+        form->WMCopyData(book);
+        const int row = list->topLevelItemCount() - 1;
+        QCOMPARE(RowPaths(*form).value(row), book);
+        QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, row, FileList::TitleColumn), QStringLiteral("Title %1").arg(QLatin1String(name)),
+                                  kFillMs);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.paintedWithTitle.contains(row), kFillMs);
+    }
+    list->viewport()->removeEventFilter(&watch);
     QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
