@@ -63,6 +63,7 @@ void PassRunner::Start(Mode mode)
     if (m_running) return;
     m_window.ClearStopRequest();
     if (m_window.OutputDir().isEmpty()) {
+        ClearResult();
         Dialogs::Message(m_window.DialogParent(), Text(Msg::OutputDirNotSelected));
         return;
     }
@@ -72,6 +73,7 @@ void PassRunner::Start(Mode mode)
     Msg refusal = Msg::OutputDirMissing;
     const std::optional<QString> shown = OutputDirForPass(typed, &refusal);
     if (!shown) {
+        ClearResult();
         Dialogs::Message(m_window.DialogParent(), Message(refusal, m_window.IsEnglish(), typed));
         return;
     }
@@ -109,7 +111,8 @@ void PassRunner::Start(Mode mode)
     m_status.rowPane->setText(m_tally.Summary(mode == Mode::Preview, english));
     m_status.namePane->setText(stopped ? StoppedAtText(m_tally.handled, count, english)
                                        : Text(mode == Mode::Preview ? Msg::PreviewComplete : Msg::Ready));
-    m_status.progress->setValue(0);
+    // The bar ends where the pass ended: full, or at the row a stop came before.
+    m_status.progress->setValue(static_cast<int>(m_tally.handled));
     // The rows stay as they are: the files are there, but the system could not confirm that
     // they reached the disk.
     if (!flushed) Dialogs::Message(m_window.DialogParent(), qt_error_string(pass.FlushError()), Dialogs::Icon::Error);
@@ -119,6 +122,13 @@ void PassRunner::Start(Mode mode)
         Dialogs::Message(m_window.DialogParent(), Message(Msg::PassStoppedNoJournal, m_window.IsEnglish(),
                                  FaultText(pass.Journal().Error(), m_window.IsEnglish())),
                          Dialogs::Icon::Warning);
+}
+
+void PassRunner::ClearResult()
+{
+    m_status.rowPane->clear();
+    m_status.namePane->clear();
+    m_status.progress->setValue(0);
 }
 
 void PassRunner::OutputDirChosen(const QString& outputDir)

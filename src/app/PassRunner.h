@@ -64,6 +64,8 @@ public:
     void OutputDirChosen(const QString& outputDir);
 
 private:
+    // A start that was refused did nothing: what the pass before it said goes from the status bar.
+    void ClearResult();
     class ListHost;
 
     void ShowRowResult(int row, const RowResult& result, quint64 generation);

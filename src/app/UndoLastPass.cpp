@@ -11,8 +11,11 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,7 +109,11 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
     const QHash<QString, QList<QTreeWidgetItem*>> rows = FiledRows(list, record->path);
     PassUndo undo(*record);
     undo.SetEnglish(english);
+    status.progress->setMaximum(std::max<int>(1, static_cast<int>(record->books.size())));
+    status.progress->setValue(0);
+    int done = 0;
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
+        status.progress->setValue(++done);
         const bool back = row.outcome == UndoOutcome::TakenBack;
         for (QTreeWidgetItem* item : rows.value(row.book.target))
             back ? ShowTakenBack(item, row, english) : ShowStayed(item, row, english);

@@ -126,13 +126,13 @@ void OrganizeRunTest::runFilesEveryRow()
                                                   : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->maximum(), 6);
-    QCOMPARE(form->RzProgressStatus1->value(), 0);
+    QCOMPARE(form->RzProgressStatus1->value(), 6);
     // An unreadable book goes unnoticed by the reader's own message box: nothing else was shown.
     QVERIFY(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Task).isEmpty());
 }
 
 // After each row: "i/n" with the row's 0-based number, the row's file name, and the progress bar
-// at i of n, so it stops one short of its total before the end resets it.
+// at i of n; the end fills it.
 void OrganizeRunTest::panesAndProgressFollowEachRow()
 {
     AppTestEnv env;
@@ -161,7 +161,8 @@ void OrganizeRunTest::panesAndProgressFollowEachRow()
                                 QStringLiteral("2/3 third.epub 2/3")}));
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("3 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
-    QCOMPARE(form->RzProgressStatus1->value(), 0);
+    QCOMPARE(form->RzProgressStatus1->value(), 3);
+    QCOMPARE(form->RzProgressStatus1->maximum(), 3);
     for (int row = 0; row < names.size(); ++row) QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
 }
 
@@ -347,7 +348,8 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
     }
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("60 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
-    QCOMPARE(form->RzProgressStatus1->value(), 0);
+    QCOMPARE(form->RzProgressStatus1->value(), 60);
+    QCOMPARE(form->RzProgressStatus1->maximum(), 60);
 }
 
 void OrganizeRunTest::moveChosenInMenu()

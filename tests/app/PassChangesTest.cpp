@@ -53,6 +53,8 @@ void PassChangesTest::stopTakesEffectBetweenRows()
     // Where the pass stopped, and what it did until then.
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Leállítva: 1 / 5"));
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("1 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
+    QCOMPARE(form->RzProgressStatus1->value(), 1);
+    QCOMPARE(form->RzProgressStatus1->maximum(), 5);
     QVERIFY(form->StopRequested());
 
     // The next start clears the stop request and handles the rest; the first row finds its

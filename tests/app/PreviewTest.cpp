@@ -22,6 +22,7 @@ private slots:
     void previewChangesNothingThenStartFiles();
     void stoppedPreviewSaysWhereItStopped_data();
     void stoppedPreviewSaysWhereItStopped();
+    void aRefusedStartLeavesNoEarlierResultInTheStatusBar();
 };
 
 void PreviewTest::previewChangesNothingThenStartFiles_data()
@@ -136,6 +137,26 @@ void PreviewTest::stoppedPreviewSaysWhereItStopped()
                                                   : QStringLiteral("1 elhelyezhető, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(RowImage(*form, 0), 9);
     for (int row = 1; row < 3; ++row) QCOMPARE(RowImage(*form, row), 2);
+}
+
+// A start refused for its output folder did nothing: the status bar does not go on saying how the
+// preview before it ended.
+void PreviewTest::aRefusedStartLeavesNoEarlierResultInTheStatusBar()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    auto form = StartWindow();
+    form->AddFileToList(env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A"))));
+    form->RzToolButton9->click();
+    QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Előnézet kész"));
+    Dialogs::TakeShown();
+
+    form->JvDirectoryEdit1->SetText(QStringLiteral("relative/folder"));
+    form->RzToolButton1->click();
+    QCOMPARE(OfKind(Dialogs::TakeShown(), Dialogs::Kind::Message).size(), 1);
+    QCOMPARE(form->RzStatusPane2->text(), QString());
+    QCOMPARE(form->RzStatusPane1->text(), QString());
+    QCOMPARE(RowStatus(*form, 0).startsWith(QStringLiteral("Előnézet: ")), true);
 }
 
 VARNOK_WINDOW_TEST(PreviewTest)

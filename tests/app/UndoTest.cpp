@@ -110,6 +110,8 @@ void UndoTest::undoLastPassFromTheMenu()
     }
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("3 visszavonva, 0 maradt, 0 sikertelen"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
+    QCOMPARE(form->RzProgressStatus1->value(), 3);
+    QCOMPARE(form->RzProgressStatus1->maximum(), 3);
     SelectRow(*form, 0);
     form->teszt1->trigger();
     QCOMPARE(Dialogs::TakeShown().value(0).text, QStringLiteral("A file még nem került másolásra"));
