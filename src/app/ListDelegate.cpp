@@ -3,14 +3,33 @@
 #include "app/BookItem.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QMetaProperty>
 #include <QToolTip>
 #include <QTreeWidget>
 
 ListDelegate::ListDelegate(QTreeWidget* list, std::function<QString(Msg)> text)
-    : GridDelegate(list), m_list(list), m_text(std::move(text))
+    : GridDelegate(list), m_list(list), m_text(std::move(text)), m_editColumn(FileList::TitleColumn)
 {
+    m_list->installEventFilter(this);
+}
+
+bool ListDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The base class filters the editors' events; the list's own are only looked at here.
+    if (watched != m_list) return GridDelegate::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = m_list->currentIndex();
+    if (key->key() != Qt::Key_F2 || key->modifiers() != Qt::NoModifier || !current.isValid()
+        || BookItem::MetaIndex(current.column()) >= 0)
+        return false;
+    const QModelIndex cell = current.siblingAtColumn(m_editColumn);
+    // The selection stays: an edit with several rows selected sets them all.
+    m_list->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    static_cast<QAbstractItemView*>(m_list)->edit(cell);
+    return true;
 }
 
 QWidget* ListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -25,6 +44,7 @@ void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         GridDelegate::setModelData(editor, model, index);
         return;
     }
+    m_editColumn = index.column();
     const QByteArray property = editor->metaObject()->userProperty().name();
     const QVariant value = editor->property(property.constData());
     // With several rows selected, the value goes to all of them: a batch by one author is put

@@ -26,10 +26,18 @@ public:
     // unreadable book; empty for the others.
     QString MetaToolTip(const QModelIndex& index) const;
 
+    // The metadata column F2 edits when the current cell is not a metadata cell: the one last
+    // edited, at first the title.
+    int EditColumn() const { return m_editColumn; }
+
 protected:
+    // F2 on the path, status or output cell edits the row's metadata (EditColumn()): the path is
+    // current after a click on a row, and is edited by a click on a selected row's path instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     QTreeWidget* m_list;
     std::function<QString(Msg)> m_text;
+    mutable int m_editColumn;
 };

@@ -204,6 +204,7 @@ private slots:
     void editsFileTheBooksUnderTheEditedValues_data();
     void editsFileTheBooksUnderTheEditedValues();
     void anEditedCellSaysWhatTheBookSays();
+    void f2EditsTheTitleOrTheColumnLastEdited();
     void rowActionsActOnTheCurrentRow();
     void detailsPaneShowsTheBookAndIsRemembered();
 };
@@ -409,6 +410,57 @@ void MetadataTest::anEditedCellSaysWhatTheBookSays()
     // An empty value is a value: the book is filed without an author.
     Item(*form, c)->setData(FileList::AuthorColumn, Qt::EditRole, QString());
     QCOMPARE(Item(*form, c)->Edits().Creator, std::optional<QString>(QString()));
+}
+
+// A click on a row makes its path current; F2 then edits the title, or the metadata column the user
+// edited last, and keeps the selection, so that a batch is still set at once.
+void MetadataTest::f2EditsTheTitleOrTheColumnLastEdited()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    env.MakeBook(QStringLiteral("in/a.epub"), Spec(QStringLiteral("Dune"), QStringLiteral("HERBERT")));
+    env.MakeBook(QStringLiteral("in/b.epub"), Spec(QStringLiteral("Messiah"), QStringLiteral("Herbert")));
+    auto form = ShownWindow({env.Root() + QStringLiteral("/in")});
+    QVERIFY(form);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
+    QTreeWidget* list = form->RzListView1;
+    const QStringList paths = RowPaths(*form);
+    const QString secondTitle = Cell(*form, 1, FileList::TitleColumn);
+    auto edit = [&](int row, int column, const QString& text) {
+        auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->model()->index(row, column)));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!list->indexWidget(list->model()->index(row, column)));
+    };
+
+    ClickCell(*form, 0, FileList::SourceColumn);
+    QCOMPARE(list->currentIndex().column(), int(FileList::SourceColumn));
+    QTest::keyClick(list, Qt::Key_F2);
+    edit(0, FileList::TitleColumn, QStringLiteral("Dune Two"));
+    QCOMPARE(Cell(*form, 0, FileList::TitleColumn), QStringLiteral("Dune Two"));
+    QCOMPARE(RowPaths(*form), paths);  // the path was not edited
+
+    // The author edited once, F2 on a path goes on with the author, for every selected row. (A
+    // person pauses between edits: the clicks of two never make a double-click.)
+    const int pause = QApplication::doubleClickInterval() + 50;
+    QTest::qWait(pause);
+    ClickCell(*form, 1, FileList::SourceColumn);
+    QTest::qWait(pause);
+    ClickCell(*form, 0, FileList::AuthorColumn);
+    QTest::keyClick(list, Qt::Key_F2);
+    edit(0, FileList::AuthorColumn, QStringLiteral("Frank Herbert"));
+    QTest::qWait(pause);
+    ClickCell(*form, 1, FileList::SourceColumn);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_F2);
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+    edit(1, FileList::AuthorColumn, QStringLiteral("F. Herbert"));
+    for (int row : {0, 1}) QCOMPARE(Cell(*form, row, FileList::AuthorColumn), QStringLiteral("F. Herbert"));
+    QCOMPARE(Cell(*form, 1, FileList::TitleColumn), secondTitle);
+    QCOMPARE(RowPaths(*form), paths);
+    QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
 void MetadataTest::rowActionsActOnTheCurrentRow()
