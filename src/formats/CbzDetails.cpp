@@ -17,6 +17,13 @@ FormatDetails ReadCbzDetails(const QString& path)
     QStringList pages;
     std::vector<const ZipItem*> pageItems;
     for (const ZipItem& item : archive.Items()) {
+        // An EPUB book is a ZIP archive of images too; its first entry says what it is.
+        if (item.index == 0 && item.name == QLatin1String("mimetype")) {
+            QString reason;
+            ReadFailure failure;
+            if (archive.Read(item, 64, &reason, &failure).value_or(QByteArray()).trimmed() == "application/epub+zip")
+                return FailedDetails(BookFormat::Cbz, ReadFailure::NotThisFormat, QStringLiteral("not a CBZ file: it is an EPUB book"));
+        }
         const bool topLevel = !item.name.contains(QLatin1Char('/'));
         if (item.name.section(QLatin1Char('/'), -1).compare(QLatin1String("ComicInfo.xml"), Qt::CaseInsensitive) == 0 &&
             (!info || (topLevel && info->name.contains(QLatin1Char('/')))))

@@ -121,7 +121,9 @@ bool IsPageImage(const QString& name)
 
 qsizetype FirstInNameOrder(const QStringList& names)
 {
-    QCollator collator(QLocale::c());
+    // The C locale's collator compares code units alone, without numbers; any real locale's compares
+    // digits as numbers, and a comic's page names are digits and ASCII.
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     qsizetype first = 0;

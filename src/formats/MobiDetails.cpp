@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -149,6 +150,11 @@ FormatDetails ReadMobiDetails(const QString& path, BookFormat format)
         default: return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged"));
         }
         if (!mobi->rh) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its first record is missing"));
+        // A plain PalmDOC text (type TEXtREAd) has no MOBI header, and its database name is its title;
+        // a database of type BOOKMOBI without one has lost it.
+        const bool palmDoc = mobi->ph && std::string_view(mobi->ph->type) == "TEXt";
+        if (!mobi_exists_mobiheader(mobi.get()) && !palmDoc)
+            return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its MOBI header is missing"));
 
         FormatDetails result;
         result.format = format;
@@ -158,6 +164,7 @@ FormatDetails ReadMobiDetails(const QString& path, BookFormat format)
         if (mobi->next) Fill(mobi->next, details);
         if (details.title.isEmpty()) details.title = FullName(mobi.get());
         if (details.title.isEmpty() && mobi->next) details.title = FullName(mobi->next);
+        if (details.title.isEmpty() && palmDoc) details.title = QString::fromLatin1(mobi->ph->name).simplified();
         if (details.language.isEmpty()) details.language = Locale(mobi.get());
         details.ok = true;
         return result;
