@@ -21,26 +21,49 @@ struct ArchiveFree {
 };
 using Archive = std::unique_ptr<archive, ArchiveFree>;
 
-Archive OpenRar(const QString& path)
+// The file as libarchive reads it, noting whether it read up to the file's end: an archive that
+// fails there was cut short, one that fails before it is damaged. libarchive itself gives both the
+// same error number.
+struct Source {
+    QFile file;
+    bool reachedEnd = false;
+    char buffer[64 * 1024];
+};
+
+la_ssize_t ReadSource(archive*, void* data, const void** block)
+{
+    auto* source = static_cast<Source*>(data);
+    const qint64 read = source->file.read(source->buffer, sizeof source->buffer);
+    if (read <= 0) source->reachedEnd = true;
+    *block = source->buffer;
+    return read < 0 ? ARCHIVE_FATAL : static_cast<la_ssize_t>(read);
+}
+
+Archive OpenRar(Source& source)
 {
     Archive a(archive_read_new());
     if (!a) return a;
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK) a.reset();
+    if (archive_read_open(a.get(), &source, nullptr, &ReadSource, nullptr) != ARCHIVE_OK) a.reset();
     return a;
 }
 
-// The current entry's data, up to limit bytes; nullopt when it reads no further or is larger.
-std::optional<QByteArray> ReadData(archive* a, std::int64_t limit)
+// The current entry's data, up to limit bytes; nullopt when it reads no further or is larger
+// (*tooLarge says which).
+std::optional<QByteArray> ReadData(archive* a, std::int64_t limit, bool* tooLarge)
 {
     QByteArray bytes;
     char chunk[16384];
+    *tooLarge = false;
     for (;;) {
         const la_ssize_t read = archive_read_data(a, chunk, sizeof chunk);
         if (read < 0) return std::nullopt;
         if (read == 0) return bytes;
-        if (bytes.size() + read > limit) return std::nullopt;
+        if (bytes.size() + read > limit) {
+            *tooLarge = true;
+            return std::nullopt;
+        }
         bytes.append(chunk, static_cast<qsizetype>(read));
     }
 }
@@ -52,10 +75,28 @@ QString EntryName(archive_entry* entry)
     return QString();
 }
 
+// What went wrong with the archive, for the part named.
+FormatDetails ArchiveFailure(archive* a, const Source& source, const QString& part)
+{
+    if (source.reachedEnd) return FailedDetails(BookFormat::Cbr, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+    const char* error = archive_error_string(a);
+    if (!error) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, part + QStringLiteral(" cannot be read"));
+    return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, part + QStringLiteral(" cannot be read: ") + QString::fromUtf8(error));
+}
+
+// Folders and links are passed over. An archiver on Windows stores attributes without a file type,
+// which libarchive gives as none: such an entry is a file too.
+bool IsFile(archive_entry* entry)
+{
+    const auto type = archive_entry_filetype(entry);
+    return type == AE_IFREG || type == 0;
+}
+
+// RAR 4 and RAR 5 archives both start so; what follows tells them apart.
 bool StartsLikeRar(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(7) == QByteArrayLiteral("Rar!\x1a\x07");
+    return file.open(QIODevice::ReadOnly) && file.read(6) == QByteArrayLiteral("Rar!\x1a\x07");
 }
 
 }  // namespace
@@ -66,7 +107,11 @@ FormatDetails ReadCbrDetails(const QString& path)
     if (!StartsLikeRar(path))
         return FailedDetails(BookFormat::Cbr, ReadFailure::NotThisFormat, QStringLiteral("not a CBR file: it is not a RAR archive"));
     try {
-        Archive a = OpenRar(path);
+        auto source = std::make_unique<Source>();
+        source->file.setFileName(path);
+        if (!source->file.open(QIODevice::ReadOnly))
+            return FailedDetails(BookFormat::Cbr, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened"));
+        Archive a = OpenRar(*source);
         if (!a) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, QStringLiteral("the RAR archive cannot be read"));
         FormatDetails result;
         result.format = BookFormat::Cbr;
@@ -77,19 +122,18 @@ FormatDetails ReadCbrDetails(const QString& path)
         for (;;) {
             const int status = archive_read_next_header(a.get(), &entry);
             if (status == ARCHIVE_EOF) break;
-            if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-                return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged,
-                                     QStringLiteral("the RAR archive is damaged or cut short: ") + QString::fromUtf8(archive_error_string(a.get())));
+            if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return ArchiveFailure(a.get(), *source, QStringLiteral("the RAR archive"));
             if (pages.size() >= kMaxArchiveEntries)
                 return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge, QStringLiteral("the archive lists too many entries"));
-            if (archive_entry_filetype(entry) != AE_IFREG) continue;
+            if (!IsFile(entry)) continue;
             const QString name = EntryName(entry);
             if (IsPageImage(name)) pages << name;
             if (!comicInfoRead && name.section(QLatin1Char('/'), -1).compare(QLatin1String("ComicInfo.xml"), Qt::CaseInsensitive) == 0) {
                 comicInfoRead = true;
-                const std::optional<QByteArray> document = ReadData(a.get(), kMaxReadSize);
-                if (!document)
-                    return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, QStringLiteral("the comic's ComicInfo.xml cannot be read"));
+                bool tooLarge = false;
+                const std::optional<QByteArray> document = ReadData(a.get(), kMaxReadSize, &tooLarge);
+                if (tooLarge) return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge, QStringLiteral("the comic's ComicInfo.xml is too large to read"));
+                if (!document) return ArchiveFailure(a.get(), *source, QStringLiteral("the comic's ComicInfo.xml"));
                 if (!ReadComicInfo(*document, details)) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, details.error);
             }
         }
@@ -98,10 +142,13 @@ FormatDetails ReadCbrDetails(const QString& path)
         if (!pages.isEmpty()) {
             // The cover, on a second walk: entries cannot be gone back to in a RAR archive.
             const QString cover = pages[FirstInNameOrder(pages)];
-            Archive again = OpenRar(path);
+            Source& second = *source;
+            second.reachedEnd = false;
+            Archive again = second.file.seek(0) ? OpenRar(second) : Archive();
             while (again && archive_read_next_header(again.get(), &entry) == ARCHIVE_OK) {
-                if (archive_entry_filetype(entry) != AE_IFREG || EntryName(entry) != cover) continue;
-                if (std::optional<QByteArray> bytes = ReadData(again.get(), kMaxCoverSize)) details.cover = std::move(*bytes);
+                if (!IsFile(entry) || EntryName(entry) != cover) continue;
+                bool tooLarge = false;
+                if (std::optional<QByteArray> bytes = ReadData(again.get(), kMaxCoverSize, &tooLarge)) details.cover = std::move(*bytes);
                 break;
             }
         }

@@ -3,6 +3,7 @@
 
 #include "EpubBuilder.h"
 #include "FormatsTestSupport.h"
+#include "RarBuilder.h"
 #include "formats/ComicDetails.h"
 
 namespace {
@@ -105,6 +106,27 @@ TEST_F(ComicDetailsTest, AnArchiveCutShortSaysSo)
     const FormatDetails result = ReadFormatDetails(path);
     EXPECT_FALSE(result.details.ok);
     EXPECT_EQ(result.failure, ReadFailure::CutShort) << Why(result);
+}
+
+TEST_F(ComicDetailsTest, ACbrIsReadLikeACbz)
+{
+    const QByteArray archive = rartest::Rar5({{"pages/page10.png", kLaterPage}, {"ComicInfo.xml", kComicInfo}, {"pages/page2.jpg", kFirstPage}});
+    const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("comic.cbr"), archive));
+    ASSERT_TRUE(result.details.ok) << Why(result);
+    EXPECT_EQ(result.format, BookFormat::Cbr);
+    EXPECT_EQ(result.details.title, "The Long Night");
+    EXPECT_EQ(result.details.series, "Night Watch");
+    EXPECT_EQ(result.details.creators, QStringList({"Jane Roe", "John Doe"}));
+    EXPECT_EQ(result.details.cover, kFirstPage);
+
+    const FormatDetails cut = ReadFormatDetails(Write(QStringLiteral("cut.cbr"), archive.left(archive.size() / 2)));
+    EXPECT_FALSE(cut.details.ok);
+    EXPECT_EQ(cut.failure, ReadFailure::CutShort) << Why(cut);
+
+    // A ZIP archive named .cbr is what many CBR files really are; it is still not RAR.
+    const QString zip = PathOf(QStringLiteral("zip.cbr"));
+    fixtures::WriteZip(zip, {{"1.jpg", kFirstPage}});
+    EXPECT_EQ(ReadFormatDetails(zip).failure, ReadFailure::NotThisFormat);
 }
 
 TEST(PageImageTest, TellsPagesFromTheRest)
