@@ -55,9 +55,16 @@ std::optional<FormatDetails> CheckHeader(const QString& path, BookFormat format)
     const QByteArray list = file.read(count * kRecordEntrySize);
     if (count == 0) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file holds no records"));
     if (list.size() < count * kRecordEntrySize) return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
-    for (qint64 i = 0; i < count; ++i)
-        if (BigEndian32(list, static_cast<qsizetype>(i * kRecordEntrySize)) >= static_cast<quint64>(size))
-            return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+    // libmobi sizes each record as the distance to the next one's offset, in 32 bits: offsets out
+    // of order make a record of nearly 4 GiB, which it then allocates. A real database lists its
+    // records in order, after the list.
+    quint32 previous = static_cast<quint32>(kPdbHeaderSize + count * kRecordEntrySize);
+    for (qint64 i = 0; i < count; ++i) {
+        const quint32 offset = BigEndian32(list, static_cast<qsizetype>(i * kRecordEntrySize));
+        if (offset >= static_cast<quint64>(size)) return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+        if (offset < previous) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its records are out of order"));
+        previous = offset;
+    }
     return std::nullopt;
 }
 

@@ -139,4 +139,18 @@ TEST_F(MobiDetailsTest, ADamagedFirstRecordIsRefused)
     EXPECT_EQ(result.failure, ReadFailure::Damaged) << Why(result);
 }
 
+TEST_F(MobiDetailsTest, RecordsOutOfOrderAreRefusedBeforeLibmobiSizesThem)
+{
+    // libmobi sizes a record as the distance to the next offset, in 32 bits: the second record
+    // listed before the first would make one of nearly 4 GiB.
+    QByteArray bytes = mobitest::Book(FullPart(6));
+    const qsizetype list = 78;
+    const QByteArray first = bytes.mid(list, 4), second = bytes.mid(list + 8, 4);
+    bytes.replace(list, 4, second);
+    bytes.replace(list + 8, 4, first);
+    const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("disordered.mobi"), bytes));
+    EXPECT_FALSE(result.details.ok);
+    EXPECT_EQ(result.failure, ReadFailure::Damaged) << Why(result);
+}
+
 }  // namespace
