@@ -27,6 +27,11 @@ QString Decoded(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).simplified();
 }
 
+// Raised at a root element that is not FictionBook: the document is XML, but no FB2 book.
+struct NotFb2 : std::runtime_error {
+    NotFb2() : std::runtime_error("not an FB2 file") {}
+};
+
 // Walks the document's events, keeping what the details need. Element names are compared without
 // their prefix: the FictionBook namespace is declared as the default by most files, under a prefix
 // by some, and not at all by a few.
@@ -35,7 +40,8 @@ public:
     explicit Fb2Handler(BookDetails& details) : m_details(details) {}
     void SetStream(XmlStream* stream) { m_stream = stream; }
     bool RootSeen() const { return m_rootSeen; }
-    const QString& CoverId() const { return m_coverId; }
+    // The edition's year where the book has one, else the date the work was written.
+    QString Date() const { return m_year.isEmpty() ? m_date : m_year; }
     // The base64 text of the cover's binary; empty when none was found.
     const std::string& CoverText() const { return m_coverText; }
 
@@ -46,7 +52,10 @@ public:
             if (name.local != "FictionBook") throw NotFb2();
             m_rootSeen = true;
         }
-        if (depth <= kTrackedDepth) m_path.resize(depth - 1), m_path.emplace_back(name.local);
+        if (depth <= kTrackedDepth) {
+            m_path.resize(depth - 1);
+            m_path.emplace_back(name.local);
+        }
         m_field = Field::None;
         if (depth == 2 && name.local == "binary") {
             const std::optional<std::string_view> id = attributes.Value("id");
@@ -73,7 +82,6 @@ public:
         m_field = Field::None;
         if (depth == 4 && name.local == "author" && Under({"FictionBook", "description", "title-info"})) EndAuthor();
         if (depth == 2 && name.local == "description") {
-            m_descriptionDone = true;
             // The binaries follow the whole body: without a cover to look for, nothing after the
             // description is needed.
             if (m_coverId.isEmpty()) m_stream->Stop();
@@ -98,14 +106,6 @@ public:
         }
         m_text.append(text);
     }
-
-private:
-    struct NotFb2 : std::runtime_error {
-        NotFb2() : std::runtime_error("not FB2") {}
-    };
-
-public:
-    static bool IsNotFb2(const std::exception& error) { return dynamic_cast<const NotFb2*>(&error) != nullptr; }
 
 private:
     // Only the first levels are named: everything the details need is within them.
@@ -188,15 +188,9 @@ private:
         if (!name.isEmpty()) m_details.creators << name;
     }
 
-public:
-    // The edition's year where the book has one, else the date the work was written.
-    QString Date() const { return m_year.isEmpty() ? m_date : m_year; }
-
-private:
     BookDetails& m_details;
     XmlStream* m_stream = nullptr;
     bool m_rootSeen = false;
-    bool m_descriptionDone = false;
     std::vector<std::string> m_path;
     Field m_field = Field::None;
     std::string m_text;
@@ -224,13 +218,16 @@ FormatDetails ReadFb2Document(const QByteArray& document, BookFormat format)
     } catch (const formats::XmlCutShort&) {
         if (!handler.RootSeen()) return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file"));
         return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+    } catch (const formats::XmlUnknownEncoding& error) {
+        return FailedDetails(format, ReadFailure::Unsupported, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     } catch (const formats::XmlStreamError& error) {
         if (!handler.RootSeen()) return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file: ") + QString::fromUtf8(error.what()));
         return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc&) {
         return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the FB2 document is too large to read"));
+    } catch (const NotFb2& error) {
+        return FailedDetails(format, ReadFailure::NotThisFormat, QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        if (Fb2Handler::IsNotFb2(error)) return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file"));
         return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     }
     details.date = handler.Date();

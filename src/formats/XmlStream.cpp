@@ -127,7 +127,7 @@ void XmlStream::Parse(const char* data, std::size_t size)
     if (status == XML_STATUS_OK) throw XmlStreamError("the document has no complete root element");
     const XML_Error code = XML_GetErrorCode(m_parser);
     if (code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING) {
-        if (!m_encoding.empty()) throw XmlStreamError("the document's encoding " + m_encoding + " cannot be read");
+        if (!m_encoding.empty()) throw XmlUnknownEncoding("the document's encoding " + m_encoding + " cannot be read");
     }
     // A document that stops in the middle of an element is the commonest damage: a download cut short.
     if (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN || code == XML_ERROR_UNCLOSED_CDATA_SECTION ||

@@ -34,6 +34,13 @@ public:
     XmlCutShort() : XmlStreamError("the document is cut short") {}
 };
 
+// A document in an encoding that cannot be decoded: no converter knows its name, or it is not a
+// single-byte one.
+class XmlUnknownEncoding : public XmlStreamError {
+public:
+    using XmlStreamError::XmlStreamError;
+};
+
 // An element's or attribute's name: its namespace URI (empty for none) and its local part. Where
 // namespaces are not resolved, space is the prefix as written ("l" of "l:href").
 struct XmlName {

@@ -122,6 +122,7 @@ TEST_F(Fb2DetailsTest, AnEncodingThatCannotBeDecodedIsNamed)
     for (const char* encoding : {"x-no-such-encoding", "Shift_JIS"}) {
         const FormatDetails result = ReadText(Fb2(QString::fromLatin1(encoding), "<book-title>T</book-title>").toUtf8());
         EXPECT_FALSE(result.details.ok) << encoding;
+        EXPECT_EQ(result.failure, ReadFailure::Unsupported) << encoding;
         EXPECT_TRUE(result.details.error.contains(QString::fromLatin1(encoding))) << Why(result);
     }
     // A byte the encoding leaves undefined (0xD2 in windows-1253) is refused, not read as a
