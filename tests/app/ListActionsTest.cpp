@@ -65,7 +65,8 @@ void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("byKey");  // F2, else a second click on the selected cell
     QTest::addColumn<bool>("edits");
-    QTest::newRow("path, F2") << 0 << true << true;
+    // F2 on the path, the status or the output edits the row's title (see below).
+    QTest::newRow("path, F2") << 0 << true << false;
     QTest::newRow("path, second click") << 0 << false << true;
     QTest::newRow("status, F2") << 1 << true << false;
     QTest::newRow("status, second click") << 1 << false << false;
@@ -107,6 +108,7 @@ void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace()
         QTest::qWait(QApplication::doubleClickInterval() + 50);
     }
     QCOMPARE(view->indexWidget(cell) != nullptr, edits);
+    if (byKey && column < FileList::TitleColumn) QVERIFY(view->indexWidget(cell.siblingAtColumn(FileList::TitleColumn)));
     if (edits) return;
     // Typing goes nowhere: the row's texts stay the program's.
     const QString output = RowOutput(*form, 0);
