@@ -25,9 +25,14 @@ BookDetails ReadBookDetails(const QString& path)
         details.identifier = book.Identifier();
         details.isbn = book.Isbn();
         details.subjects = book.Subjects();
-        if (const std::optional<QString> cover = ResolveEntryPath(book.OpfDir(), book.CoverPath()); cover) {
+        // The EPUB 2 cover first, then the image an EPUB 3 manifest marks as the cover.
+        for (const QString& href : {book.CoverPath(), book.CoverImagePath()}) {
+            const std::optional<QString> cover = ResolveEntryPath(book.OpfDir(), href);
             QBuffer image;
-            if (image.open(QIODevice::ReadWrite) && TEpuB::ExtractEntry(path, *cover, image)) details.cover = image.data();
+            if (cover && image.open(QIODevice::ReadWrite) && TEpuB::ExtractEntry(path, *cover, image)) {
+                details.cover = image.data();
+                break;
+            }
         }
         details.ok = true;
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "epub/TEpuB.h"
 
 #include "epub/EntryPath.h"
+#include "epub/Epub3Nav.h"
 #include "epub/EpubXml.h"
 #include "epub/PrimaryMetadata.h"
 #include "epub/ZipQuickRead.h"
@@ -259,6 +260,8 @@ void TEpuB::Clear()
     m_creators.clear();
     m_version.clear();
     m_coverPath.clear();
+    m_coverImagePath.clear();
+    m_navToc.clear();
     m_opfPath.clear();
     m_opfDir.clear();
     m_manifest.clear();
@@ -319,6 +322,14 @@ void TEpuB::OpenSteps(EntryReader& archive, Contents contents)
         GetXmlManifestList01();
     m_manifest = ManifestList();
 
+    // What EPUB 3 adds, read only for callers that look at it: the contents below need the
+    // navigation document's name while the package document is still loaded.
+    QString navPath;
+    if (contents == Contents::Read) {
+        m_coverImagePath = GetManifestItemWithProperty(QStringLiteral("cover-image"));
+        navPath = GetManifestItemWithProperty(QStringLiteral("nav"));
+    }
+
     // Table of contents from the NCX, named relative to the package's folder.
     const qsizetype lastSeparator = m_opfPath.lastIndexOf(QLatin1Char('\\'));
     m_opfDir = lastSeparator < 0 ? QString() : m_opfPath.left(lastSeparator);
@@ -336,6 +347,21 @@ void TEpuB::OpenSteps(EntryReader& archive, Contents contents)
         m_toc.clear();
         FillToc(FindRootChild(QStringLiteral("navMap")));
         m_toc = TocList();
+        // Without NCX entries, the navigation document's contents, under a name of their own.
+        // What the book may lack (a navigation document that is missing or not well-formed)
+        // costs it nothing: the NCX decides whether it opens.
+        const std::optional<QString> nav = m_toc.isEmpty() ? ResolveEntryPath(m_opfDir, navPath) : std::nullopt;
+        if (nav) {
+            EmptyBuffer();
+            if (archive.Extract(*nav, m_buffer)) {
+                try {
+                    LoadXmlDocument(m_buffer);
+                    m_navToc = GetNavToc();
+                } catch (const std::exception&) {
+                    m_navToc.clear();
+                }
+            }
+        }
     }
 
     m_loaded = true;

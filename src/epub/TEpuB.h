@@ -84,11 +84,17 @@ public:
     QStringList Creators() const { return m_creators; }  // every creator, in document order
     QString Version() const { return m_version; }
     QString CoverPath() const { return m_coverPath; }
+    // The EPUB 3 cover image (the manifest item with properties="cover-image"), as written; read
+    // with Contents::Read only.
+    QString CoverImagePath() const { return m_coverImagePath; }
     QString OpfPath() const { return m_opfPath; }
     QString OpfDir() const { return m_opfDir; }
     QStringList Manifest() const { return m_manifest; }  // reading order: hrefs with "\" separators
     QStringList Spine() const { return m_spine; }        // idrefs
     QList<TToc> Toc() const { return m_toc; }             // contents, flat, in document order
+    // Where the NCX gives no entries: the EPUB 3 navigation document's contents (its toc nav), in
+    // document order, hrefs relative to that document; read with Contents::Read only.
+    QList<TToc> NavToc() const { return m_navToc; }
     qsizetype ManifestItemCount() const { return m_manifestItemCount; }  // item elements of the manifest
     std::int32_t LastPage() const { return m_lastPage; }
     std::int32_t CurrentPage() const { return m_currentPage; }
@@ -120,6 +126,8 @@ private:
     QStringList m_creators;
     QString m_version;
     QString m_coverPath;
+    QString m_coverImagePath;
+    QList<TToc> m_navToc;
     QString m_opfPath;
     QString m_opfDir;
     QStringList m_manifest;
