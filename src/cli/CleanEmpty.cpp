@@ -16,66 +16,43 @@ namespace {
 // English answers confirm too, so that a script written for either language works.
 QString YesAnswer()
 {
-    return Tr("i", "y");
+    return Text(Msg::CliYesAnswer);
 }
 
 bool Confirms(const QString& answer)
 {
-    if (answer == QLatin1String("y") || answer == QLatin1String("yes")) return true;
-    return !EnglishMessages() && (answer == QLatin1String("i") || answer == QLatin1String("igen"));
+    return Text(Msg::CliConfirmingAnswers).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(answer);
 }
 
 class CleanEmpty : public Command {
 public:
     QString Name() const override { return QStringLiteral("clean-empty"); }
-    QString Summary() const override
-    {
-        return Tr("törli egy mappa alatt az üres mappákat", "remove the empty folders below a folder");
-    }
-    QString Synopsis() const override { return Tr("[--yes] MAPPA", "[--yes] DIR"); }
-    QString Description() const override
-    {
-        return Tr("Törli a MAPPA alatti üres mappákat, és magát a MAPPA-t is, ha végül üres marad. A \".\"\n"
-                  "kezdetű nevű mappákhoz nem nyúl, és ezek, mint a rejtett fájlok is, tartalomnak számítanak,\n"
-                  "kivéve a félbeszakadt rendezés ideiglenes fájljait (.varnok-XXXXXX.part), amelyeket már\n"
-                  "semmilyen folyamat nem használ: ezek előbb törlődnek.\n"
-                  "Előbb megkérdezi (a válasz: i, igen, y vagy yes), hacsak nincs megadva a --yes. Minden\n"
-                  "törölt mappát kiír.\n",
-                  "Removes every empty folder below DIR, and DIR itself when it ends up empty. Folders\n"
-                  "whose names begin with \".\" are left alone and count as content, as do hidden files,\n"
-                  "except the temporary files of an interrupted pass (.varnok-XXXXXX.part) that no process\n"
-                  "holds any more: those are removed first.\n"
-                  "Asks first (answer y or yes) unless --yes is given. Prints each removed folder.\n");
-    }
-    QString Epilogue() const override
-    {
-        return Tr("Kilépési kód: 0, ha a bejárás végigért, 1, ha a kérdésre nem a válasz, vagy a MAPPA nem\n"
-                  "olvasható, 2 hibás használatnál.\n",
-                  "Exit status: 0 when the walk ran to its end, 1 when it was declined or DIR could not\n"
-                  "be read, 2 on a usage error.\n");
-    }
+    QString Summary() const override { return Text(Msg::CliCleanSummary); }
+    QString Synopsis() const override { return Text(Msg::CliCleanSynopsis); }
+    QString Description() const override { return Text(Msg::CliCleanDescription); }
+    QString Epilogue() const override { return Text(Msg::CliCleanEpilogue); }
     QList<QCommandLineOption> Options() const override
     {
         return {QCommandLineOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
-                                   Tr("nem kérdez, rögtön töröl", "remove without asking"))};
+                                   Text(Msg::CliCleanYesOption))};
     }
 
 protected:
     int Execute(const QCommandLineParser& parser) override
     {
         const QStringList folders = parser.positionalArguments();
-        if (folders.size() != 1) return UsageError(Tr("pontosan egy mappát adj meg", "name exactly one folder"));
-        if (folders.first().isEmpty()) return UsageError(Tr("a mappa neve üres", "the folder name is empty"));
+        if (folders.size() != 1) return UsageError(Text(Msg::CliCleanOneFolder));
+        if (folders.first().isEmpty()) return UsageError(Text(Msg::CliCleanFolderNameEmpty));
         const QString folder = QFileInfo(folders.first()).absoluteFilePath();
         if (!QFileInfo(folder).isDir()) {
-            Complain(Tr("nem mappa: %1", "not a folder: %1").arg(folder));
+            Complain(Text(Msg::CliNotAFolder).arg(folder));
             return kFailure;
         }
 
         const bool english = EnglishMessages();
         if (!parser.isSet(QStringLiteral("yes"))
             && !Confirm(Message(Msg::DeleteEmptyDirsFrom, english, EscapeControls(folder)))) {
-            PrintErr(Tr("Nem törlődött semmi.\n", "Nothing was removed.\n"));
+            PrintErr(Text(Msg::CliCleanNothingRemoved));
             return kFailure;
         }
 
@@ -87,12 +64,10 @@ protected:
             PrintOut(QStringLiteral("removed\t%1\n").arg(EscapeControls(removed)));
         });
         if (!complete) {
-            Complain(Tr("a mappa nem olvasható: %1", "cannot read the folder %1").arg(folder));
+            Complain(Text(Msg::CliCleanCannotReadFolder).arg(folder));
             return kFailure;
         }
-        PrintErr(Tr("%1 (%2 üres mappa törölve)\n", "%1 (%2 empty folders removed)\n")
-                     .arg(Message(Msg::Ready, english))
-                     .arg(count));
+        PrintErr(Text(Msg::CliCleanFinished).arg(Message(Msg::Ready, english)).arg(count));
         return kSuccess;
     }
 

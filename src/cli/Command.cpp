@@ -25,7 +25,7 @@ QString OptionLabel(const QCommandLineOption& option)
 
 QString Command::UsageLine() const
 {
-    return Tr("Használat: varnok-cli %1 %2\n", "Usage: varnok-cli %1 %2\n").arg(Name(), Synopsis());
+    return Text(Msg::CliCommandUsage).arg(Name(), Synopsis());
 }
 
 QString Command::Help() const
@@ -42,7 +42,7 @@ QString Command::Help() const
     text += QLatin1Char('\n');
     for (qsizetype i = 0; i < options.size(); ++i) {
         const QString description = options.at(i).names().contains(QStringLiteral("help"))
-                                        ? Tr("ez a súgó", "this help")
+                                        ? Text(Msg::CliHelpOption)
                                         : options.at(i).description();
         // A long description continues on lines indented to its column.
         QString indented = description;
@@ -75,8 +75,7 @@ QString Command::ParseErrorText(const QCommandLineParser& parser, const QStringL
 {
     if (!parser.unknownOptionNames().isEmpty()) {
         const QString name = parser.unknownOptionNames().first();
-        return Tr("ismeretlen kapcsoló: '%1'", "unknown option '%1'")
-            .arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+        return Text(Msg::CliUnknownOption).arg((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
     }
     // The parser stops at the first mistake; find it in the same order.
     const QList<QCommandLineOption> options = Options();
@@ -95,10 +94,10 @@ QString Command::ParseErrorText(const QCommandLineParser& parser, const QStringL
         if (!option) continue;
         const bool takesValue = !option->valueName().isEmpty();
         if (!takesValue && equals >= 0)
-            return Tr("a(z) %1 kapcsoló nem kap értéket", "%1 takes no value").arg(arg.left(arg.indexOf(QLatin1Char('='))));
+            return Text(Msg::CliOptionTakesNoValue).arg(arg.left(arg.indexOf(QLatin1Char('='))));
         if (takesValue && equals < 0) {
             if (i + 1 >= args.size())
-                return Tr("a(z) %1 után %2 kell", "%1 needs %2").arg(arg, option->valueName());
+                return Text(Msg::CliOptionNeedsValue).arg(arg, option->valueName());
             ++i;
         }
     }
@@ -109,7 +108,7 @@ int Command::UsageError(const QString& message) const
 {
     if (!message.isEmpty()) Complain(message);
     PrintErr(UsageLine());
-    PrintErr(Tr("Bővebben: 'varnok-cli %1 --help'\n", "Try 'varnok-cli %1 --help'\n").arg(Name()));
+    PrintErr(Text(Msg::CliTryCommandHelp).arg(Name()));
     return kUsageError;
 }
 

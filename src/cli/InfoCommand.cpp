@@ -98,40 +98,13 @@ QString TextFor(const QString& file, const TEpuB& book)
 class InfoCommand : public Command {
 public:
     QString Name() const override { return QStringLiteral("info"); }
-    QString Summary() const override
-    {
-        return Tr("kiírja a könyvek adatait, gerincét és tartalomjegyzékét", "print the metadata, spine and contents of books");
-    }
-    QString Synopsis() const override { return Tr("[--json] ÚTVONAL...", "[--json] PATH..."); }
-    QString Description() const override
-    {
-        return Tr("Megnyit minden könyvet, és kiírja az adatait (Title, Creator, Language, Series, SeriesIndex,\n"
-                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a jegyzék, a gerinc\n"
-                  "és az olvasási sorrend elemeinek számát és a tartalomjegyzéket. Egy mappa a benne,\n"
-                  "bármilyen mélységben található összes .epub fájlt jelenti.\n",
-                  "Opens each book and prints its metadata (Title, Creator, Language, Series, SeriesIndex,\n"
-                  "Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of\n"
-                  "manifest items, spine and reading-order entries, and the contents entries. A folder\n"
-                  "stands for every .epub file below it, at any depth.\n");
-    }
-    QString Epilogue() const override
-    {
-        return Tr("Kilépési kód: 0, ha minden könyv megnyílt, 1, ha valamelyik nem, vagy egy könyv sem\n"
-                  "volt, 2 hibás használatnál.\n",
-                  "Exit status: 0 when every book opened, 1 when any failed or no book was found at all,\n"
-                  "2 on a usage error.\n");
-    }
+    QString Summary() const override { return Text(Msg::CliInfoSummary); }
+    QString Synopsis() const override { return Text(Msg::CliInfoSynopsis); }
+    QString Description() const override { return Text(Msg::CliInfoDescription); }
+    QString Epilogue() const override { return Text(Msg::CliInfoEpilogue); }
     QList<QCommandLineOption> Options() const override
     {
-        return {QCommandLineOption(QStringLiteral("json"),
-                                   Tr("könyvenként egy JSON objektum egy sorban: \"File\", és vagy a fenti\n"
-                                      "mezők (a Titles és Creators mezőkkel, mindegyik a dokumentum\n"
-                                      "sorrendjében, valamint ManifestItems, SpineCount, ReadingOrderCount\n"
-                                      "és Toc mezőkkel), vagy \"Error\" a hibaüzenettel",
-                                      "one JSON object per book and line: \"File\" and either the fields\n"
-                                      "above (with Titles and Creators, every one in document order,\n"
-                                      "ManifestItems, SpineCount, ReadingOrderCount and Toc) or \"Error\"\n"
-                                      "with the message"))};
+        return {QCommandLineOption(QStringLiteral("json"), Text(Msg::CliInfoJsonOption))};
     }
 
 protected:
@@ -139,7 +112,7 @@ protected:
     {
         const bool json = parser.isSet(QStringLiteral("json"));
         const QStringList paths = parser.positionalArguments();
-        if (paths.isEmpty()) return UsageError(Tr("adj meg legalább egy könyvet vagy mappát", "name at least one book or folder"));
+        if (paths.isEmpty()) return UsageError(Text(Msg::CliInfoNoPath));
 
         // Books are opened on as many threads as there are cores (at most four) and printed in
         // their order; what the reader reports about a book's metadata goes to stderr with it.
@@ -156,7 +129,7 @@ protected:
         std::size_t nextNote = 0;
         const auto noteEmptyBefore = [&](qsizetype index) {
             for (; nextNote < empty.size() && empty[nextNote].first <= index; ++nextNote)
-                Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(empty[nextNote].second));
+                Complain(Text(Msg::CliNoBooksIn).arg(empty[nextNote].second));
         };
         bool allOpened = true;
         qsizetype delivered = 0;

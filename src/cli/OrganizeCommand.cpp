@@ -17,62 +17,17 @@ namespace {
 class Organize : public Command {
 public:
     QString Name() const override { return QStringLiteral("organize"); }
-    QString Summary() const override
-    {
-        return Tr("a könyveket a kimeneti mappa fájába rendezi", "file books into the output folder tree");
-    }
-    QString Synopsis() const override
-    {
-        return Tr("--output MAPPA [KAPCSOLÓK] ÚTVONAL...", "--output DIR [OPTIONS] PATH...");
-    }
-    QString Description() const override
-    {
-        return Tr("Minden könyvet a MAPPA alá helyez, ahogy az ablak indítógombja. Az ÚTVONAL-ak .epub fájlok\n"
-                  "vagy mappák; a mappákban minden mélységben *.epub fájlokat keres, a megadás sorrendjében.\n"
-                  "Ha a kimeneti mappa egy átkeresett mappán belül van, a keresés kihagyja.\n"
-                  "A --title, --author, --language és --series a könyv saját értéke helyett áll, a cél\n"
-                  "ugyanazokkal a szabályokkal áll össze; üres SZÖVEG üres értéket ad. A könyvfájl nem változik.\n",
-                  "Files each book below DIR, as the window's start button does. PATHs are .epub files or\n"
-                  "folders, searched recursively for *.epub, handled in the order given. An output folder\n"
-                  "inside a searched folder is left out of the search.\n"
-                  "--title, --author, --language and --series stand in for the book's own value, and the\n"
-                  "target is composed by the same rules; an empty TEXT gives an empty value. The book files\n"
-                  "are never changed.\n");
-    }
-    QString Epilogue() const override
-    {
-        return Tr("Minden könyv egy sort ír: EREDMÉNY<TAB>ÁLLAPOT<TAB>MEGJELENÍTETT ÚTVONAL<TAB>FORRÁS.\n"
-                  "Eredmények: 1 elhelyezve, 2 a másolás vagy áthelyezés sikertelen, 3 a cél már létezik,\n"
-                  "4 a könyv nem olvasható, vagy a mappája nem hozható létre. Hogy mi volt a hiba, a\n"
-                  "szabványos hibakimenetre kerül, terminálon a végén egy összegző sor is.\n"
-                  "Kilépési kód: 0, ha minden könyv a helyére került (próbánál kerülne), 1, ha valamelyik\n"
-                  "nem, vagy egy könyv sem volt, 2 hibás használatnál, vagy ha a kimeneti mappa nem\n"
-                  "használható.\n",
-                  "Each book prints one line: OUTCOME<TAB>STATUS<TAB>DISPLAY PATH<TAB>SOURCE.\n"
-                  "Outcomes: 1 filed, 2 the copy or move failed, 3 the target exists, 4 the book cannot be\n"
-                  "read or its folder cannot be made. Why a book failed goes to stderr, and on a terminal\n"
-                  "a summary line ends the pass.\n"
-                  "Exit status: 0 when every book was filed (or would be, in a dry run), 1 when any was not\n"
-                  "or no book was found at all, 2 on a usage error or an output folder that cannot be used.\n");
-    }
+    QString Summary() const override { return Text(Msg::CliOrganizeSummary); }
+    QString Synopsis() const override { return Text(Msg::CliOrganizeSynopsis); }
+    QString Description() const override { return Text(Msg::CliOrganizeDescription); }
+    QString Epilogue() const override { return Text(Msg::CliOrganizeEpilogue); }
     QList<QCommandLineOption> Options() const override
     {
         QList<QCommandLineOption> options = PassOptionList();
-        options << EditOption("title", "minden könyv ezzel a címmel kerül a helyére, a sajátja helyett",
-                              "file every book under this title instead of its own")
-                << EditOption("author", "minden könyv ezzel a szerzővel kerül a helyére, a sajátja helyett",
-                              "file every book under this author instead of its own")
-                << EditOption("language", "minden könyv ezzel a nyelvvel kerül a helyére, a sajátja helyett",
-                              "file every book under this language instead of its own")
-                << EditOption("series", "minden könyv ezzel a sorozattal kerül a helyére, a sajátja helyett",
-                              "file every book under this series instead of its own")
-                << QCommandLineOption(QStringLiteral("dry-run"),
-                                      Tr("minden célt összeállít és ellenőriz, minden könyvet megnyit, de semmit\n"
-                                         "nem változtat",
-                                         "compose and check every target, open every book, change nothing"))
-                << QCommandLineOption(QStringLiteral("json"),
-                                      Tr("könyvenként egy JSON objektum: file, outcome, status, target, display",
-                                         "one JSON object per book: file, outcome, status, target, display"));
+        options << EditOption("title", Msg::CliTitleOption) << EditOption("author", Msg::CliAuthorOption)
+                << EditOption("language", Msg::CliLanguageOption) << EditOption("series", Msg::CliSeriesOption)
+                << QCommandLineOption(QStringLiteral("dry-run"), Text(Msg::CliOrganizeDryRunOption))
+                << QCommandLineOption(QStringLiteral("json"), Text(Msg::CliOrganizeJsonOption));
         return options;
     }
 
@@ -94,9 +49,9 @@ protected:
         edit("author", request.edits.Creator);
         edit("language", request.edits.Language);
         edit("series", request.edits.Series);
-        if (output.isEmpty()) return UsageError(Tr("a --output MAPPA kötelező", "--output DIR is required"));
+        if (output.isEmpty()) return UsageError(Text(Msg::CliOutputRequired));
         const QStringList paths = parser.positionalArguments();
-        if (paths.isEmpty()) return UsageError(Tr("nincs megadva könyv vagy mappa", "no book or folder given"));
+        if (paths.isEmpty()) return UsageError(Text(Msg::CliOrganizeNoPath));
 
         request.outputFolder = AbsoluteFolder(output);
         // A book that a killed pass left both at its source and in the collection is found at
@@ -117,9 +72,9 @@ protected:
 
 private:
     // An option that gives one value for every book of the run in place of the book's own.
-    static QCommandLineOption EditOption(const char* name, const char* hungarian, const char* english)
+    static QCommandLineOption EditOption(const char* name, Msg description)
     {
-        return QCommandLineOption(QLatin1String(name), Tr(hungarian, english), Tr("SZÖVEG", "TEXT"));
+        return QCommandLineOption(QLatin1String(name), Text(description), Text(Msg::CliTextValue));
     }
 
     // The list the pass works on: books as named, folders searched, in the order given. An output
@@ -131,7 +86,7 @@ private:
         for (const QString& path : paths) {
             const BookPathKind kind = KindOfBookPath(path);
             if (kind == BookPathKind::NotABook) {
-                Complain(Tr("se nem .epub fájl, se nem mappa: %1", "neither an .epub file nor a folder: %1").arg(path));
+                Complain(Text(Msg::CliNeitherBookNorFolder).arg(path));
                 ok = false;
                 continue;
             }
@@ -143,17 +98,15 @@ private:
             if (LiesInside(outputFolder, AbsolutePath(path))) {
                 search.SkipFolder(outputFolder);
                 if (!outputNoted)
-                    Complain(Tr("a kimeneti mappa (%1) a(z) %2 mappán belül van; a keresés kihagyja",
-                                "the output folder %1 lies inside %2; the search leaves it out")
-                                 .arg(outputFolder, path));
+                    Complain(Text(Msg::CliOutputInsideSearch).arg(outputFolder, path));
                 outputNoted = true;
             }
             const qsizetype before = rows.size();
             if (!FindBooks(search, path, [&](const QString& book) { rows << book; })) {
-                Complain(Tr("a(z) %1 keresése idő előtt véget ért", "the search of %1 ended early").arg(path));
+                Complain(Text(Msg::CliSearchEndedEarly).arg(path));
                 ok = false;
             } else if (rows.size() == before) {
-                Complain(Tr("nincs könyv itt: %1", "no books found in %1").arg(path));
+                Complain(Text(Msg::CliNoBooksIn).arg(path));
             }
         }
         return rows;

@@ -23,59 +23,17 @@ QString LocalTime(const QDateTime& time)
 class UndoCommand : public Command {
 public:
     QString Name() const override { return QStringLiteral("undo"); }
-    QString Summary() const override
-    {
-        return Tr("visszavonja az utolsó rendezést a naplójából", "take the last pass back from its journal");
-    }
-    QString Synopsis() const override
-    {
-        return Tr("[--dry-run] [--wait] [--json] [NAPLÓ] | --list [--json]",
-                  "[--dry-run] [--wait] [--json] [JOURNAL] | --list [--json]");
-    }
-    QString Description() const override
-    {
-        return Tr("Visszavonja az utolsó, még vissza nem vont rendezést, vagy a megadott NAPLÓ-ét. A naplók\n"
-                  "helye: $XDG_STATE_HOME/Varnok/journal/ (alapból ~/.local/state). Az áthelyezett könyv\n"
-                  "visszakerül a forrás helyére, semmit nem írva felül; ha ott már más van, a könyv a\n"
-                  "gyűjteményben marad. A másolatot csak akkor törli, ha bájtra egyezik a forrásával. A\n"
-                  "rendezés által létrehozott mappák közül az üreseket törli, a legmélyebbel kezdve. Ami\n"
-                  "nem került vissza (például mert a forrás meghajtója nincs csatlakoztatva), azt egy újabb\n"
-                  "visszavonás pótolja; a már visszavont könyveket nem érinti. Amíg a rendezés fut, a\n"
-                  "visszavonás nem indul el (a --wait megvárja a végét).\n",
-                  "Takes back the last pass that has not been undone, or the pass of JOURNAL. Journals are\n"
-                  "kept in $XDG_STATE_HOME/Varnok/journal/ (default ~/.local/state). A moved book goes back\n"
-                  "to its source path without replacing anything; when that path is taken, the book stays\n"
-                  "in the collection. A copy is deleted only while it matches its source byte for byte.\n"
-                  "The folders that the pass made are removed, deepest first, when they are empty. What\n"
-                  "could not be taken back (say, because the source's drive is not there) is taken back by\n"
-                  "undo run again, which leaves the books already back alone. While the pass still runs,\n"
-                  "undo refuses (--wait waits for it to end).\n");
-    }
-    QString Epilogue() const override
-    {
-        return Tr("Minden könyv egy sort ír: EREDMÉNY<TAB>ÁLLAPOT<TAB>CÉL<TAB>FORRÁS. Eredmények: 1 visszavonva,\n"
-                  "2 sikertelen, 3 szándékosan a gyűjteményben maradt (az állapot megmondja, miért).\n"
-                  "A --list soronként: IDŐ<TAB>MÓD<TAB>KÖNYVEK<TAB>KIMENETI MAPPA<TAB>ÁLLAPOT<TAB>NAPLÓ; egy\n"
-                  "olvashatatlan napló: -<TAB>-<TAB>-<TAB>-<TAB>olvashatatlan: OK<TAB>NAPLÓ.\n"
-                  "Kilépési kód: 0, ha minden visszavonva, 1, ha valami nem, vagy nincs mit visszavonni,\n"
-                  "2 hibás használatnál.\n",
-                  "Each book prints one line: OUTCOME<TAB>STATUS<TAB>TARGET<TAB>SOURCE. Outcomes: 1 taken\n"
-                  "back, 2 failed, 3 kept in the collection on purpose (the status says why).\n"
-                  "--list prints one line per journal: TIME<TAB>MODE<TAB>BOOKS<TAB>OUTPUT<TAB>STATE<TAB>JOURNAL;\n"
-                  "a journal that cannot be read: -<TAB>-<TAB>-<TAB>-<TAB>cannot be read: WHY<TAB>JOURNAL.\n"
-                  "Exit status: 0 when everything was taken back, 1 when anything was not or there is\n"
-                  "nothing to undo, 2 on a usage error.\n");
-    }
+    QString Summary() const override { return Text(Msg::CliUndoSummary); }
+    QString Synopsis() const override { return Text(Msg::CliUndoSynopsis); }
+    QString Description() const override { return Text(Msg::CliUndoDescription); }
+    QString Epilogue() const override { return Text(Msg::CliUndoEpilogue); }
     QList<QCommandLineOption> Options() const override
     {
         return {
-            QCommandLineOption(QStringLiteral("dry-run"),
-                               Tr("mindent eldönt, de semmit nem változtat", "decide every book, change nothing")),
-            QCommandLineOption(QStringLiteral("json"), Tr("soronként egy JSON objektum", "one JSON object per line")),
-            QCommandLineOption(QStringLiteral("wait"),
-                               Tr("ha a rendezés még fut, megvárja a végét", "wait for a pass that still runs to end")),
-            QCommandLineOption(QStringLiteral("list"),
-                               Tr("a naplók listája, a legújabb elöl", "list the journals, newest first")),
+            QCommandLineOption(QStringLiteral("dry-run"), Text(Msg::CliUndoDryRunOption)),
+            QCommandLineOption(QStringLiteral("json"), Text(Msg::CliUndoJsonOption)),
+            QCommandLineOption(QStringLiteral("wait"), Text(Msg::CliUndoWaitOption)),
+            QCommandLineOption(QStringLiteral("list"), Text(Msg::CliUndoListOption)),
         };
     }
 
@@ -84,10 +42,10 @@ protected:
     {
         const bool json = parser.isSet(QStringLiteral("json"));
         const QStringList args = parser.positionalArguments();
-        if (args.size() > 1) return UsageError(Tr("legfeljebb egy NAPLÓ adható meg", "name at most one JOURNAL"));
+        if (args.size() > 1) return UsageError(Text(Msg::CliUndoOneJournal));
         if (parser.isSet(QStringLiteral("list"))) {
             if (!args.isEmpty() || parser.isSet(QStringLiteral("dry-run")))
-                return UsageError(Tr("a --list mellé csak a --json adható meg", "--list takes only --json beside it"));
+                return UsageError(Text(Msg::CliUndoListTakesOnlyJson));
             return List(json);
         }
 
@@ -101,7 +59,7 @@ protected:
             for (const QString& error : std::as_const(passedOver))
                 Complain(Message(Msg::JournalPassedOver, english, error));
             if (!record) {
-                Complain(Tr("nincs visszavonható rendezés", "there is no pass to undo"));
+                Complain(Text(Msg::CliUndoNoPass));
                 return kFailure;
             }
             journal = record->path;
@@ -142,33 +100,24 @@ protected:
             Complain(summary.error);
             return kFailure;
         case UndoSummary::Stop::Undone:
-            Complain(Tr("ez a rendezés már vissza van vonva: %1", "this pass has been undone already: %1").arg(journal));
+            Complain(Text(Msg::CliUndoDoneAlready).arg(journal));
             return kFailure;
         }
         if (!summary.cutBook.isEmpty())
-            Complain(Tr("a napló utolsó sora csonka (a rendezés félbeszakadt); a(z) %1 könyv mégis a gyűjteményben "
-                        "van, ezért a sorát újraírtam: %2",
-                        "the journal's last line is cut off (the pass was stopped midway), but the book it names, "
-                        "%1, is in the collection: its line is kept: %2")
-                         .arg(EscapeControls(summary.cutBook), journal));
+            Complain(Text(Msg::CliUndoCutLineKept).arg(EscapeControls(summary.cutBook), journal));
         else if (summary.cutOff)
-            Complain(Tr("a napló utolsó sora csonka (a rendezés félbeszakadt), ezért elhagytam; a könyve nem mozdult: %1",
-                        "the journal's last line is cut off (the pass was stopped midway) and was dropped; its book "
-                        "was never moved: %1")
-                         .arg(journal));
+            Complain(Text(Msg::CliUndoCutLineDropped).arg(journal));
         if (!summary.error.isEmpty())
-            Complain(Tr("a napló nem írható: %1", "cannot write to the journal: %1").arg(summary.error));
+            Complain(Text(Msg::CliUndoCannotWriteJournal).arg(summary.error));
         if (!json && ::isatty(STDERR_FILENO) == 1) {
             if (dryRun)
-                PrintErr(Tr("%1: %2 visszavonható, %3 maradna, %4 sikertelen lenne\n",
-                            "%1: %2 would be taken back, %3 would stay, %4 would fail\n")
+                PrintErr(Text(Msg::CliUndoDryRunFinished)
                              .arg(Message(Msg::Ready, english))
                              .arg(summary.takenBack)
                              .arg(summary.kept)
                              .arg(summary.failed));
             else
-                PrintErr(Tr("%1: %2 visszavonva, %3 maradt, %4 sikertelen, %5 hátravan, %6 mappa törölve\n",
-                            "%1: %2 taken back, %3 kept, %4 failed, %5 left, %6 folders removed\n")
+                PrintErr(Text(Msg::CliUndoFinished)
                              .arg(Message(Msg::Ready, english))
                              .arg(summary.takenBack)
                              .arg(summary.kept)
@@ -190,12 +139,12 @@ private:
 
     static QString State(const JournalListing& listing)
     {
-        if (listing.inUse) return Tr("fut", "running");
+        if (listing.inUse) return Text(Msg::CliJournalRunning);
         const PassRecord& record = *listing.record;
-        if (record.undone) return Tr("visszavonva", "undone");
+        if (record.undone) return Text(Msg::CliJournalUndone);
         if (record.PartlyUndone())
-            return Tr("részben visszavonva, %1 hátravan", "partly undone, %1 left").arg(record.Left());
-        return Tr("visszavonható", "can be undone");
+            return Text(Msg::CliJournalPartlyUndone).arg(record.Left());
+        return Text(Msg::CliJournalCanBeUndone);
     }
 
     static const char* StateName(const JournalListing& listing)
@@ -209,7 +158,7 @@ private:
     int List(bool json) const
     {
         const QList<JournalListing> listings = ListJournals(JournalFolder(), EnglishMessages());
-        if (listings.isEmpty()) Complain(Tr("még nincs rendezésnapló", "no pass has been recorded yet"));
+        if (listings.isEmpty()) Complain(Text(Msg::CliUndoNoJournals));
         for (const JournalListing& listing : listings) {
             const std::optional<PassRecord>& record = listing.record;
             if (json) {
@@ -231,12 +180,12 @@ private:
             }
             if (!record) {
                 PrintOut(QStringLiteral("-\t-\t-\t-\t%1\t%2\n")
-                             .arg(EscapeControls(Tr("olvashatatlan: %1", "cannot be read: %1").arg(listing.error)),
+                             .arg(EscapeControls(Text(Msg::CliJournalUnreadable).arg(listing.error)),
                                   EscapeControls(listing.path)));
                 continue;
             }
             PrintOut(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                         .arg(LocalTime(record->time), record->move ? Tr("áthelyezés", "move") : Tr("másolás", "copy"))
+                         .arg(LocalTime(record->time), record->move ? Text(Msg::CliJournalMove) : Text(Msg::CliJournalCopy))
                          .arg(record->books.size())
                          .arg(EscapeControls(record->outputDir), State(listing), EscapeControls(listing.path)));
         }

@@ -34,29 +34,28 @@ Command* Find(const std::vector<std::unique_ptr<Command>>& commands, const QStri
 
 QString UsageLine()
 {
-    return Tr("Használat: varnok-cli PARANCS [ARGUMENTUMOK...]\n", "Usage: varnok-cli COMMAND [ARGS...]\n");
+    return Text(Msg::CliUsage);
 }
 
 QString TryHelp()
 {
-    return Tr("Bővebben: 'varnok-cli --help'\n", "Try 'varnok-cli --help'\n");
+    return Text(Msg::CliTryHelp);
 }
 
 QString OverallHelp(const std::vector<std::unique_ptr<Command>>& commands)
 {
-    QString text = UsageLine() + Tr("\nParancsok:\n", "\nCommands:\n");
+    QString text = UsageLine() + Text(Msg::CliCommandsHeading);
     for (const auto& command : commands)
         text += QStringLiteral("  %1  %2\n").arg(command->Name(), -12).arg(command->Summary());
-    text += Tr("  %1  egy parancs súgója\n", "  %1  the help of a command\n").arg(Tr("help PARANCS", "help COMMAND"), -12);
-    text += Tr("  %1  a program verziója\n", "  %1  the program's version\n").arg(QStringLiteral("--version"), -12);
-    text += Tr("\nEgy parancs kapcsolói: 'varnok-cli PARANCS --help'.\n",
-               "\nRun 'varnok-cli COMMAND --help' for the options of a command.\n");
+    text += Text(Msg::CliHelpCommandLine).arg(Text(Msg::CliHelpCommandLabel), -12);
+    text += Text(Msg::CliVersionLine).arg(QStringLiteral("--version"), -12);
+    text += Text(Msg::CliCommandOptionsHint);
     return text;
 }
 
 int UnknownCommand(const QString& name)
 {
-    Complain(QString(), Tr("ismeretlen parancs: '%1'", "unknown command '%1'").arg(name));
+    Complain(QString(), Text(Msg::CliUnknownCommand).arg(name));
     PrintErr(UsageLine() + TryHelp());
     return Command::kUsageError;
 }
@@ -99,7 +98,7 @@ int main(int argc, char** argv)
             return Command::kSuccess;
         }
         if (args.size() > 1) {
-            Complain(QString(), Tr("a help egy parancsot vár", "help takes one command"));
+            Complain(QString(), Text(Msg::CliHelpTakesOneCommand));
             PrintErr(TryHelp());
             return Command::kUsageError;
         }

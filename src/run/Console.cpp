@@ -12,7 +12,7 @@ volatile std::sig_atomic_t g_organizeInterrupted = 0;
 
 namespace {
 
-bool g_english = false;
+Language g_language = Language::Hungarian;
 
 // Written straight to the descriptor: a signal that interrupts the write (organize handles
 // Ctrl-C without restarting calls) must not cost a line, but a reader that takes nothing (a
@@ -38,17 +38,17 @@ void Write(FILE* stream, const QByteArray& bytes)
 
 void SetEnglishMessages(bool english)
 {
-    g_english = english;
+    g_language = LanguageOf(english);
 }
 
 bool EnglishMessages()
 {
-    return g_english;
+    return g_language == Language::English;
 }
 
-QString Tr(const char* hungarian, const char* english)
+QString Text(Msg msg)
 {
-    return QString::fromUtf8(g_english ? english : hungarian);
+    return Message(msg, g_language);
 }
 
 void PrintOut(const QString& text)

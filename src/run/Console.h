@@ -2,7 +2,7 @@
 // What varnok-cli writes and in which language. Its own messages are Hungarian, or English when
 // the language file is there, chosen once at start as the window chooses: one language at a time.
 
-#include "base/Messages.h"  // SystemReason
+#include "base/Messages.h"  // Msg, SystemReason
 
 #include <QString>
 #include <csignal>
@@ -14,8 +14,8 @@ extern volatile std::sig_atomic_t g_organizeInterrupted;
 void SetEnglishMessages(bool english);
 bool EnglishMessages();
 
-// The text in the language chosen; both are UTF-8.
-QString Tr(const char* hungarian, const char* english);
+// The text of msg in the language chosen (base/CommandLineTexts.cpp holds varnok-cli's texts).
+QString Text(Msg msg);
 
 // UTF-8 to stdout / stderr, flushed.
 void PrintOut(const QString& text);

@@ -61,7 +61,7 @@ void OrganizeReport::Finish() const
     PrintErr(QStringLiteral("\r\033[K"));
     if (m_json) return;
     QString seconds = QString::number(static_cast<double>(m_clock.elapsed()) / 1000.0, 'f', 1);
-    if (!EnglishMessages()) seconds.replace(QLatin1Char('.'), QLatin1Char(','));
-    PrintErr(Tr("%1: %2, %3 mp\n", "%1: %2, %3 s\n")
+    seconds.replace(QLatin1Char('.'), Text(Msg::CliDecimalMark));
+    PrintErr(Text(Msg::CliPassFinished)
                  .arg(Message(Msg::Ready, EnglishMessages()), m_tally.Summary(m_dryRun, EnglishMessages()), seconds));
 }

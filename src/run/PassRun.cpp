@@ -58,7 +58,7 @@ QString OutputFolderProblem(const QString& folder, bool dryRun, QStringList& mad
 
 QString OutputFolderMessage(const QString& folder, const QString& problem)
 {
-    return Tr("a kimeneti mappa nem használható: %1: %2", "cannot use the output folder %1: %2").arg(folder, problem);
+    return Text(Msg::CliOutputFolderUnusable).arg(folder, problem);
 }
 
 PassSummary RunPass(const PassRequest& request)
@@ -85,14 +85,11 @@ PassSummary RunPass(const PassRequest& request)
     summary.allDone = report.AllDone();
     summary.interrupted = g_organizeInterrupted != 0;
     if (summary.interrupted)
-        Complain(request.command, Tr("leállítva; a hátralévő könyvek kimaradtak", "stopped; the remaining books were passed over"));
+        Complain(request.command, Text(Msg::CliPassInterrupted));
     if (!summary.flushed)
-        Complain(request.command, Tr("a másolatok lemezre írása sikertelen", "writing the copies to disk failed"));
+        Complain(request.command, Text(Msg::CliCopiesNotFlushed));
     if (pass.Journal().Failed())
-        Complain(request.command, Tr("a napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek "
-                                     "visszavonhatók: %1",
-                                     "the journal cannot be written, so the pass stopped; the books filed before "
-                                     "can be undone: %1")
+        Complain(request.command, Text(Msg::CliPassStoppedNoJournal)
                                       .arg(FaultText(pass.Journal().Error(), EnglishMessages())));
     return summary;
 }

@@ -35,8 +35,7 @@ qint64 CtimeMs(const struct stat& st)
 QString WatchFailure(int error)
 {
     if (error == ENOSPC)
-        return Tr("elérte a rendszer figyelt mappáinak korlátját (fs.inotify.max_user_watches)",
-                  "the system's limit of watched folders is reached (fs.inotify.max_user_watches)");
+        return Text(Msg::CliWatchLimitReached);
     return SystemReason(error);
 }
 
@@ -61,13 +60,12 @@ WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock)
         if (::stat(Native(path).constData(), &st) == 0) Take(path, st, 0);
     });
     connect(&m_watch, &FolderWatch::Overflowed, this, [this](qint64 since) {
-        Complain(kCommand, Tr("túl sok változás egyszerre; a mappákat újra átnézem",
-                              "too many changes at once; looking through the folders again"));
+        Complain(kCommand, Text(Msg::CliWatchOverflow));
         m_watch.Rescan([this, since](const QString& path, const struct stat& st) { Take(path, st, since - kClockSlackMs); });
     });
     connect(&m_watch, &FolderWatch::RootGone, this, &WatchSession::RootGone);
     connect(&m_watch, &FolderWatch::WatchFailed, this, [](const QString& folder, int error) {
-        Complain(kCommand, Tr("a(z) %1 nem figyelhető: %2", "cannot watch %1: %2").arg(folder, WatchFailure(error)));
+        Complain(kCommand, Text(Msg::CliCannotWatch).arg(folder, WatchFailure(error)));
     });
     connect(&m_arrivals, &Arrivals::BatchReady, this, &WatchSession::FileBatch);
     connect(&m_lookout, &Lookout::FoldersChanged, this, &WatchSession::LookForMissing);
@@ -83,7 +81,7 @@ bool WatchSession::SeenAlready(const QString& path, const struct stat& st) const
 bool WatchSession::Run()
 {
     if (m_watch.InitError() != 0) {
-        Complain(kCommand, Tr("a mappák nem figyelhetők: %1", "cannot watch folders: %1").arg(SystemReason(m_watch.InitError())));
+        Complain(kCommand, Text(Msg::CliCannotWatchFolders).arg(SystemReason(m_watch.InitError())));
         return false;
     }
     // A signal writes to the pipe, which wakes the wait; a pass notices the flag between books.
@@ -104,23 +102,17 @@ bool WatchSession::Run()
         bool outputNoted = false;
         for (const QString& root : std::as_const(m_plan.roots)) {
             if (!outputNoted && LiesInside(m_plan.outputFolder, root)) {
-                Complain(kCommand, Tr("a kimeneti mappa (%1) a(z) %2 mappán belül van; nem figyelem",
-                                      "the output folder %1 lies inside %2; it is not watched")
-                                       .arg(m_plan.outputFolder, root));
+                Complain(kCommand, Text(Msg::CliWatchOutputInside).arg(m_plan.outputFolder, root));
                 outputNoted = true;
             }
             if (!Watch(root, !m_plan.newOnly)) {
                 m_missing.insert(root, m_clock.WallMs());
-                Complain(kCommand, Tr("a figyelt mappa nincs meg: %1; amint megjelenik, figyelem",
-                                      "the folder %1 is not there; it is watched once it appears")
-                                       .arg(root));
+                Complain(kCommand, Text(Msg::CliWatchFolderMissing).arg(root));
             }
         }
         // One made since it was looked for is watched now.
         if (!m_missing.isEmpty()) LookForMissing();
-        Complain(kCommand, Tr("%1 mappát figyelek; a könyvek helye: %2", "watching %1 folders; books go to %2")
-                               .arg(m_watch.FolderCount())
-                               .arg(m_plan.outputFolder));
+        Complain(kCommand, Text(Msg::CliWatching).arg(m_watch.FolderCount()).arg(m_plan.outputFolder));
         if (g_organizeInterrupted == 0) m_loop.exec();
     }
     ::close(wakePipe[0]);
@@ -137,7 +129,7 @@ bool WatchSession::Watch(const QString& root, bool takeBooks, qint64 changedSinc
     });
     if (error != 0) {
         if (error != ENOENT && error != ENOTDIR)
-            Complain(kCommand, Tr("a(z) %1 nem figyelhető: %2", "cannot watch %1: %2").arg(root, WatchFailure(error)));
+            Complain(kCommand, Text(Msg::CliCannotWatch).arg(root, WatchFailure(error)));
         return false;
     }
     m_rootIds.insert(root, qMakePair(st.st_dev, st.st_ino));
@@ -204,7 +196,7 @@ void WatchSession::FileBatch(const QStringList& arrived)
     if (const QString problem = OutputFolderProblem(request.outputFolder, false, request.madeFolders); !problem.isEmpty()) {
         const QString note = OutputFolderMessage(request.outputFolder, problem);
         if (note != m_outputNote)
-            Complain(kCommand, Tr("%1; a könyvek várnak", "%1; the books wait").arg(note));
+            Complain(kCommand, Text(Msg::CliWatchBooksWait).arg(note));
         m_outputNote = note;
         m_arrivals.Hold(books);
         return;
@@ -237,15 +229,9 @@ void WatchSession::Notify(int filed, int failed)
     // Books found filed already (a copying watch started again) are no news.
     if (!m_plan.notify || filed + failed == 0) return;
     const QString where = HomeShortened(m_plan.outputFolder);
-    const QString summary = EnglishMessages()
-                                ? (filed == 1 ? QStringLiteral("1 book filed into %1").arg(where)
-                                              : QStringLiteral("%1 books filed into %2").arg(filed).arg(where))
-                                : QStringLiteral("%1 könyv elhelyezve: %2").arg(filed).arg(where);
+    const QString summary = Text(filed == 1 ? Msg::CliNoticeBookFiled : Msg::CliNoticeBooksFiled).arg(filed).arg(where);
     QString body;
-    if (failed > 0)
-        body = EnglishMessages() ? (failed == 1 ? QStringLiteral("1 book could not be filed")
-                                                : QStringLiteral("%1 books could not be filed").arg(failed))
-                                 : QStringLiteral("%1 könyvet nem sikerült elhelyezni").arg(failed);
+    if (failed > 0) body = Text(failed == 1 ? Msg::CliNoticeBookFailed : Msg::CliNoticeBooksFailed).arg(failed);
     if (m_notify) m_notify(summary, body);
 }
 
@@ -267,9 +253,7 @@ void WatchSession::Lost(const QString& root)
 {
     m_rootIds.remove(root);
     m_missing.insert(root, m_clock.WallMs());
-    Complain(kCommand, Tr("a figyelt mappa eltűnt: %1; ha visszakerül, újra figyelem",
-                          "the watched folder %1 is gone; it is watched again when it is back")
-                           .arg(root));
+    Complain(kCommand, Text(Msg::CliWatchFolderGone).arg(root));
 }
 
 void WatchSession::RootGone(const QString& root)
@@ -284,7 +268,7 @@ bool WatchSession::Rewatch(const QString& root, qint64 goneAt)
     // With --new-only, the books that were there while it was away are not new.
     if (!Watch(root, true, m_plan.newOnly ? goneAt - kClockSlackMs : 0)) return false;
     m_missing.remove(root);
-    Complain(kCommand, Tr("a(z) %1 mappa újra megvan; figyelem", "the folder %1 is back and watched again").arg(root));
+    Complain(kCommand, Text(Msg::CliWatchFolderBack).arg(root));
     return true;
 }
 

@@ -48,7 +48,7 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
     QByteArray text;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = Tr("a beállítófájl nem olvasható: %1: %2", "cannot read the settings file %1: %2").arg(path, SystemReason(errno));
+        error = Text(Msg::CliSettingsUnreadable).arg(path, SystemReason(errno));
         return std::nullopt;
     }
     for (;;) {
@@ -56,14 +56,14 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         const ssize_t length = ::read(fd, buffer, sizeof buffer);
         if (length < 0 && errno == EINTR) continue;
         if (length < 0) {
-            error = Tr("a beállítófájl nem olvasható: %1: %2", "cannot read the settings file %1: %2").arg(path, SystemReason(errno));
+            error = Text(Msg::CliSettingsUnreadable).arg(path, SystemReason(errno));
             ::close(fd);
             return std::nullopt;
         }
         if (length == 0) break;
         text.append(buffer, length);
         if (text.size() > 1024 * 1024) {
-            error = Tr("a beállítófájl túl nagy: %1", "the settings file is too large: %1").arg(path);
+            error = Text(Msg::CliSettingsTooLarge).arg(path);
             ::close(fd);
             return std::nullopt;
         }
@@ -81,19 +81,18 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         };
         if (line.isEmpty() || line.startsWith('#')) continue;
         const qsizetype equals = line.indexOf('=');
-        if (equals < 0) return fail(Tr("„kulcs = érték” sort vártam", "expected a line \"key = value\""));
+        if (equals < 0) return fail(Text(Msg::CliSettingsNotKeyValue));
         const QString key = QString::fromUtf8(line.left(equals).trimmed());
         const QByteArray rawValue = line.mid(equals + 1).trimmed();
         const QString value = QString::fromUtf8(rawValue);
         if (key != QLatin1String("folder")) {
-            if (seen.contains(key)) return fail(Tr("a(z) „%1” kétszer szerepel", "\"%1\" is given twice").arg(key));
+            if (seen.contains(key)) return fail(Text(Msg::CliSettingsKeyTwice).arg(key));
             seen << key;
         }
         if (key == QLatin1String("output") || key == QLatin1String("folder")) {
             const std::optional<QString> folder = PathValue(rawValue);
             if (!folder)
-                return fail(Tr("a(z) „%1” abszolút útvonal legyen, vagy ~/-rel kezdődjön", "\"%1\" must be an absolute path or begin with ~/")
-                                .arg(key));
+                return fail(Text(Msg::CliSettingsPathNotAbsolute).arg(key));
             (key == QLatin1String("output") ? settings.output : settings.folders.emplace_back()) = *folder;
         } else if (key == QLatin1String("rename")) {
             const std::optional<RenameMode> rename = RenameModeNamed(value);
@@ -104,22 +103,22 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         } else if (key == QLatin1String("move") || key == QLatin1String("no-folders") || key == QLatin1String("new-only")
                    || key == QLatin1String("notify") || key == QLatin1String("ascii-names")) {
             const std::optional<bool> on = Switch(value);
-            if (!on) return fail(Tr("a(z) „%1” értéke yes vagy no legyen, nem „%2”", "\"%1\" takes yes or no, not \"%2\"").arg(key, value));
+            if (!on) return fail(Text(Msg::CliSettingsNotYesOrNo).arg(key, value));
             if (key == QLatin1String("move")) settings.options.Move = *on;
             else if (key == QLatin1String("no-folders")) settings.options.NoFolders = *on;
             else if (key == QLatin1String("ascii-names")) settings.options.AsciiNames = *on;
             else if (key == QLatin1String("new-only")) settings.newOnly = *on;
             else settings.notify = *on;
         } else {
-            return fail(Tr("ismeretlen kulcs: „%1”", "unknown key \"%1\"").arg(key));
+            return fail(Text(Msg::CliSettingsUnknownKey).arg(key));
         }
     }
     auto failFile = [&](const QString& what) {
         error = QStringLiteral("%1: %2").arg(path, what);
         return std::nullopt;
     };
-    if (seen.contains(QStringLiteral("levels")) && settings.options.NoFolders) return failFile(Tr("a levels és a no-folders kizárja egymást", "levels and no-folders exclude each other"));
-    if (settings.output.isEmpty()) return failFile(Tr("nincs megadva output (a kimeneti mappa)", "no output (the output folder) is given"));
-    if (settings.folders.isEmpty()) return failFile(Tr("nincs megadva figyelt mappa (folder)", "no folder to watch is given"));
+    if (seen.contains(QStringLiteral("levels")) && settings.options.NoFolders) return failFile(Text(Msg::CliSettingsLevelsWithoutFolders));
+    if (settings.output.isEmpty()) return failFile(Text(Msg::CliSettingsNoOutput));
+    if (settings.folders.isEmpty()) return failFile(Text(Msg::CliSettingsNoFolder));
     return settings;
 }

@@ -1,5 +1,7 @@
 #include "base/Messages.h"
 
+#include <QStringList>
+
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -75,6 +77,8 @@ TEST(MessagesTest, NumbersAreGroupedAsTheLanguageWritesThem)
     for (const auto& c : cases) {
         EXPECT_EQ(GroupedNumber(c.n, true), QString::fromUtf8(c.english));
         EXPECT_EQ(GroupedNumber(c.n, false), QString::fromUtf8(c.hungarian));
+        EXPECT_EQ(GroupedNumber(c.n, Language::English), QString::fromUtf8(c.english));
+        EXPECT_EQ(GroupedNumber(c.n, Language::Hungarian), QString::fromUtf8(c.hungarian));
     }
 }
 
@@ -104,6 +108,83 @@ TEST(MessagesTest, FaultsAreSaidInTheLanguageAsked)
     for (const auto& c : cases) {
         EXPECT_EQ(FaultText(c.fault, true), c.english);
         EXPECT_EQ(FaultText(c.fault, false), c.hungarian);
+    }
+}
+
+
+// varnok-cli's texts come from the same table as the window's, exactly as written: a text written
+// over several lines is one text, line breaks and trailing spaces included.
+TEST(MessagesTest, CommandLineTextsInBothLanguages)
+{
+    const struct {
+        Msg msg;
+        const char* english;
+        const char* hungarian;
+    } cases[] = {
+        {Msg::CliUsage, "Usage: varnok-cli COMMAND [ARGS...]\n", "Használat: varnok-cli PARANCS [ARGUMENTUMOK...]\n"},
+        {Msg::CliCommandsHeading, "\nCommands:\n", "\nParancsok:\n"},
+        {Msg::CliUnknownOption, "unknown option '%1'", "ismeretlen kapcsoló: '%1'"},
+        {Msg::CliOptionNeedsValue, "%1 needs %2", "a(z) %1 után %2 kell"},
+        {Msg::CliLevelsOption,
+         "folder levels, a comma list of language, author, series, title\n(always nested in that order; default: author)",
+         "mappaszintek vesszővel: language, author, series, title\n(mindig ebben a sorrendben egymásba; alapból: author)"},
+        {Msg::CliDirValue, "DIR", "MAPPA"},
+        {Msg::CliTitleOption, "file every book under this title instead of its own",
+         "minden könyv ezzel a címmel kerül a helyére, a sajátja helyett"},
+        {Msg::CliCleanFinished, "%1 (%2 empty folders removed)\n", "%1 (%2 üres mappa törölve)\n"},
+        {Msg::CliSettingsNotYesOrNo, "\"%1\" takes yes or no, not \"%2\"", "a(z) „%1” értéke yes vagy no legyen, nem „%2”"},
+        {Msg::CliJournalMove, "move", "áthelyezés"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(Message(c.msg, Language::English), QString::fromUtf8(c.english));
+        EXPECT_EQ(Message(c.msg, Language::Hungarian), QString::fromUtf8(c.hungarian));
+        EXPECT_EQ(Message(c.msg, true), QString::fromUtf8(c.english));
+        EXPECT_EQ(Message(c.msg, false), QString::fromUtf8(c.hungarian));
+    }
+    // The last key of all, which the lookup finds at the end of the command line's table.
+    EXPECT_EQ(Message(kLastMsg, Language::English), "%1 book could not be filed");
+}
+
+// The desktop notice says "1 book" in English and the count in Hungarian, from one call that
+// fills the count and the folder whatever the language.
+TEST(MessagesTest, NoticeCountsOneBookAndMany)
+{
+    const auto filed = [](int count, Language language) {
+        return Message(count == 1 ? Msg::CliNoticeBookFiled : Msg::CliNoticeBooksFiled, language)
+            .arg(count)
+            .arg(QStringLiteral("~/Books"));
+    };
+    EXPECT_EQ(filed(1, Language::English), "1 book filed into ~/Books");
+    EXPECT_EQ(filed(3, Language::English), "3 books filed into ~/Books");
+    EXPECT_EQ(filed(1, Language::Hungarian), QStringLiteral("1 könyv elhelyezve: ~/Books"));
+    EXPECT_EQ(filed(3, Language::Hungarian), QStringLiteral("3 könyv elhelyezve: ~/Books"));
+    EXPECT_EQ(Message(Msg::CliNoticeBookFailed, Language::English).arg(1), "1 book could not be filed");
+    EXPECT_EQ(Message(Msg::CliNoticeBooksFailed, Language::Hungarian).arg(2),
+              QStringLiteral("2 könyvet nem sikerült elhelyezni"));
+}
+
+// Every key has a text in every language, and each language's text takes the same arguments: a
+// text that lost a "%2" or a "%s" would drop what the caller fills in.
+TEST(MessagesTest, EveryTextTakesTheSameArgumentsInEveryLanguage)
+{
+    const auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (qsizetype i = text.indexOf(QLatin1Char('%')); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(QLatin1Char('%'), i + 1))
+            if (text.at(i + 1).isDigit() || text.at(i + 1) == QLatin1Char('s')) found << text.mid(i, 2);
+        found.sort();
+        return found;
+    };
+    for (std::size_t key = 0; key <= static_cast<std::size_t>(kLastMsg); ++key) {
+        const Msg msg = static_cast<Msg>(key);
+        SCOPED_TRACE(key);
+        const QString hungarian = Message(msg, Language::Hungarian);
+        for (std::size_t language = 0; language < kLanguageCount; ++language) {
+            const QString text = Message(msg, static_cast<Language>(language));
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(placeholders(text), placeholders(hungarian)) << text.toStdString();
+        }
     }
 }
 
