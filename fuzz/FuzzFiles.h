@@ -60,6 +60,9 @@ inline QByteArray ChangedPastTheLimit(const QByteArray& file)
     return changed;
 }
 
-inline bool PastTheLimit(const QByteArray& file) { return file.size() > CurrentTextLimits().fileBytes; }
+inline bool PastTheLimit(const QByteArray& file)
+{
+    return file.size() > CurrentTextLimits().fileBytes;
+}
 
 }  // namespace fuzzfiles

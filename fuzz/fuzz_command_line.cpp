@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <cstdint>
 
-
 namespace {
 
 QString Joined(const QStringList& args, Quoting when)

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray document = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray document = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                        static_cast<qsizetype>(size));
     const FormatDetails result = ReadFb2Document(document, BookFormat::Fb2);
     FUZZ_CHECK(result.details.ok == (result.failure == ReadFailure::None));
     FUZZ_CHECK(result.details.ok || !result.details.error.isEmpty());

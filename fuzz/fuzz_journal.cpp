@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // undo --list: the same journal in the journal folder, read a few bytes at a time, so that
     // lines and line breaks fall across the reads.
-    SetJournalReadLimitsForTesting({CurrentJournalReadLimits().lineBytes, CurrentJournalReadLimits().fileBytes,
-                                    qint64(1 + size % 13)});
+    SetJournalReadLimitsForTesting(
+        {CurrentJournalReadLimits().lineBytes, CurrentJournalReadLimits().fileBytes, qint64(1 + size % 13)});
     const QString folder = fuzzfiles::Folder() + QStringLiteral("journals");
     QDir().mkpath(folder);
     fuzzfiles::Write(folder + QStringLiteral("/2026-01-02T03-04-05.678Z.jsonl"), content);

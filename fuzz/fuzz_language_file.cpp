@@ -18,8 +18,7 @@ bool Same(const QList<CaptionChange>& a, const QList<CaptionChange>& b)
     return true;
 }
 
-QList<CaptionChange> Load(const QString& path, const QByteArray& bytes, QString* problem,
-                          LanguageFile* file = nullptr)
+QList<CaptionChange> Load(const QString& path, const QByteArray& bytes, QString* problem, LanguageFile* file = nullptr)
 {
     fuzzfiles::Write(path, bytes);
     const LanguageFile read = LanguageFile::Load(path, problem);

@@ -14,7 +14,6 @@
 #include <QString>
 #include <cstdint>
 
-
 namespace {
 
 struct Received {

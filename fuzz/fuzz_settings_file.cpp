@@ -49,8 +49,12 @@ bool WriteAndReadBack(const QString& dataDir, const QString& path, const QString
     // The one line that holds the folder changes; every other line stays.
     QStringList others = LineTexts(before);
     QStringList now = LineTexts(after);
-    others.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("Directory"), Qt::CaseInsensitive); });
-    now.removeIf([](const QString& line) { return line.trimmed().startsWith(QStringLiteral("Directory"), Qt::CaseInsensitive); });
+    others.removeIf([](const QString& line) {
+        return line.trimmed().startsWith(QStringLiteral("Directory"), Qt::CaseInsensitive);
+    });
+    now.removeIf([](const QString& line) {
+        return line.trimmed().startsWith(QStringLiteral("Directory"), Qt::CaseInsensitive);
+    });
     FUZZ_CHECK(KeptInOrder(others, now));
     return true;
 }
@@ -79,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Read, written back, read again: the same folder.
     WriteAndReadBack(dataDir, path, first);
     // Another folder, then the first one again.
-    if (WriteAndReadBack(dataDir, path, QStringLiteral(" /fuzz/\u0151 \"x\" ")))
-        WriteAndReadBack(dataDir, path, first);
+    if (WriteAndReadBack(dataDir, path, QStringLiteral(" /fuzz/\u0151 \"x\" "))) WriteAndReadBack(dataDir, path, first);
     return 0;
 }

@@ -34,7 +34,8 @@ bool SameTree(const XmlNode& first, const XmlNode& second)
         if (a->Attributes().size() != b->Attributes().size() || a->Children().size() != b->Children().size())
             return false;
         for (std::size_t i = 0; i < a->Attributes().size(); ++i)
-            if (a->Attributes()[i].Name != b->Attributes()[i].Name || a->Attributes()[i].Value != b->Attributes()[i].Value)
+            if (a->Attributes()[i].Name != b->Attributes()[i].Name ||
+                a->Attributes()[i].Value != b->Attributes()[i].Value)
                 return false;
         for (std::size_t i = 0; i < a->Children().size(); ++i) pending.emplace_back(a->Children()[i], b->Children()[i]);
     }

@@ -38,11 +38,11 @@ QString WriteTypicalBook(const QTemporaryDir& dir)
     for (int i = 1; i <= kChapters; ++i) {
         const QByteArray n = QByteArray::number(i);
         ncx += "    <navPoint id=\"p" + n + "\" playOrder=\"" + QByteArray::number(++order) +
-               "\"><navLabel><text>Chapter " + n + "</text></navLabel><content src=\"text/ch" + n + ".xhtml\"/>\n";
+            "\"><navLabel><text>Chapter " + n + "</text></navLabel><content src=\"text/ch" + n + ".xhtml\"/>\n";
         if (i <= kNavPoints - kChapters)
             ncx += "      <navPoint id=\"s" + n + "\" playOrder=\"" + QByteArray::number(++order) +
-                   "\"><navLabel><text>Section " + n + ".1</text></navLabel><content src=\"text/ch" + n +
-                   ".xhtml#s1\"/></navPoint>\n";
+                "\"><navLabel><text>Section " + n + ".1</text></navLabel><content src=\"text/ch" + n +
+                ".xhtml#s1\"/></navPoint>\n";
         ncx += "    </navPoint>\n";
     }
     ncx += "  </navMap>\n</ncx>\n";

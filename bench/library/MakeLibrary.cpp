@@ -29,12 +29,12 @@
 
 namespace {
 
-const char* const kGiven[] = {"Anna", "Béla", "Clara", "Dénes", "Eva", "Ferenc", "Gizella", "Hugo",
-                              "Ilona", "János", "Kata", "László", "Mária", "Nándor", "Olga", "Péter"};
-const char* const kFamily[] = {"Kiss", "Nagy", "Szabó", "Tóth", "Varga", "Horváth", "Smith", "Jones",
-                               "Müller", "Schmidt", "Brown", "Weber", "Fischer", "Molnár", "Farkas"};
-const char* const kWords[] = {"Night", "River", "Stone", "Garden", "Winter", "Letters", "Crown", "Shadow",
-                              "Harbour", "Glass", "Orchard", "Bridge", "Fire", "Silence", "Road", "Salt"};
+const char* const kGiven[] = {"Anna",  "Béla",  "Clara", "Dénes",  "Eva",   "Ferenc", "Gizella", "Hugo",
+                              "Ilona", "János", "Kata",  "László", "Mária", "Nándor", "Olga",    "Péter"};
+const char* const kFamily[] = {"Kiss",   "Nagy",    "Szabó", "Tóth",  "Varga",   "Horváth", "Smith", "Jones",
+                               "Müller", "Schmidt", "Brown", "Weber", "Fischer", "Molnár",  "Farkas"};
+const char* const kWords[] = {"Night",   "River", "Stone",   "Garden", "Winter", "Letters", "Crown", "Shadow",
+                              "Harbour", "Glass", "Orchard", "Bridge", "Fire",   "Silence", "Road",  "Salt"};
 const char* const kLanguages[] = {"hu", "en", "de"};
 
 template <typename T, size_t N>
@@ -48,7 +48,7 @@ enum class Shape { Median, Mixed, Old };
 // How one book is built beyond its metadata.
 struct Build {
     int chapters = 30;
-    int chapterBytes = 0;  // raw text of each chapter; 0: the fixture's short chapter
+    int chapterBytes = 0;        // raw text of each chapter; 0: the fixture's short chapter
     int sectionsPerChapter = 0;  // nested NCX points below each chapter's point
     int descriptionBytes = 0;
     int coverKb = 120;
@@ -85,22 +85,27 @@ private:
 
 QByteArray Ncx(const QString& title, int chapters, int sections)
 {
-    QByteArray ncx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
-                     "  <head>\n    <meta name=\"dtb:uid\" content=\"urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\"/>\n"
-                     "    <meta name=\"dtb:depth\" content=\"" + QByteArray::number(sections ? 2 : 1) + "\"/>\n"
-                     "  </head>\n  <docTitle><text>" + fixtures::XmlEscape(title).toUtf8() + "</text></docTitle>\n"
-                     "  <navMap>\n";
+    QByteArray ncx =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+        "  <head>\n    <meta name=\"dtb:uid\" content=\"urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\"/>\n"
+        "    <meta name=\"dtb:depth\" content=\"" +
+        QByteArray::number(sections ? 2 : 1) +
+        "\"/>\n"
+        "  </head>\n  <docTitle><text>" +
+        fixtures::XmlEscape(title).toUtf8() +
+        "</text></docTitle>\n"
+        "  <navMap>\n";
     int order = 0;
     for (int i = 1; i <= chapters; ++i) {
         const QByteArray n = QByteArray::number(i);
         ncx += "    <navPoint id=\"np" + n + "\" playOrder=\"" + QByteArray::number(++order) +
-               "\"><navLabel><text>Chapter " + n + "</text></navLabel><content src=\"text/ch" + n + ".xhtml\"/>\n";
+            "\"><navLabel><text>Chapter " + n + "</text></navLabel><content src=\"text/ch" + n + ".xhtml\"/>\n";
         for (int s = 1; s <= sections; ++s) {
             const QByteArray m = QByteArray::number(s);
             ncx += "      <navPoint id=\"np" + n + "-" + m + "\" playOrder=\"" + QByteArray::number(++order) +
-                   "\"><navLabel><text>Section " + n + "." + m + "</text></navLabel><content src=\"text/ch" + n +
-                   ".xhtml#section" + m + "\"/></navPoint>\n";
+                "\"><navLabel><text>Section " + n + "." + m + "</text></navLabel><content src=\"text/ch" + n +
+                ".xhtml#section" + m + "\"/></navPoint>\n";
         }
         ncx += "    </navPoint>\n";
     }
@@ -117,13 +122,14 @@ std::vector<fixtures::ZipEntry> Entries(const fixtures::BookSpec& spec, const Bu
             entry.data = Ncx(spec.title, build.chapters, build.sectionsPerChapter);
         } else if (entry.name == QLatin1String("OEBPS/content.opf") && build.descriptionBytes > 0) {
             const QByteArray description = "    <dc:description>" + prose.Text(random, build.descriptionBytes) +
-                                           "</dc:description>\n    <dc:publisher>A Publisher</dc:publisher>\n";
+                "</dc:description>\n    <dc:publisher>A Publisher</dc:publisher>\n";
             entry.data.replace("  </metadata>", description + "  </metadata>");
         } else if (entry.name.startsWith(QLatin1String("OEBPS/text/")) && build.chapterBytes > 0) {
             const QByteArray number = entry.name.mid(14).chopped(6).toUtf8();
             entry.data = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-                         "<head><title>Chapter " + number + "</title></head><body><h1>Chapter " + number + "</h1><p>" +
-                         prose.Text(random, build.chapterBytes) + "</p></body></html>\n";
+                         "<head><title>Chapter " +
+                number + "</title></head><body><h1>Chapter " + number + "</h1><p>" +
+                prose.Text(random, build.chapterBytes) + "</p></body></html>\n";
         }
     }
     return entries;
@@ -131,10 +137,14 @@ std::vector<fixtures::ZipEntry> Entries(const fixtures::BookSpec& spec, const Bu
 
 bool ParseShape(const char* text, Shape& shape)
 {
-    if (std::strcmp(text, "median") == 0) shape = Shape::Median;
-    else if (std::strcmp(text, "mixed") == 0) shape = Shape::Mixed;
-    else if (std::strcmp(text, "old") == 0) shape = Shape::Old;
-    else return false;
+    if (std::strcmp(text, "median") == 0)
+        shape = Shape::Median;
+    else if (std::strcmp(text, "mixed") == 0)
+        shape = Shape::Mixed;
+    else if (std::strcmp(text, "old") == 0)
+        shape = Shape::Old;
+    else
+        return false;
     return true;
 }
 
@@ -179,9 +189,7 @@ int main(int argc, char** argv)
             const size_t author = static_cast<size_t>(i) % 97;  // about twenty books per author
             fixtures::BookSpec spec;
             spec.creator = Pick(kGiven, author) + QLatin1Char(' ') + Pick(kFamily, author * 7 + 3);
-            spec.title = QStringLiteral("The %1 of %2 %3")
-                             .arg(Pick(kWords, random()), Pick(kWords, random()))
-                             .arg(i);
+            spec.title = QStringLiteral("The %1 of %2 %3").arg(Pick(kWords, random()), Pick(kWords, random())).arg(i);
             spec.language = Pick(kLanguages, author);
             if (i % 3 == 0) {
                 spec.series = Pick(kWords, author) + QStringLiteral(" Cycle");

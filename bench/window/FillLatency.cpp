@@ -140,9 +140,9 @@ int RunFillLatency(TForm1& form, double idleSeconds)
                                               Qt::LeftButton, Qt::NoModifier, mouse);
                 press->setTimestamp(stamp);
                 QCoreApplication::postEvent(viewport, press);
-                QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, clickAt[slot],
-                                                                      globalAt[slot], Qt::LeftButton, Qt::NoButton,
-                                                                      Qt::NoModifier, mouse));
+                QCoreApplication::postEvent(viewport,
+                                            new QMouseEvent(QEvent::MouseButtonRelease, clickAt[slot], globalAt[slot],
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse));
             }
         }
     });

@@ -114,11 +114,12 @@ int main(int argc, char** argv)
     const QString mode = args.value(1);
     const QString folder = QDir(args.value(2)).absolutePath();
     QString output = args.value(3);
-    if (args.size() < 3 || (mode != QLatin1String("list-command-line") && mode != QLatin1String("list-drop") &&
-                             mode != QLatin1String("list-fill") && mode != QLatin1String("fill-latency") &&
-                             output.isEmpty())) {
-        std::fprintf(stderr, "usage: varnok_bench_window list-command-line|list-drop|list-fill|fill-latency FOLDER\n"
-                             "       varnok_bench_window organize|press-start|press-preview FOLDER OUTPUT\n");
+    if (args.size() < 3 ||
+        (mode != QLatin1String("list-command-line") && mode != QLatin1String("list-drop") &&
+         mode != QLatin1String("list-fill") && mode != QLatin1String("fill-latency") && output.isEmpty())) {
+        std::fprintf(stderr,
+                     "usage: varnok_bench_window list-command-line|list-drop|list-fill|fill-latency FOLDER\n"
+                     "       varnok_bench_window organize|press-start|press-preview FOLDER OUTPUT\n");
         return 2;
     }
     if (output.isEmpty()) output = work.path() + QStringLiteral("/out");

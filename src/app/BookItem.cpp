@@ -2,7 +2,8 @@
 
 #include <QTreeWidget>
 
-BookItem::BookItem(const QString& path) : QTreeWidgetItem(QStringList{path}) {}
+BookItem::BookItem(const QString& path) : QTreeWidgetItem(QStringList{path})
+{}
 
 const QString& BookItem::ReadPath() const
 {
@@ -40,14 +41,10 @@ QVariant BookItem::data(int column, int role) const
     case Qt::EditRole:
         if (edit && *edit) return **edit;
         return BookValue(index);
-    case kEditedRole:
-        return edit && *edit;
-    case kBookValueRole:
-        return BookValue(index);
-    case kUnreadableRole:
-        return unreadable ? meta->values : QString();
-    default:
-        return QVariant();
+    case kEditedRole: return edit && *edit;
+    case kBookValueRole: return BookValue(index);
+    case kUnreadableRole: return unreadable ? meta->values : QString();
+    default: return QVariant();
     }
 }
 

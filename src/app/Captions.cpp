@@ -48,16 +48,13 @@ void ApplyCaption(QWidget* root, const CaptionChange& change)
     if (!root) return;
     const CaptionTarget target = ParseComponentPath(change.componentPath);
     switch (target.kind) {
-    case CaptionTarget::Kind::Window:
-        root->setWindowTitle(change.caption);
-        return;
+    case CaptionTarget::Kind::Window: root->setWindowTitle(change.caption); return;
     case CaptionTarget::Kind::ListColumn:
         if (auto* list = root->findChild<QTreeWidget*>(QStringLiteral("RzListView1")))
             if (target.column >= 0 && target.column < list->columnCount())
                 list->headerItem()->setText(target.column, change.caption);
         return;
-    case CaptionTarget::Kind::Component:
-        break;
+    case CaptionTarget::Kind::Component: break;
     }
     QObject* component = root->findChild<QObject*>(target.objectName);
     if (!component) return;

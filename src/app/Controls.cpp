@@ -27,7 +27,8 @@ void SetCaptionColour(QToolButton* button, const QColor& colour)
 }
 
 RadioGroup::RadioGroup(bool titled, int itemCount, Qt::Orientation orientation, QWidget* parent)
-    : QGroupBox(parent), m_group(new QButtonGroup(this))
+    : QGroupBox(parent),
+      m_group(new QButtonGroup(this))
 {
     QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(this));
@@ -68,7 +69,9 @@ void RadioGroup::SetItemText(int index, const QString& text)
 }
 
 DirectoryEdit::DirectoryEdit(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_browse(new QToolButton(this))
+    : QWidget(parent),
+      m_edit(new QLineEdit(this)),
+      m_browse(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,8 +146,7 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this, paths] { emit Dropped(paths); });
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -169,8 +171,7 @@ void BlinkingPane::paintEvent(QPaintEvent* event)
     painter.fillRect(rect(), palette().window());
 }
 
-void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
     painter->save();
@@ -180,8 +181,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.column() != FileList::SourceColumn) return nullptr;
     return QStyledItemDelegate::createEditor(parent, option, index);

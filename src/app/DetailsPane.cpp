@@ -18,7 +18,9 @@ constexpr int kSettleMs = 80;
 
 }  // namespace
 
-DetailsPane::DetailsPane(std::function<QString(Msg)> text, QWidget* parent) : QScrollArea(parent), m_text(std::move(text))
+DetailsPane::DetailsPane(std::function<QString(Msg)> text, QWidget* parent)
+    : QScrollArea(parent),
+      m_text(std::move(text))
 {
     setObjectName(QStringLiteral("DetailsPane1"));
     setWidgetResizable(true);
@@ -104,7 +106,8 @@ void DetailsPane::Read()
         QImageReader reader(&data);
         const QSize size = reader.size();
         // Decoded at the size it is shown at: a huge cover costs no more memory than a small one.
-        if (size.isValid()) reader.setScaledSize(size.scaled(kCoverWidth, kCoverHeight, Qt::KeepAspectRatio).boundedTo(size));
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(kCoverWidth, kCoverHeight, Qt::KeepAspectRatio).boundedTo(size));
         cover = reader.read();
     }
     m_cover->setVisible(!cover.isNull());

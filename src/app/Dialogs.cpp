@@ -42,8 +42,8 @@ Dialogs::Answer NextAnswer(const Dialogs::Request& request)
 {
     ScriptState& script = Script();
     if (script.answers.empty()) {
-        qFatal("Unexpected dialog without a scripted answer: caption '%s', text '%s'",
-               qPrintable(request.caption), qPrintable(request.instruction + " " + request.text));
+        qFatal("Unexpected dialog without a scripted answer: caption '%s', text '%s'", qPrintable(request.caption),
+               qPrintable(request.instruction + " " + request.text));
     }
     Dialogs::Answer answer = script.answers.front();
     script.answers.pop_front();

@@ -11,9 +11,11 @@
 #include <QTimer>
 
 FileIntake::FileIntake(FileList& list, QLabel* statusPane, std::function<QString(Msg)> text, TSplash* startupSplash)
-    : m_list(list), m_statusPane(statusPane), m_text(std::move(text)), m_splash(startupSplash)
-{
-}
+    : m_list(list),
+      m_statusPane(statusPane),
+      m_text(std::move(text)),
+      m_splash(startupSplash)
+{}
 
 FileIntake::~FileIntake() = default;
 

@@ -10,7 +10,10 @@
 #include <QTreeWidget>
 
 ListDelegate::ListDelegate(QTreeWidget* list, std::function<QString(Msg)> text)
-    : GridDelegate(list), m_list(list), m_text(std::move(text)), m_editColumn(FileList::TitleColumn)
+    : GridDelegate(list),
+      m_list(list),
+      m_text(std::move(text)),
+      m_editColumn(FileList::TitleColumn)
 {
     m_list->installEventFilter(this);
 }
@@ -22,8 +25,8 @@ bool ListDelegate::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QModelIndex current = m_list->currentIndex();
-    if (key->key() != Qt::Key_F2 || key->modifiers() != Qt::NoModifier || !current.isValid()
-        || BookItem::MetaIndex(current.column()) >= 0)
+    if (key->key() != Qt::Key_F2 || key->modifiers() != Qt::NoModifier || !current.isValid() ||
+        BookItem::MetaIndex(current.column()) >= 0)
         return false;
     const QModelIndex cell = current.siblingAtColumn(m_editColumn);
     // The selection stays: an edit with several rows selected sets them all.

@@ -63,8 +63,8 @@ TForm1::TForm1(TSplash* startupSplash, QWidget* parent)
     ApplyCaptions(this, BuiltInCaptionChanges(), QStringLiteral("TForm1"));
     m_list = std::make_unique<FileList>(RzListView1);
     m_metaColumns = new MetaColumns(*m_list, this);
-    m_intake = std::make_unique<FileIntake>(*m_list, RzStatusPane1, [this](Msg msg) { return Text(msg); },
-                                            startupSplash);
+    m_intake = std::make_unique<FileIntake>(
+        *m_list, RzStatusPane1, [this](Msg msg) { return Text(msg); }, startupSplash);
     m_pass = std::make_unique<PassRunner>(*this, *m_list, StatusPanes());
     m_favourites = std::make_unique<FavouritesBox>(ComboBox1, JvDirectoryEdit1);
 
@@ -146,7 +146,10 @@ QString TForm1::ShownOutputFolder() const
 
 // ---------------------------------------------------------------- the file list
 
-void TForm1::Listatrlse1Click() { m_list->Clear(); }
+void TForm1::Listatrlse1Click()
+{
+    m_list->Clear();
+}
 
 OrganizeOptions TForm1::CurrentOptions() const
 {
@@ -164,10 +167,22 @@ OrganizeOptions TForm1::CurrentOptions() const
 
 // ---------------------------------------------------------------- file intake
 
-void TForm1::AddFileToList(const QString& path) { m_intake->AddFile(path); }
-void TForm1::JvSearchFiles1FindFile(const QString& path) { m_intake->Found(path); }
-void TForm1::JvDragDrop1Drop(const QStringList& paths) { m_intake->Drop(paths); }
-void TForm1::RzToolButton3Click() { m_intake->FolderButton(); }
+void TForm1::AddFileToList(const QString& path)
+{
+    m_intake->AddFile(path);
+}
+void TForm1::JvSearchFiles1FindFile(const QString& path)
+{
+    m_intake->Found(path);
+}
+void TForm1::JvDragDrop1Drop(const QStringList& paths)
+{
+    m_intake->Drop(paths);
+}
+void TForm1::RzToolButton3Click()
+{
+    m_intake->FolderButton();
+}
 
 void TForm1::WMCopyData(const QString& path)
 {
@@ -179,8 +194,14 @@ void TForm1::WMCopyData(const QString& path)
 
 // ---------------------------------------------------------------- the organize run
 
-void TForm1::RzToolButton1Click() { RunPass(PassRunner::Mode::File); }
-void TForm1::RzToolButton9Click() { RunPass(PassRunner::Mode::Preview); }
+void TForm1::RzToolButton1Click()
+{
+    RunPass(PassRunner::Mode::File);
+}
+void TForm1::RzToolButton9Click()
+{
+    RunPass(PassRunner::Mode::Preview);
+}
 
 void TForm1::RunPass(PassRunner::Mode mode)
 {
@@ -190,7 +211,10 @@ void TForm1::RunPass(PassRunner::Mode mode)
     auto resume = qScopeGuard([this] { m_metaColumns->SetPaused(false); });
     m_pass->Start(mode);
 }
-void TForm1::RzToolButton2Click() { RequestStop(); }
+void TForm1::RzToolButton2Click()
+{
+    RequestStop();
+}
 
 // ---------------------------------------------------------------- toolbar
 
@@ -199,8 +223,14 @@ void TForm1::RzToolButton4Click()
     if (PassRunning()) return;  // see EventPump.h
     CleanUpEmptyFolders(this, JvDirectoryEdit1->Text(), m_isEnglish, StatusPanes());
 }
-void TForm1::RzToolButton5Click() { RunRegistration(kRegisterSwitch, m_isEnglish); }
-void TForm1::RzToolButton6Click() { RunRegistration(kUnregisterSwitch, m_isEnglish); }
+void TForm1::RzToolButton5Click()
+{
+    RunRegistration(kRegisterSwitch, m_isEnglish);
+}
+void TForm1::RzToolButton6Click()
+{
+    RunRegistration(kUnregisterSwitch, m_isEnglish);
+}
 
 void TForm1::SetStaysOnTop(bool onTop)
 {
@@ -300,12 +330,17 @@ void TForm1::chknoneClick()
 
 // ---------------------------------------------------------------- favourites and output folder
 
-void TForm1::Button1Click() { m_favourites->AddShown(); }
-void TForm1::ComboBox1Change(int index) { m_favourites->Choose(index); }
+void TForm1::Button1Click()
+{
+    m_favourites->AddShown();
+}
+void TForm1::ComboBox1Change(int index)
+{
+    m_favourites->Choose(index);
+}
 
 void TForm1::JvDirectoryEdit1BeforeDialog()
-{
-}
+{}
 
 void TForm1::JvDirectoryEdit1AfterDialog(const QString& folder, bool chosen)
 {

@@ -99,7 +99,7 @@ public:
     void RzToolButton6Click();
     void RzToolButton7Click();
     void RzToolButton8Click();
-    void RzToolButton9Click();  // the preview
+    void RzToolButton9Click();   // the preview
     void RzToolButton10Click();  // shows or hides the details pane
     void RzRadioGroup3Changing(int newIndex);
     void Button1Click();
@@ -125,7 +125,7 @@ public:
     QToolButton* RzToolButton6;
     QToolButton* RzToolButton7;
     QToolButton* RzToolButton8;
-    QToolButton* RzToolButton9;  // the preview: the pass as a dry run
+    QToolButton* RzToolButton9;   // the preview: the pass as a dry run
     QToolButton* RzToolButton10;  // the details pane, shown while pressed
     QGroupBox* RzGroupBox1;
     DirectoryEdit* JvDirectoryEdit1;

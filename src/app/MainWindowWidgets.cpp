@@ -59,7 +59,7 @@ void TForm1::BuildToolbar()
         b->setObjectName(name);
         if (image >= 0) b->setIcon(ImageList::Icon(image));
         b->setToolButtonStyle(image >= 0 && captioned ? Qt::ToolButtonTextBesideIcon
-                              : image >= 0            ? Qt::ToolButtonIconOnly
+                                  : image >= 0        ? Qt::ToolButtonIconOnly
                                                       : Qt::ToolButtonTextOnly);
         // The designed widths are a minimum: the caption must fit in whatever font the desktop has.
         if (width > 0) b->setMinimumWidth(width);
@@ -329,9 +329,9 @@ void TForm1::ConnectHandlers()
     });
     // The pane shows the current row's book.
     connect(RzListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (DetailsPane1->isVisible()) DetailsPane1->ShowBook(current ? current->text(FileList::SourceColumn) : QString());
+        if (DetailsPane1->isVisible())
+            DetailsPane1->ShowBook(current ? current->text(FileList::SourceColumn) : QString());
     });
-    connect(RzListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu2->popup(RzListView1->viewport()->mapToGlobal(at));
-    });
+    connect(RzListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(RzListView1->viewport()->mapToGlobal(at)); });
 }

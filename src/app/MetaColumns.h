@@ -46,6 +46,6 @@ private:
     QMetaObject::Connection m_rowsInserted;
     int m_unqueuedFrom = 0;  // rows from here on are not queued yet
     int m_countAtLastTick = 0;
-    bool m_passPaused = false;  // a pass is reading the books
+    bool m_passPaused = false;   // a pass is reading the books
     bool m_listGrowing = false;  // rows came in since the last tick
 };

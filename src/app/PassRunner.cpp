@@ -119,7 +119,8 @@ void PassRunner::Start(Mode mode)
     // The books filed before the journal failed are recorded; the row it could not record and
     // the rows after it are as they were.
     if (pass.Journal().Failed())
-        Dialogs::Message(m_window.DialogParent(), Message(Msg::PassStoppedNoJournal, m_window.IsEnglish(),
+        Dialogs::Message(m_window.DialogParent(),
+                         Message(Msg::PassStoppedNoJournal, m_window.IsEnglish(),
                                  FaultText(pass.Journal().Error(), m_window.IsEnglish())),
                          Dialogs::Icon::Warning);
 }
@@ -176,9 +177,10 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
         FileList::SetImage(item, ImageList::kPreviewed);
     } else {
         item->setText(FileList::StatusColumn, status);
-        FileList::SetImage(item, result.outcome == Outcome::Done           ? ImageList::kDone
-                                 : result.outcome == Outcome::TargetExists ? ImageList::kExists
-                                                                           : ImageList::kFailed);
+        FileList::SetImage(item,
+                           result.outcome == Outcome::Done               ? ImageList::kDone
+                               : result.outcome == Outcome::TargetExists ? ImageList::kExists
+                                                                         : ImageList::kFailed);
     }
     // What an undo of this pass looks for: only a book this pass really filed.
     // (A row of a long pass costs little: roles and tips are written only where they change.)
@@ -196,14 +198,12 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
 QString PassRunner::TargetExistsStatus(const RowResult& result) const
 {
     switch (CompareWithExisting(result.source, result.target)) {
-    case ExistingFile::SameBook:
-        return result.status + Text(Msg::ExistsSameBook);
-    case ExistingFile::DifferentFile:
-        return result.status + Text(Msg::ExistsDifferentFile);
-    case ExistingFile::Unknown:
-        break;
+    case ExistingFile::SameBook: return result.status + Text(Msg::ExistsSameBook);
+    case ExistingFile::DifferentFile: return result.status + Text(Msg::ExistsDifferentFile);
+    case ExistingFile::Unknown: break;
     }
     // A preview counts the books of earlier rows as filed, though nothing stands there yet.
-    if (m_mode == Mode::Preview && !QFileInfo::exists(result.target)) return result.status + Text(Msg::ExistsByEarlierRow);
+    if (m_mode == Mode::Preview && !QFileInfo::exists(result.target))
+        return result.status + Text(Msg::ExistsByEarlierRow);
     return result.status;
 }

@@ -51,10 +51,8 @@ public:
         Preview,  // the preview button: a dry run; rows show what would happen, the disk stays
     };
 
-    PassRunner(PassWindow& window, FileList& list, PassStatus status)
-        : m_window(window), m_list(list), m_status(status)
-    {
-    }
+    PassRunner(PassWindow& window, FileList& list, PassStatus status) : m_window(window), m_list(list), m_status(status)
+    {}
 
     bool Running() const { return m_running; }
 

@@ -71,5 +71,6 @@ void PathServer::ReadFrom(QLocalSocket* socket)
     // socket's own readyRead, the socket would go on reading its freed self after the search.
     // So each path is handed on from the event loop, in the order received.
     for (const QString& path : paths)
-        QMetaObject::invokeMethod(this, [this, path] { emit PathReceived(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, path] { emit PathReceived(path); }, Qt::QueuedConnection);
 }

@@ -27,7 +27,8 @@ extern "C" void OnTerminationSignal(int)
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), m_onSignal(std::move(onSignal))
+    : QObject(parent),
+      m_onSignal(std::move(onSignal))
 {
     if (g_pipe[0] >= 0) return;  // one instance per process
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0) {

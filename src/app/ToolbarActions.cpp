@@ -42,7 +42,8 @@ void RunRegistration(const char* action, bool english)
         // The code text stays as the system words it; why rights could not be raised, and the
         // way around it, follow in the window's language.
         QString text = QString::fromStdString(error.what());
-        if (!error.cause.isEmpty()) text += QStringLiteral("\n\n") + Message(Msg::RaisingRightsFailed, english, error.cause);
+        if (!error.cause.isEmpty())
+            text += QStringLiteral("\n\n") + Message(Msg::RaisingRightsFailed, english, error.cause);
         text += QStringLiteral("\n\n") + Message(Msg::OwnShellPrefixHint, english);
         throw std::runtime_error(text.toStdString());
     }

@@ -24,8 +24,9 @@ namespace {
 QString UndoQuestion(const PassRecord& record, bool english)
 {
     const QDateTime local = record.time.toLocalTime();
-    const QString when = english ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(local, QStringLiteral("HH:mm 'on' d MMM yyyy"))
-                                 : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString when = english
+        ? QLocale(QLocale::English, QLocale::UnitedKingdom).toString(local, QStringLiteral("HH:mm 'on' d MMM yyyy"))
+        : local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QString folder = record.outputDir;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     const qsizetype count = record.Left();  // what an undo would still take back
@@ -121,15 +122,10 @@ void UndoLastPass(QWidget* parent, bool english, FileList& list, const PassStatu
         stayed.append(QFileInfo(row.book.target).fileName() + QStringLiteral(": ") + StayedReason(row, english));
     });
     switch (summary.stopped) {
-    case UndoSummary::Stop::None:
-        break;
+    case UndoSummary::Stop::None: break;
     case UndoSummary::Stop::Running:
-    case UndoSummary::Stop::Unreadable:
-        Dialogs::Message(parent, summary.error, Dialogs::Icon::Warning);
-        return;
-    case UndoSummary::Stop::Undone:
-        Dialogs::Message(parent, Message(Msg::NoPassToUndo, english));
-        return;
+    case UndoSummary::Stop::Unreadable: Dialogs::Message(parent, summary.error, Dialogs::Icon::Warning); return;
+    case UndoSummary::Stop::Undone: Dialogs::Message(parent, Message(Msg::NoPassToUndo, english)); return;
     }
     status.rowPane->setText(Message(Msg::UndoSummary, english)
                                 .arg(GroupedNumber(summary.takenBack, english), GroupedNumber(summary.kept, english),

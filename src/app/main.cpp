@@ -23,30 +23,28 @@ namespace {
 QString UsageText(bool english)
 {
     if (english)
-        return QStringLiteral(
-            "Usage: varnok [FOLDER | BOOK.epub]\n"
-            "Opens the Varnok window, which files EPUB books into a collection folder. A FOLDER is\n"
-            "searched for books and a BOOK is listed; a Varnok window already running takes them\n"
-            "from 'varnok-cli send PATH'.\n"
-            "\n"
-            "Options:\n"
-            "  -h, --help   this help\n"
-            "  --version    the program's name and version\n"
-            "Qt's own options (for example -platform) are taken as well.\n"
-            "\n"
-            "The same work without a window: varnok-cli (see 'varnok-cli --help').\n");
-    return QStringLiteral(
-        "Használat: varnok [MAPPA | KÖNYV.epub]\n"
-        "Megnyitja a Varnok ablakát, amely EPUB könyveket rendez egy gyűjteménymappába. A MAPPA\n"
-        "könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó Varnok ablaknak a\n"
-        "'varnok-cli send ÚTVONAL' adja át őket.\n"
-        "\n"
-        "Kapcsolók:\n"
-        "  -h, --help   ez a súgó\n"
-        "  --version    a program neve és verziója\n"
-        "A Qt saját kapcsolóit (például -platform) is elfogadja.\n"
-        "\n"
-        "Ugyanez ablak nélkül: varnok-cli (lásd 'varnok-cli --help').\n");
+        return QStringLiteral("Usage: varnok [FOLDER | BOOK.epub]\n"
+                              "Opens the Varnok window, which files EPUB books into a collection folder. A FOLDER is\n"
+                              "searched for books and a BOOK is listed; a Varnok window already running takes them\n"
+                              "from 'varnok-cli send PATH'.\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help   this help\n"
+                              "  --version    the program's name and version\n"
+                              "Qt's own options (for example -platform) are taken as well.\n"
+                              "\n"
+                              "The same work without a window: varnok-cli (see 'varnok-cli --help').\n");
+    return QStringLiteral("Használat: varnok [MAPPA | KÖNYV.epub]\n"
+                          "Megnyitja a Varnok ablakát, amely EPUB könyveket rendez egy gyűjteménymappába. A MAPPA\n"
+                          "könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó Varnok ablaknak a\n"
+                          "'varnok-cli send ÚTVONAL' adja át őket.\n"
+                          "\n"
+                          "Kapcsolók:\n"
+                          "  -h, --help   ez a súgó\n"
+                          "  --version    a program neve és verziója\n"
+                          "A Qt saját kapcsolóit (például -platform) is elfogadja.\n"
+                          "\n"
+                          "Ugyanez ablak nélkül: varnok-cli (lásd 'varnok-cli --help').\n");
 }
 
 }  // namespace

@@ -54,14 +54,11 @@ constexpr TextEntry kTexts[] = {
     {Msg::CliUnknownRenameMode, {u"ismeretlen átnevezési mód: '%1'", u"unknown rename mode '%1'"}},
     {Msg::CliUnknownFolderLevel, {u"ismeretlen mappaszint: '%1'", u"unknown folder level '%1'"}},
     {Msg::CliLevelsWithoutFolders,
-     {u"a --levels és a --no-folders kizárja egymást",
-      u"--levels and --no-folders exclude each other"}},
+     {u"a --levels és a --no-folders kizárja egymást", u"--levels and --no-folders exclude each other"}},
     {Msg::CliOutputFolderUnusable,
-     {u"a kimeneti mappa nem használható: %1: %2",
-      u"cannot use the output folder %1: %2"}},
+     {u"a kimeneti mappa nem használható: %1: %2", u"cannot use the output folder %1: %2"}},
     {Msg::CliPassInterrupted,
-     {u"leállítva; a hátralévő könyvek kimaradtak",
-      u"stopped; the remaining books were passed over"}},
+     {u"leállítva; a hátralévő könyvek kimaradtak", u"stopped; the remaining books were passed over"}},
     {Msg::CliCopiesNotFlushed, {u"a másolatok lemezre írása sikertelen", u"writing the copies to disk failed"}},
     {Msg::CliPassStoppedNoJournal,
      {u"a napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek "
@@ -73,8 +70,7 @@ constexpr TextEntry kTexts[] = {
 
     // organize
     {Msg::CliOrganizeSummary,
-     {u"a könyveket a kimeneti mappa fájába rendezi",
-      u"file books into the output folder tree"}},
+     {u"a könyveket a kimeneti mappa fájába rendezi", u"file books into the output folder tree"}},
     {Msg::CliOrganizeSynopsis, {u"--output MAPPA [KAPCSOLÓK] ÚTVONAL...", u"--output DIR [OPTIONS] PATH..."}},
     {Msg::CliOrganizeDescription,
      {u"Minden könyvet a MAPPA alá helyez, ahogy az ablak indítógombja. Az ÚTVONAL-ak .epub fájlok\n"
@@ -131,8 +127,7 @@ constexpr TextEntry kTexts[] = {
 
     // info
     {Msg::CliInfoSummary,
-     {u"kiírja a könyvek adatait, gerincét és tartalomjegyzékét",
-      u"print the metadata, spine and contents of books"}},
+     {u"kiírja a könyvek adatait, gerincét és tartalomjegyzékét", u"print the metadata, spine and contents of books"}},
     {Msg::CliInfoSynopsis, {u"[--json] ÚTVONAL...", u"[--json] PATH..."}},
     {Msg::CliInfoDescription,
      {u"Megnyit minden könyvet, és kiírja az adatait (Title, Creator, Language, Series, SeriesIndex,\n"
@@ -190,8 +185,7 @@ constexpr TextEntry kTexts[] = {
 
     // send
     {Msg::CliSendSummary,
-     {u"átad egy könyvet vagy mappát a futó Varnok ablaknak",
-      u"hand a book or folder to the running Varnok window"}},
+     {u"átad egy könyvet vagy mappát a futó Varnok ablaknak", u"hand a book or folder to the running Varnok window"}},
     {Msg::CliSendSynopsis, {u"ÚTVONAL", u"PATH"}},
     {Msg::CliSendDescription,
      {u"Átadja az ÚTVONAL-at a felhasználó futó Varnok ablakának: egy mappában EPUB könyveket\n"
@@ -209,8 +203,7 @@ constexpr TextEntry kTexts[] = {
     {Msg::CliSendPathEmpty, {u"az ÚTVONAL üres", u"PATH is empty"}},
     {Msg::CliSendNoSuchPath, {u"nincs ilyen fájl vagy mappa: %1", u"no such file or folder: %1"}},
     {Msg::CliSendNotEpub,
-     {u"nem EPUB könyv (a neve nem .epub végű): %1",
-      u"not an EPUB book (its name does not end in .epub): %1"}},
+     {u"nem EPUB könyv (a neve nem .epub végű): %1", u"not an EPUB book (its name does not end in .epub): %1"}},
     {Msg::CliSendPathTooLong, {u"az ÚTVONAL túl hosszú", u"PATH is too long"}},
     {Msg::CliSendNoWindow, {u"nem fut Varnok ablak", u"no Varnok window is running"}},
     {Msg::CliSendWindowUnreachable, {u"a Varnok ablak nem érhető el: %1", u"cannot reach the Varnok window: %1"}},
@@ -218,8 +211,7 @@ constexpr TextEntry kTexts[] = {
 
     // undo
     {Msg::CliUndoSummary,
-     {u"visszavonja az utolsó rendezést a naplójából",
-      u"take the last pass back from its journal"}},
+     {u"visszavonja az utolsó rendezést a naplójából", u"take the last pass back from its journal"}},
     {Msg::CliUndoSynopsis,
      {u"[--dry-run] [--wait] [--json] [NAPLÓ] | --list [--json]",
       u"[--dry-run] [--wait] [--json] [JOURNAL] | --list [--json]"}},
@@ -259,8 +251,7 @@ constexpr TextEntry kTexts[] = {
     {Msg::CliUndoListOption, {u"a naplók listája, a legújabb elöl", u"list the journals, newest first"}},
     {Msg::CliUndoOneJournal, {u"legfeljebb egy NAPLÓ adható meg", u"name at most one JOURNAL"}},
     {Msg::CliUndoListTakesOnlyJson,
-     {u"a --list mellé csak a --json adható meg",
-      u"--list takes only --json beside it"}},
+     {u"a --list mellé csak a --json adható meg", u"--list takes only --json beside it"}},
     {Msg::CliUndoNoPass, {u"nincs visszavonható rendezés", u"there is no pass to undo"}},
     {Msg::CliUndoDoneAlready, {u"ez a rendezés már vissza van vonva: %1", u"this pass has been undone already: %1"}},
     {Msg::CliUndoCutLineKept,
@@ -290,8 +281,7 @@ constexpr TextEntry kTexts[] = {
 
     // watch: the command, its settings file, and what the watch says while it runs
     {Msg::CliWatchSummary,
-     {u"a mappákba érkező könyveket folyamatosan rendezi",
-      u"file books as they arrive in watched folders"}},
+     {u"a mappákba érkező könyveket folyamatosan rendezi", u"file books as they arrive in watched folders"}},
     {Msg::CliWatchSynopsis,
      {u"--output MAPPA [KAPCSOLÓK] FIGYELT...  |  --config FÁJL",
       u"--output DIR [OPTIONS] FOLDER...  |  --config FILE"}},
@@ -322,21 +312,18 @@ constexpr TextEntry kTexts[] = {
       u"Exit status: 0 after Ctrl-C or SIGTERM, 1 when folders cannot be watched at all, 2 on a\n"
       u"usage error, a wrong or missing settings file, or an output folder that cannot be used.\n"}},
     {Msg::CliWatchNewOnlyOption,
-     {u"a már ott lévő könyveket nem helyezi el",
-      u"leave the books that are there already"}},
+     {u"a már ott lévő könyveket nem helyezi el", u"leave the books that are there already"}},
     {Msg::CliWatchNoNotifyOption, {u"nincs asztali értesítés", u"show no desktop notifications"}},
     {Msg::CliWatchConfigOption,
      {u"minden beállítás ebből a fájlból (más kapcsoló és mappa nélkül)",
       u"take everything from this file (no other option or folder)"}},
     {Msg::CliFileValue, {u"FÁJL", u"FILE"}},
     {Msg::CliWatchConfigTakesNoOption,
-     {u"a --config mellett más kapcsoló nem adható meg",
-      u"--config takes no other option"}},
+     {u"a --config mellett más kapcsoló nem adható meg", u"--config takes no other option"}},
     {Msg::CliWatchConfigTakesNoFolder, {u"a --config mellett nem adható meg mappa", u"--config takes no folder"}},
     {Msg::CliWatchNoFolder, {u"nincs megadva figyelt mappa", u"no folder to watch given"}},
     {Msg::CliWatchOutputIsWatched,
-     {u"a kimeneti mappa nem lehet figyelt mappa: %1",
-      u"the output folder cannot be a watched folder: %1"}},
+     {u"a kimeneti mappa nem lehet figyelt mappa: %1", u"the output folder cannot be a watched folder: %1"}},
     {Msg::CliSettingsUnreadable, {u"a beállítófájl nem olvasható: %1: %2", u"cannot read the settings file %1: %2"}},
     {Msg::CliSettingsTooLarge, {u"a beállítófájl túl nagy: %1", u"the settings file is too large: %1"}},
     {Msg::CliSettingsNotKeyValue, {u"„kulcs = érték” sort vártam", u"expected a line \"key = value\""}},
@@ -345,12 +332,10 @@ constexpr TextEntry kTexts[] = {
      {u"a(z) „%1” abszolút útvonal legyen, vagy ~/-rel kezdődjön",
       u"\"%1\" must be an absolute path or begin with ~/"}},
     {Msg::CliSettingsNotYesOrNo,
-     {u"a(z) „%1” értéke yes vagy no legyen, nem „%2”",
-      u"\"%1\" takes yes or no, not \"%2\""}},
+     {u"a(z) „%1” értéke yes vagy no legyen, nem „%2”", u"\"%1\" takes yes or no, not \"%2\""}},
     {Msg::CliSettingsUnknownKey, {u"ismeretlen kulcs: „%1”", u"unknown key \"%1\""}},
     {Msg::CliSettingsLevelsWithoutFolders,
-     {u"a levels és a no-folders kizárja egymást",
-      u"levels and no-folders exclude each other"}},
+     {u"a levels és a no-folders kizárja egymást", u"levels and no-folders exclude each other"}},
     {Msg::CliSettingsNoOutput, {u"nincs megadva output (a kimeneti mappa)", u"no output (the output folder) is given"}},
     {Msg::CliSettingsNoFolder, {u"nincs megadva figyelt mappa (folder)", u"no folder to watch is given"}},
     {Msg::CliWatchLimitReached,

@@ -123,4 +123,3 @@ void JsonLine::AddJson(const char* key, QByteArray json)
 {
     m_members.emplace_back(key, std::move(json));
 }
-

@@ -26,47 +26,47 @@ enum class Msg {
     SelectDirectory,            // its main instruction
     NoOutputDirectorySelected,  // its text
     ScanningComplete,
-    DbCountCaption,             // "Db:", followed directly by the number of rows
+    DbCountCaption,  // "Db:", followed directly by the number of rows
     FileNotCopiedYet,
-    ErrorWithFile,              // status of a row whose transfer failed (ends in a space)
-    FileNameExists,             // status of a row whose target exists
-    EpubReadingError,           // status of a row whose book could not be read or filed
-    Ready,                      // end of an organize run and of the cleanup
+    ErrorWithFile,     // status of a row whose transfer failed (ends in a space)
+    FileNameExists,    // status of a row whose target exists
+    EpubReadingError,  // status of a row whose book could not be read or filed
+    Ready,             // end of an organize run and of the cleanup
     OutputDirNotSelected,
-    DeleteAccepted,             // cleanup confirmation: title
-    DeleteEmptyDirsFrom,        // its text, "%s" stands for the folder
+    DeleteAccepted,       // cleanup confirmation: title
+    DeleteEmptyDirsFrom,  // its text, "%s" stands for the folder
     DeleteButton,
     CancelButton,
-    OutputDirMissing,           // the output box names no existing folder; "%s" stands for it
-    OutputDirRelative,          // the output box holds a relative path; "%s" stands for it
-    PreviewMark,                // put before the outcome text of a previewed row
-    PreviewComplete,            // end of a preview
-    PassSummary,                // a pass's counts: "%1" filed, "%2" already there, "%3" failed, "%4" unreadable
-    PreviewSummary,             // the same for a preview: what would be filed
-    StoppedAt,                  // a stopped pass: "%1" rows handled of "%2"
-    ExistsSameBook,             // added to the status of outcome 3: the file there is this book
-    ExistsDifferentFile,        // ... the file there is another file of the same name
-    ExistsByEarlierRow,         // ... in a preview: an earlier row would file a book there
-    PassStoppedNoJournal,       // the pass stopped: its journal could not be written; "%s" says why
+    OutputDirMissing,      // the output box names no existing folder; "%s" stands for it
+    OutputDirRelative,     // the output box holds a relative path; "%s" stands for it
+    PreviewMark,           // put before the outcome text of a previewed row
+    PreviewComplete,       // end of a preview
+    PassSummary,           // a pass's counts: "%1" filed, "%2" already there, "%3" failed, "%4" unreadable
+    PreviewSummary,        // the same for a preview: what would be filed
+    StoppedAt,             // a stopped pass: "%1" rows handled of "%2"
+    ExistsSameBook,        // added to the status of outcome 3: the file there is this book
+    ExistsDifferentFile,   // ... the file there is another file of the same name
+    ExistsByEarlierRow,    // ... in a preview: an earlier row would file a book there
+    PassStoppedNoJournal,  // the pass stopped: its journal could not be written; "%s" says why
     NoPassToUndo,
-    UndoLastPass,               // the undo question: title
-    UndoCopiedBooks,            // its text for a copy pass: "%1" when, "%2" the output folder, "%3" how many
-    UndoMovedBooks,             // the same for a move pass
-    UndoCopiedBook,             // the same for a single book
+    UndoLastPass,     // the undo question: title
+    UndoCopiedBooks,  // its text for a copy pass: "%1" when, "%2" the output folder, "%3" how many
+    UndoMovedBooks,   // the same for a move pass
+    UndoCopiedBook,   // the same for a single book
     UndoMovedBook,
     UndoButton,
-    UndoTakenBack,              // the undo's result: "%s" stands for the number taken back
-    UndoStayed,                 // the number that stayed in the collection
-    UndoneStatus,               // the status of a row whose book an undo took back
-    UndoSummary,                // an undo's counts: "%1" taken back, "%2" kept, "%3" failed
-    EmptyFoldersRemoved,        // the cleanup's count: "%1" folders
-    EmptyFolderRemoved,         // the same for a single folder
-    ShellPrefixRefused,         // registration below a prefix of another user; "%s" names the prefix
-    RaisingRightsFailed,        // why rights could not be raised for the registration; "%s" is the helper's text
-    OwnShellPrefixHint,         // how to register without raised rights
-    BookSays,                   // tooltip of an edited value: "%s" is what the book itself says
-    BookSaysNothing,            // the same when the book has no such value
-    BookUnreadable,             // a book that cannot be read; "%s" says why
+    UndoTakenBack,        // the undo's result: "%s" stands for the number taken back
+    UndoStayed,           // the number that stayed in the collection
+    UndoneStatus,         // the status of a row whose book an undo took back
+    UndoSummary,          // an undo's counts: "%1" taken back, "%2" kept, "%3" failed
+    EmptyFoldersRemoved,  // the cleanup's count: "%1" folders
+    EmptyFolderRemoved,   // the same for a single folder
+    ShellPrefixRefused,   // registration below a prefix of another user; "%s" names the prefix
+    RaisingRightsFailed,  // why rights could not be raised for the registration; "%s" is the helper's text
+    OwnShellPrefixHint,   // how to register without raised rights
+    BookSays,             // tooltip of an edited value: "%s" is what the book itself says
+    BookSaysNothing,      // the same when the book has no such value
+    BookUnreadable,       // a book that cannot be read; "%s" says why
 
     // Why the core could not do something with a book, a folder or a journal (a Fault's message).
     // "%s" stands for the path or the nested reason the fault names.
@@ -82,13 +82,13 @@ enum class Msg {
     FaultReadTargetFolder,
     FaultRemoveSource,
     FaultSourceIsFolder,
-    FaultBookChanged,           // the source changed between its opening and its publishing
+    FaultBookChanged,  // the source changed between its opening and its publishing
     FaultMove,
     FaultMovedByEarlierRow,
     FaultDotFolderLevel,
-    FaultFolderUnusable,        // "%s": why, itself a rendered fault
+    FaultFolderUnusable,  // "%s": why, itself a rendered fault
     FaultFolderAtTarget,
-    FaultCreateFolder,          // "%s": the folder
+    FaultCreateFolder,  // "%s": the folder
     FaultFolderNameTooLong,
     FaultFolderNotWritable,
     FaultFileNameTooLong,
@@ -103,86 +103,86 @@ enum class Msg {
     FaultMakeSourceFolderAgain,
     FaultCompareCopy,
     FaultDeleteCopy,
-    FaultJournalLine,           // "%s": the line's number
+    FaultJournalLine,  // "%s": the line's number
     FaultNotJsonObject,
     FaultNotPassJournal,
     FaultBookWithoutPaths,
-    FaultUnknownLineType,       // "%s": the type named
-    FaultOpenJournal,           // "%s": the journal
+    FaultUnknownLineType,  // "%s": the type named
+    FaultOpenJournal,      // "%s": the journal
     FaultJournalEmpty,
-    FaultJournalVersion,        // "%s": the version named
+    FaultJournalVersion,  // "%s": the version named
     FaultJournalRelativePath,
     FaultJournalNoSuchBook,
-    PassStillRunning,           // undo refused: the pass of the journal has not ended
-    UndoStillRunning,           // undo refused: another undo of the journal is running
+    PassStillRunning,  // undo refused: the pass of the journal has not ended
+    UndoStillRunning,  // undo refused: another undo of the journal is running
     FaultMakeLink,
-    UndoLeft,                   // the books an undo could not finish with: "%s" the number
-    FaultJournalLineTooLong,    // a journal line past the reader's limit (after FaultJournalLine)
-    FaultJournalTooLarge,       // a journal past the reader's limit; "%s": the limit in bytes
-    FaultJournalNotAFile,       // a journal that is no regular file (a device, a pipe)
-    JournalPassedOver,          // a journal that cannot be read is left aside; "%s": the journal and why
-    FaultSourceBeingWritten,    // another process has the book open for writing
-    FiledUnderAsciiName,        // added to the status of a book filed under the ASCII form of its names
+    UndoLeft,                 // the books an undo could not finish with: "%s" the number
+    FaultJournalLineTooLong,  // a journal line past the reader's limit (after FaultJournalLine)
+    FaultJournalTooLarge,     // a journal past the reader's limit; "%s": the limit in bytes
+    FaultJournalNotAFile,     // a journal that is no regular file (a device, a pipe)
+    JournalPassedOver,        // a journal that cannot be read is left aside; "%s": the journal and why
+    FaultSourceBeingWritten,  // another process has the book open for writing
+    FiledUnderAsciiName,      // added to the status of a book filed under the ASCII form of its names
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.
 
     // varnok-cli as a whole: the overall help, and what every command says about its arguments
-    CliUsage,                   // the usage line of the program (ends in a line break)
-    CliTryHelp,                 // where the overall help is
-    CliCommandsHeading,         // the overall help: heading of the list of commands
-    CliHelpCommandLine,         // ... its line for "help COMMAND": "%1" the label, padded
-    CliHelpCommandLabel,        // ... that label
-    CliVersionLine,             // ... its line for --version: "%1" the option, padded
-    CliCommandOptionsHint,      // ... its last line: where the options of a command are
-    CliUnknownCommand,          // "%1": the name given
-    CliHelpTakesOneCommand,     // "help" with more than one command
-    CliCommandUsage,            // a command's usage line: "%1" the command, "%2" its synopsis
-    CliTryCommandHelp,          // where a command's help is: "%1" the command
-    CliHelpOption,              // the description of -h, --help
-    CliUnknownOption,           // "%1": the option as given, with its dashes
-    CliOptionTakesNoValue,      // "%1": the option given a value
-    CliOptionNeedsValue,        // "%1": the option, "%2": the name of its value
-    CliOutputRequired,          // organize and watch without --output
-    CliNotAFolder,              // "%1": the path (clean-empty, and a watched folder)
-    CliNoBooksIn,               // "%1": a folder searched in vain (info, organize)
+    CliUsage,                // the usage line of the program (ends in a line break)
+    CliTryHelp,              // where the overall help is
+    CliCommandsHeading,      // the overall help: heading of the list of commands
+    CliHelpCommandLine,      // ... its line for "help COMMAND": "%1" the label, padded
+    CliHelpCommandLabel,     // ... that label
+    CliVersionLine,          // ... its line for --version: "%1" the option, padded
+    CliCommandOptionsHint,   // ... its last line: where the options of a command are
+    CliUnknownCommand,       // "%1": the name given
+    CliHelpTakesOneCommand,  // "help" with more than one command
+    CliCommandUsage,         // a command's usage line: "%1" the command, "%2" its synopsis
+    CliTryCommandHelp,       // where a command's help is: "%1" the command
+    CliHelpOption,           // the description of -h, --help
+    CliUnknownOption,        // "%1": the option as given, with its dashes
+    CliOptionTakesNoValue,   // "%1": the option given a value
+    CliOptionNeedsValue,     // "%1": the option, "%2": the name of its value
+    CliOutputRequired,       // organize and watch without --output
+    CliNotAFolder,           // "%1": the path (clean-empty, and a watched folder)
+    CliNoBooksIn,            // "%1": a folder searched in vain (info, organize)
 
     // The options of the commands that file books (organize, watch), and the pass they run
-    CliOutputOption,            // description of -o, --output
-    CliDirValue,                // the name of its value, also written in texts that name it
+    CliOutputOption,  // description of -o, --output
+    CliDirValue,      // the name of its value, also written in texts that name it
     CliMoveOption,
     CliRenameOption,
-    CliModeValue,               // the name of the value of --rename
+    CliModeValue,  // the name of the value of --rename
     CliLevelsOption,
-    CliListValue,               // the name of the value of --levels
+    CliListValue,  // the name of the value of --levels
     CliNoFoldersOption,
     CliAsciiNamesOption,
-    CliUnknownRenameMode,       // "%1": the mode given
-    CliUnknownFolderLevel,      // "%1": the level given
+    CliUnknownRenameMode,   // "%1": the mode given
+    CliUnknownFolderLevel,  // "%1": the level given
     CliLevelsWithoutFolders,
-    CliOutputFolderUnusable,    // "%1": the output folder, "%2": why
-    CliPassInterrupted,         // a pass stopped by Ctrl-C or SIGTERM
+    CliOutputFolderUnusable,  // "%1": the output folder, "%2": why
+    CliPassInterrupted,       // a pass stopped by Ctrl-C or SIGTERM
     CliCopiesNotFlushed,
-    CliPassStoppedNoJournal,    // "%1": why the journal cannot be written
-    CliPassFinished,            // a pass's last line on a terminal: "%1" Ready, "%2" the counts, "%3" seconds
-    CliDecimalMark,             // the mark before the tenths of those seconds
+    CliPassStoppedNoJournal,  // "%1": why the journal cannot be written
+    CliPassFinished,          // a pass's last line on a terminal: "%1" Ready, "%2" the counts, "%3" seconds
+    CliDecimalMark,           // the mark before the tenths of those seconds
 
     // organize
-    CliOrganizeSummary,         // its line in the overall help
-    CliOrganizeSynopsis,        // what follows "varnok-cli organize" on its usage line
-    CliOrganizeDescription,     // the help above the options
-    CliOrganizeEpilogue,        // the help below the options
-    CliTitleOption,             // the options that stand in for a book's own values
+    CliOrganizeSummary,      // its line in the overall help
+    CliOrganizeSynopsis,     // what follows "varnok-cli organize" on its usage line
+    CliOrganizeDescription,  // the help above the options
+    CliOrganizeEpilogue,     // the help below the options
+    CliTitleOption,          // the options that stand in for a book's own values
     CliAuthorOption,
     CliLanguageOption,
     CliSeriesOption,
-    CliTextValue,               // ... the name of their value
+    CliTextValue,  // ... the name of their value
     CliOrganizeDryRunOption,
     CliOrganizeJsonOption,
-    CliOrganizeNoPath,          // no book or folder named
-    CliNeitherBookNorFolder,    // "%1": the path
-    CliOutputInsideSearch,      // "%1": the output folder, "%2": the folder searched
-    CliSearchEndedEarly,        // "%1": the folder searched
+    CliOrganizeNoPath,        // no book or folder named
+    CliNeitherBookNorFolder,  // "%1": the path
+    CliOutputInsideSearch,    // "%1": the output folder, "%2": the folder searched
+    CliSearchEndedEarly,      // "%1": the folder searched
 
     // info
     CliInfoSummary,
@@ -198,13 +198,13 @@ enum class Msg {
     CliCleanDescription,
     CliCleanEpilogue,
     CliCleanYesOption,
-    CliYesAnswer,               // the answer that the question shows as confirming
-    CliConfirmingAnswers,       // every answer that confirms, separated by spaces
+    CliYesAnswer,          // the answer that the question shows as confirming
+    CliConfirmingAnswers,  // every answer that confirms, separated by spaces
     CliCleanOneFolder,
     CliCleanFolderNameEmpty,
-    CliCleanNothingRemoved,     // the question was declined
-    CliCleanCannotReadFolder,   // "%1": the folder
-    CliCleanFinished,           // "%1": Ready, "%2": the number of folders removed
+    CliCleanNothingRemoved,    // the question was declined
+    CliCleanCannotReadFolder,  // "%1": the folder
+    CliCleanFinished,          // "%1": Ready, "%2": the number of folders removed
 
     // send
     CliSendSummary,
@@ -213,12 +213,12 @@ enum class Msg {
     CliSendEpilogue,
     CliSendOnePath,
     CliSendPathEmpty,
-    CliSendNoSuchPath,          // "%1": the path
-    CliSendNotEpub,             // "%1": the path
+    CliSendNoSuchPath,  // "%1": the path
+    CliSendNotEpub,     // "%1": the path
     CliSendPathTooLong,
     CliSendNoWindow,
-    CliSendWindowUnreachable,   // "%1": the socket's error
-    CliSendNotTaken,            // the window gave no answer
+    CliSendWindowUnreachable,  // "%1": the socket's error
+    CliSendNotTaken,           // the window gave no answer
 
     // undo
     CliUndoSummary,
@@ -229,7 +229,7 @@ enum class Msg {
     CliUndoJsonOption,
     CliUndoWaitOption,
     CliUndoListOption,
-    CliUndoOneJournal,          // more than one journal named
+    CliUndoOneJournal,  // more than one journal named
     CliUndoListTakesOnlyJson,
     CliUndoNoPass,
     CliUndoDoneAlready,         // "%1": the journal
@@ -239,12 +239,12 @@ enum class Msg {
     CliUndoDryRunFinished,      // "%1": Ready, "%2" taken back, "%3" kept, "%4" failed
     CliUndoFinished,            // the same, then "%5" left, "%6" folders removed
     CliUndoNoJournals,
-    CliJournalRunning,          // the state of a journal in the list (--list)
+    CliJournalRunning,  // the state of a journal in the list (--list)
     CliJournalUndone,
-    CliJournalPartlyUndone,     // "%1": the books left
+    CliJournalPartlyUndone,  // "%1": the books left
     CliJournalCanBeUndone,
-    CliJournalUnreadable,       // "%1": why
-    CliJournalMove,             // the mode of a pass in the list
+    CliJournalUnreadable,  // "%1": why
+    CliJournalMove,        // the mode of a pass in the list
     CliJournalCopy,
 
     // watch: the command, its settings file, and what the watch says while it runs
@@ -255,35 +255,35 @@ enum class Msg {
     CliWatchNewOnlyOption,
     CliWatchNoNotifyOption,
     CliWatchConfigOption,
-    CliFileValue,               // the name of the value of --config
+    CliFileValue,  // the name of the value of --config
     CliWatchConfigTakesNoOption,
     CliWatchConfigTakesNoFolder,
     CliWatchNoFolder,
-    CliWatchOutputIsWatched,    // "%1": the folder
-    CliSettingsUnreadable,      // "%1": the settings file, "%2": why
-    CliSettingsTooLarge,        // "%1": the settings file
-    CliSettingsNotKeyValue,     // a line of the settings file that is no "key = value"
-    CliSettingsKeyTwice,        // "%1": the key
-    CliSettingsPathNotAbsolute, // "%1": the key
-    CliSettingsNotYesOrNo,      // "%1": the key, "%2": its value
-    CliSettingsUnknownKey,      // "%1": the key
+    CliWatchOutputIsWatched,     // "%1": the folder
+    CliSettingsUnreadable,       // "%1": the settings file, "%2": why
+    CliSettingsTooLarge,         // "%1": the settings file
+    CliSettingsNotKeyValue,      // a line of the settings file that is no "key = value"
+    CliSettingsKeyTwice,         // "%1": the key
+    CliSettingsPathNotAbsolute,  // "%1": the key
+    CliSettingsNotYesOrNo,       // "%1": the key, "%2": its value
+    CliSettingsUnknownKey,       // "%1": the key
     CliSettingsLevelsWithoutFolders,
     CliSettingsNoOutput,
     CliSettingsNoFolder,
-    CliWatchLimitReached,       // why a folder cannot be watched: the system's limit
-    CliWatchOverflow,           // the system lost changes: the folders are searched again
-    CliCannotWatch,             // "%1": the folder, "%2": why
-    CliCannotWatchFolders,      // "%1": why
-    CliWatchOutputInside,       // "%1": the output folder, "%2": the watched folder
-    CliWatchFolderMissing,      // "%1": the folder
-    CliWatching,                // "%1": the number of folders, "%2": the output folder
-    CliWatchBooksWait,          // "%1": why the output folder cannot be used
-    CliWatchFolderGone,         // "%1": the folder
-    CliWatchFolderBack,         // "%1": the folder
-    CliNoticeBooksFiled,        // desktop notice: "%1" the number filed, "%2" the output folder
-    CliNoticeBookFiled,         // the same for a single book
-    CliNoticeBooksFailed,       // its body: "%1" the number that could not be filed
-    CliNoticeBookFailed,        // the same for a single book
+    CliWatchLimitReached,   // why a folder cannot be watched: the system's limit
+    CliWatchOverflow,       // the system lost changes: the folders are searched again
+    CliCannotWatch,         // "%1": the folder, "%2": why
+    CliCannotWatchFolders,  // "%1": why
+    CliWatchOutputInside,   // "%1": the output folder, "%2": the watched folder
+    CliWatchFolderMissing,  // "%1": the folder
+    CliWatching,            // "%1": the number of folders, "%2": the output folder
+    CliWatchBooksWait,      // "%1": why the output folder cannot be used
+    CliWatchFolderGone,     // "%1": the folder
+    CliWatchFolderBack,     // "%1": the folder
+    CliNoticeBooksFiled,    // desktop notice: "%1" the number filed, "%2" the output folder
+    CliNoticeBookFiled,     // the same for a single book
+    CliNoticeBooksFailed,   // its body: "%1" the number that could not be filed
+    CliNoticeBookFailed,    // the same for a single book
 };
 
 // The first key of the command line's table and the last key of all: each table holds its range
@@ -320,4 +320,7 @@ QString SystemReason(int error);
 QString FaultText(const Fault& fault, bool english);
 
 // The status text of a row of an organize run is "Ok" in both languages.
-inline QString OkStatusText() { return QStringLiteral("Ok"); }
+inline QString OkStatusText()
+{
+    return QStringLiteral("Ok");
+}

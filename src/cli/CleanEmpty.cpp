@@ -33,8 +33,8 @@ public:
     QString Epilogue() const override { return Text(Msg::CliCleanEpilogue); }
     QList<QCommandLineOption> Options() const override
     {
-        return {QCommandLineOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")},
-                                   Text(Msg::CliCleanYesOption))};
+        return {
+            QCommandLineOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")}, Text(Msg::CliCleanYesOption))};
     }
 
 protected:
@@ -50,8 +50,8 @@ protected:
         }
 
         const bool english = EnglishMessages();
-        if (!parser.isSet(QStringLiteral("yes"))
-            && !Confirm(Message(Msg::DeleteEmptyDirsFrom, english, EscapeControls(folder)))) {
+        if (!parser.isSet(QStringLiteral("yes")) &&
+            !Confirm(Message(Msg::DeleteEmptyDirsFrom, english, EscapeControls(folder)))) {
             PrintErr(Text(Msg::CliCleanNothingRemoved));
             return kFailure;
         }

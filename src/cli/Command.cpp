@@ -42,8 +42,8 @@ QString Command::Help() const
     text += QLatin1Char('\n');
     for (qsizetype i = 0; i < options.size(); ++i) {
         const QString description = options.at(i).names().contains(QStringLiteral("help"))
-                                        ? Text(Msg::CliHelpOption)
-                                        : options.at(i).description();
+            ? Text(Msg::CliHelpOption)
+            : options.at(i).description();
         // A long description continues on lines indented to its column.
         QString indented = description;
         indented.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(width + 4, QLatin1Char(' ')));
@@ -96,8 +96,7 @@ QString Command::ParseErrorText(const QCommandLineParser& parser, const QStringL
         if (!takesValue && equals >= 0)
             return Text(Msg::CliOptionTakesNoValue).arg(arg.left(arg.indexOf(QLatin1Char('='))));
         if (takesValue && equals < 0) {
-            if (i + 1 >= args.size())
-                return Text(Msg::CliOptionNeedsValue).arg(arg, option->valueName());
+            if (i + 1 >= args.size()) return Text(Msg::CliOptionNeedsValue).arg(arg, option->valueName());
             ++i;
         }
     }

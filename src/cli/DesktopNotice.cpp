@@ -23,10 +23,9 @@ void DesktopNotice::Show(const QString& summary, const QString& body)
         m_connected = SessionBusExpected() && QDBusConnection::sessionBus().isConnected();
     }
     if (!m_connected) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("/org/freedesktop/Notifications"),
-                                                       QStringLiteral("org.freedesktop.Notifications"),
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("varnok"));
     call << QStringLiteral("Varnok") << 0u << QStringLiteral("varnok") << summary << body << QStringList() << hints

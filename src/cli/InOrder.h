@@ -17,7 +17,8 @@
 // on the calling thread. work must not throw; when deliver throws, the threads stop after the item
 // they are on and the exception goes on.
 template <typename MakeState, typename Work, typename Deliver>
-void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, MakeState makeState, Work work, Deliver deliver)
+void ForEachInOrder(std::size_t count, unsigned threads, std::size_t window, MakeState makeState, Work work,
+                    Deliver deliver)
 {
     using State = decltype(makeState());
     using Result = decltype(work(std::declval<State&>(), std::size_t{}));

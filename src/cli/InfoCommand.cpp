@@ -24,10 +24,10 @@ struct TextProperty {
     QString (TEpuB::*get)() const;
 };
 constexpr TextProperty kTextProperties[] = {
-    {"Title", &TEpuB::Title},         {"Creator", &TEpuB::Creator},         {"Language", &TEpuB::Language},
-    {"Series", &TEpuB::Series},       {"SeriesIndex", &TEpuB::SeriesIndex}, {"Publisher", &TEpuB::Publisher},
-    {"Date", &TEpuB::Date},           {"Identifier", &TEpuB::Identifier},   {"Isbn", &TEpuB::Isbn},
-    {"Version", &TEpuB::Version},     {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
+    {"Title", &TEpuB::Title},     {"Creator", &TEpuB::Creator},         {"Language", &TEpuB::Language},
+    {"Series", &TEpuB::Series},   {"SeriesIndex", &TEpuB::SeriesIndex}, {"Publisher", &TEpuB::Publisher},
+    {"Date", &TEpuB::Date},       {"Identifier", &TEpuB::Identifier},   {"Isbn", &TEpuB::Isbn},
+    {"Version", &TEpuB::Version}, {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
 };
 
 // The books a path stands for: a folder's .epub files at any depth, any other path itself (info
@@ -85,13 +85,15 @@ QString TextFor(const QString& file, const TEpuB& book)
     // One line per value: a tab or line break in a name or a text is written as an escape.
     QString text = EscapeControls(file) + QLatin1Char('\n');
     for (const TextProperty& property : kTextProperties)
-        text += QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), EscapeControls((book.*(property.get))()));
+        text +=
+            QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), EscapeControls((book.*(property.get))()));
     text += QStringLiteral("  Subjects: %1\n").arg(EscapeControls(book.Subjects().join(QStringLiteral("; "))));
     text += QStringLiteral("  Manifest: %1\n").arg(Counted(book.ManifestItemCount(), "item", "items"));
     text += QStringLiteral("  Spine: %1\n").arg(Counted(book.Spine().size(), "item", "items"));
     text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.Manifest().size(), "item", "items"));
     text += QStringLiteral("  Contents: %1\n").arg(Counted(book.Toc().size(), "entry", "entries"));
-    for (const TToc& entry : book.Toc()) text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
+    for (const TToc& entry : book.Toc())
+        text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
     return text;
 }
 
@@ -174,7 +176,8 @@ private:
             if (!source.IsOpen()) {
                 // A file that cannot be opened at all gets the system's reason.
                 const Fault& fault = source.Error();
-                failure = fault.msg == Msg::FaultOpenSource ? SystemReason(fault.error) : FaultText(fault, EnglishMessages());
+                failure = fault.msg == Msg::FaultOpenSource ? SystemReason(fault.error)
+                                                            : FaultText(fault, EnglishMessages());
             } else {
                 try {
                     book.Open(source.Descriptor(), file);

@@ -97,8 +97,7 @@ private:
             FolderSearch search;
             if (LiesInside(outputFolder, AbsolutePath(path))) {
                 search.SkipFolder(outputFolder);
-                if (!outputNoted)
-                    Complain(Text(Msg::CliOutputInsideSearch).arg(outputFolder, path));
+                if (!outputNoted) Complain(Text(Msg::CliOutputInsideSearch).arg(outputFolder, path));
                 outputNoted = true;
             }
             const qsizetype before = rows.size();

@@ -83,32 +83,27 @@ protected:
                 line.AddString("status", status);
                 PrintOutUtf8(line.Line());
             } else {
-                PrintOut(QStringLiteral("%1\t%2\t%3\t%4\n")
-                             .arg(UndoOutcomeCode(row.outcome))
-                             .arg(EscapeControls(status), EscapeControls(row.book.target), EscapeControls(row.book.source)));
+                PrintOut(
+                    QStringLiteral("%1\t%2\t%3\t%4\n")
+                        .arg(UndoOutcomeCode(row.outcome))
+                        .arg(EscapeControls(status), EscapeControls(row.book.target), EscapeControls(row.book.source)));
             }
             if (!row.detail.IsEmpty())
                 Complain(QStringLiteral("%1: %2").arg(row.book.target, FaultText(row.detail, english)));
         });
         switch (summary.stopped) {
-        case UndoSummary::Stop::None:
-            break;
+        case UndoSummary::Stop::None: break;
         case UndoSummary::Stop::Running:
             Complain(QStringLiteral("%1: %2").arg(summary.error, journal));
             return kFailure;
-        case UndoSummary::Stop::Unreadable:
-            Complain(summary.error);
-            return kFailure;
-        case UndoSummary::Stop::Undone:
-            Complain(Text(Msg::CliUndoDoneAlready).arg(journal));
-            return kFailure;
+        case UndoSummary::Stop::Unreadable: Complain(summary.error); return kFailure;
+        case UndoSummary::Stop::Undone: Complain(Text(Msg::CliUndoDoneAlready).arg(journal)); return kFailure;
         }
         if (!summary.cutBook.isEmpty())
             Complain(Text(Msg::CliUndoCutLineKept).arg(EscapeControls(summary.cutBook), journal));
         else if (summary.cutOff)
             Complain(Text(Msg::CliUndoCutLineDropped).arg(journal));
-        if (!summary.error.isEmpty())
-            Complain(Text(Msg::CliUndoCannotWriteJournal).arg(summary.error));
+        if (!summary.error.isEmpty()) Complain(Text(Msg::CliUndoCannotWriteJournal).arg(summary.error));
         if (!json && ::isatty(STDERR_FILENO) == 1) {
             if (dryRun)
                 PrintErr(Text(Msg::CliUndoDryRunFinished)
@@ -142,8 +137,7 @@ private:
         if (listing.inUse) return Text(Msg::CliJournalRunning);
         const PassRecord& record = *listing.record;
         if (record.undone) return Text(Msg::CliJournalUndone);
-        if (record.PartlyUndone())
-            return Text(Msg::CliJournalPartlyUndone).arg(record.Left());
+        if (record.PartlyUndone()) return Text(Msg::CliJournalPartlyUndone).arg(record.Left());
         return Text(Msg::CliJournalCanBeUndone);
     }
 
@@ -184,10 +178,11 @@ private:
                                   EscapeControls(listing.path)));
                 continue;
             }
-            PrintOut(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
-                         .arg(LocalTime(record->time), record->move ? Text(Msg::CliJournalMove) : Text(Msg::CliJournalCopy))
-                         .arg(record->books.size())
-                         .arg(EscapeControls(record->outputDir), State(listing), EscapeControls(listing.path)));
+            PrintOut(
+                QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                    .arg(LocalTime(record->time), record->move ? Text(Msg::CliJournalMove) : Text(Msg::CliJournalCopy))
+                    .arg(record->books.size())
+                    .arg(EscapeControls(record->outputDir), State(listing), EscapeControls(listing.path)));
         }
         return kSuccess;
     }

@@ -48,10 +48,8 @@ protected:
         WatchSettings settings;
         if (fromFile) {
             for (const QString& name : parser.optionNames())
-                if (name != QLatin1String("config"))
-                    return UsageError(Text(Msg::CliWatchConfigTakesNoOption));
-            if (!parser.positionalArguments().isEmpty())
-                return UsageError(Text(Msg::CliWatchConfigTakesNoFolder));
+                if (name != QLatin1String("config")) return UsageError(Text(Msg::CliWatchConfigTakesNoOption));
+            if (!parser.positionalArguments().isEmpty()) return UsageError(Text(Msg::CliWatchConfigTakesNoFolder));
             QString error;
             std::optional<WatchSettings> read = ReadWatchSettings(parser.value(QStringLiteral("config")), error);
             if (!read) {
@@ -87,7 +85,8 @@ protected:
             struct stat st;
             if (::stat(Native(root).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
                 return refuse(Text(Msg::CliNotAFolder).arg(folder));
-            if (root == plan.outputFolder || QFileInfo(root).canonicalFilePath() == QFileInfo(plan.outputFolder).canonicalFilePath())
+            if (root == plan.outputFolder ||
+                QFileInfo(root).canonicalFilePath() == QFileInfo(plan.outputFolder).canonicalFilePath())
                 return refuse(Text(Msg::CliWatchOutputIsWatched).arg(folder));
             if (!plan.roots.contains(root)) plan.roots << root;
         }
@@ -95,7 +94,8 @@ protected:
         QStringList roots;
         for (const QString& root : std::as_const(plan.roots)) {
             bool inside = false;
-            for (const QString& other : std::as_const(plan.roots)) inside = inside || (other != root && LiesInside(root, other));
+            for (const QString& other : std::as_const(plan.roots))
+                inside = inside || (other != root && LiesInside(root, other));
             if (!inside) roots << root;
         }
         plan.roots = roots;
@@ -106,7 +106,8 @@ protected:
             return kUsageError;
         }
         DesktopNotice notice;
-        WatchSession session(plan, [&notice](const QString& summary, const QString& body) { notice.Show(summary, body); });
+        WatchSession session(plan,
+                             [&notice](const QString& summary, const QString& body) { notice.Show(summary, body); });
         return session.Run() ? kSuccess : kFailure;
     }
 };

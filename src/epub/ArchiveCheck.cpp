@@ -49,7 +49,8 @@ std::optional<QString> DamagedEntry(int descriptor)
         if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
             return QString::fromUtf8(zip_strerror(archive.get()));
         const QString name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString::number(index);
-        std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+        std::unique_ptr<zip_file_t, EntryCloser> file(
+            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
         if (!file) return name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive.get()));
         // libzip checks the CRC once the entry is read to its end, and reads no further than the
         // size the directory gives: a lying entry cannot make this read more.

@@ -21,8 +21,8 @@ QString TextBelow(const XmlNode& node)
     while (!pending.empty()) {
         const XmlNode* current = pending.back();
         pending.pop_back();
-        if (current->NodeKind() == XmlNode::Kind::Text || current->NodeKind() == XmlNode::Kind::CData
-            || (current->NodeKind() == XmlNode::Kind::Element && current->Children().empty())) {
+        if (current->NodeKind() == XmlNode::Kind::Text || current->NodeKind() == XmlNode::Kind::CData ||
+            (current->NodeKind() == XmlNode::Kind::Element && current->Children().empty())) {
             text += current->Value();
             text += QLatin1Char(' ');
         }

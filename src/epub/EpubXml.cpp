@@ -73,8 +73,7 @@ XmlNode* FindRootChild(const QString& name)
 QString GetXMLValuex(const QString& elementName, const QString& attributeName)
 {
     XmlNode* element = FindRootChild(elementName);
-    if (!element)
-        throw EpubError("The document has no " + elementName.toStdString() + " element");
+    if (!element) throw EpubError("The document has no " + elementName.toStdString() + " element");
     QString result;
     // Lookups may add attributes, never children, so the child list is stable here.
     for (XmlNode* child : element->Children()) result = child->AttributeByName(attributeName);
@@ -206,13 +205,13 @@ void GetXmlManifestList01()
     std::stable_sort(hrefsById.begin(), hrefsById.end(), byId);
     QStringList& list = ManifestList();
     for (const QString& idref : spine) {
-        const auto [first, last] = std::equal_range(hrefsById.begin(), hrefsById.end(), std::pair(idref, QString()), byId);
+        const auto [first, last] = std::equal_range(hrefsById.begin(), hrefsById.end(), std::pair(idref, QString()),
+                                                    byId);
         const auto count = static_cast<qsizetype>(last - first);
         if (count == 0) continue;
         // Each spine entry repeats all items of its id, so a tiny package could ask for a list of
         // billions of entries; a reading order that long is no book.
-        if (count > kMaxReadingOrder - list.size())
-            throw EpubError("The package document's reading order is too long");
+        if (count > kMaxReadingOrder - list.size()) throw EpubError("The package document's reading order is too long");
         for (auto it = first; it != last; ++it) list.append(it->second);
     }
 }
@@ -312,7 +311,8 @@ QString GetCoverPath()
     }
     if (XmlNode* manifest = FindRootChild(QStringLiteral("manifest"))) {
         for (XmlNode* child : manifest->Children())
-            if (child->AttributeByName(QStringLiteral("id")) == id) result = child->AttributeByName(QStringLiteral("href"));
+            if (child->AttributeByName(QStringLiteral("id")) == id)
+                result = child->AttributeByName(QStringLiteral("href"));
     }
     return result;
 }

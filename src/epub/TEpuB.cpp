@@ -62,7 +62,8 @@ bool CopyEntry(zip_t* archive, zip_uint64_t index, QBuffer& stream)
 bool NameMatches(const char* stored, const QByteArray& wanted)
 {
     const std::size_t length = std::strlen(stored);
-    const bool ascii = std::all_of(stored, stored + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(stored, stored + length,
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         if (static_cast<qsizetype>(length) != wanted.size()) return false;
         for (std::size_t i = 0; i < length; ++i)
@@ -85,10 +86,12 @@ bool NameMatches(const char* stored, const QByteArray& wanted)
 // The quick reader is asked first; once it declines, libzip reads that entry and every later one.
 class TEpuB::EntryReader {
 public:
-    explicit EntryReader(const QString& archivePath, int descriptor = -1, ZipReading reading = ZipReading::QuickWherePossible)
-        : m_path(archivePath), m_descriptor(descriptor), m_quick(reading == ZipReading::QuickWherePossible)
-    {
-    }
+    explicit EntryReader(const QString& archivePath, int descriptor = -1,
+                         ZipReading reading = ZipReading::QuickWherePossible)
+        : m_path(archivePath),
+          m_descriptor(descriptor),
+          m_quick(reading == ZipReading::QuickWherePossible)
+    {}
     ~EntryReader()
     {
         if (m_archive) zip_discard(m_archive);  // read-only: nothing to write back
@@ -105,11 +108,8 @@ public:
             const QByteArray wanted = entryPath.toUtf8();
             if (m_quick) {
                 switch (QuickReader().Extract(wanted, stream)) {
-                case ZipQuickReader::Outcome::Read:
-                    stream.seek(0);
-                    return true;
-                case ZipQuickReader::Outcome::Unreadable:
-                    return false;
+                case ZipQuickReader::Outcome::Read: stream.seek(0); return true;
+                case ZipQuickReader::Outcome::Unreadable: return false;
                 case ZipQuickReader::Outcome::Declined:
                     // libzip goes on with the file already open, never with what the path names by now.
                     m_quick = false;
@@ -163,7 +163,8 @@ private:
     {
         if (!m_quickReader) {
             int descriptor = m_descriptor;
-            if (descriptor < 0) descriptor = m_ownDescriptor = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                descriptor = m_ownDescriptor = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
             m_quickReader = std::make_unique<ZipQuickReader>(descriptor, TEpuB::kMaxEntrySize);
         }
         return *m_quickReader;

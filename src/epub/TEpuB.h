@@ -60,8 +60,9 @@ public:
                              ZipReading reading = ZipReading::QuickWherePossible);
     // Reads the entries in turn through one archive, as Open reads a book's: each as ExtractEntry
     // would into an empty stream, nullopt where it gives false.
-    static std::vector<std::optional<QByteArray>> ExtractEntries(const QString& archivePath, const QStringList& entryPaths,
-                                                                  ZipReading reading = ZipReading::QuickWherePossible);
+    static std::vector<std::optional<QByteArray>> ExtractEntries(const QString& archivePath,
+                                                                 const QStringList& entryPaths,
+                                                                 ZipReading reading = ZipReading::QuickWherePossible);
     static constexpr std::int64_t kMaxEntrySize = 64 * 1024 * 1024;
 
     bool Loaded() const { return m_loaded; }
@@ -91,7 +92,7 @@ public:
     QString OpfDir() const { return m_opfDir; }
     QStringList Manifest() const { return m_manifest; }  // reading order: hrefs with "\" separators
     QStringList Spine() const { return m_spine; }        // idrefs
-    QList<TToc> Toc() const { return m_toc; }             // contents, flat, in document order
+    QList<TToc> Toc() const { return m_toc; }            // contents, flat, in document order
     // Where the NCX gives no entries: the EPUB 3 navigation document's contents (its toc nav), in
     // document order, hrefs relative to that document; read with Contents::Read only.
     QList<TToc> NavToc() const { return m_navToc; }

@@ -353,7 +353,8 @@ private:
     void CountText(std::size_t bytes)
     {
         m_textBytes += bytes;
-        if (m_textBytes > XmlDocument::kMaxTextBytes) throw XmlParseError("XML parse error: the document's text is too large");
+        if (m_textBytes > XmlDocument::kMaxTextBytes)
+            throw XmlParseError("XML parse error: the document's text is too large");
     }
 
     QString Name(const char* raw)
@@ -368,7 +369,8 @@ public:
     {
         FlushText();
         CountItem();
-        if (m_stack.size() >= XmlDocument::kMaxDepth) throw XmlParseError("XML parse error: the elements nest too deeply");
+        if (m_stack.size() >= XmlDocument::kMaxDepth)
+            throw XmlParseError("XML parse error: the elements nest too deeply");
         if (!m_keep) {
             // The same counts in the same order as below.
             Name(name);
@@ -392,7 +394,8 @@ public:
             CountItem();
             const std::size_t length = std::strlen(attribute[1]);
             CountText(length);
-            node->m_attributes.push_back({Name(attribute[0]), QString::fromUtf8(attribute[1], static_cast<qsizetype>(length))});
+            node->m_attributes.push_back(
+                {Name(attribute[0]), QString::fromUtf8(attribute[1], static_cast<qsizetype>(length))});
         }
         m_stack.push_back(node);
     }
@@ -427,7 +430,6 @@ public:
     void Comment(const char* text, std::size_t length) override { AddLeaf(XmlNode::Kind::Comment, text, length); }
 
 private:
-
     void FlushText()
     {
         if (m_text.empty()) return;

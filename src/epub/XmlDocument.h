@@ -63,7 +63,7 @@ class XmlDocument {
 public:
     // What one document may hold. The archive's entry cap bounds the input; these bound what the
     // input can expand to (entities, many tiny elements), so a hostile book cannot exhaust memory.
-    static constexpr std::size_t kMaxItems = 1'000'000;  // elements, other children and attributes
+    static constexpr std::size_t kMaxItems = 1'000'000;      // elements, other children and attributes
     static constexpr std::size_t kMaxTextBytes = 16u << 20;  // names, decoded text and attribute values (UTF-8)
     // Nothing here recurses, so depth is no danger to the stack; an open element costs expat and the
     // tree several hundred bytes, so the depth is bounded too. Real documents nest a dozen levels.

@@ -20,7 +20,7 @@ enum : std::uint8_t {
     kNameStart = 1 << 0,
     kNameChar = 1 << 1,
     kSpace = 1 << 2,
-    kText = 1 << 3,      // character data taken as it stands
+    kText = 1 << 3,       // character data taken as it stands
     kAttribute = 1 << 4,  // attribute value bytes taken as they stand (quotes checked apart)
     kComment = 1 << 5,    // comment bytes taken as they stand
     kPublicId = 1 << 6,   // allowed in a public identifier
@@ -33,7 +33,7 @@ constexpr std::array<std::uint8_t, 256> MakeClasses()
     for (const unsigned char c : {'\t', '\n'}) table[c] |= kText | kComment;
     table['<'] &= static_cast<std::uint8_t>(~(kText | kAttribute));
     table['&'] &= static_cast<std::uint8_t>(~(kText | kAttribute));
-    table[']'] &= static_cast<std::uint8_t>(~kText);  // "]]>" may not stand in text
+    table[']'] &= static_cast<std::uint8_t>(~kText);     // "]]>" may not stand in text
     table['-'] &= static_cast<std::uint8_t>(~kComment);  // "--" may not stand in a comment
     for (int c = 'a'; c <= 'z'; ++c) table[c] |= kNameStart | kNameChar | kPublicId;
     for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kNameStart | kNameChar | kPublicId;

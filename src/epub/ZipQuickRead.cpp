@@ -52,7 +52,7 @@ std::uint32_t Le32(const char* p)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
-           (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+        (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
 }
 
 bool HasMagic(const char* p, char third, char fourth)
@@ -131,9 +131,9 @@ struct InflateStream {
 }  // namespace
 
 ZipQuickReader::ZipQuickReader(int descriptor, std::int64_t maxEntrySize)
-    : m_descriptor(descriptor), m_maxEntrySize(maxEntrySize)
-{
-}
+    : m_descriptor(descriptor),
+      m_maxEntrySize(maxEntrySize)
+{}
 
 ZipQuickReader::~ZipQuickReader() = default;
 
@@ -193,7 +193,8 @@ bool ZipQuickReader::ReadEndRecord(std::uint32_t& directoryOffset, std::uint32_t
     const char* tail = m_tail.get();
     const char* record = nullptr;
     for (const char* at = tail; at < tail + m_tailSize;) {
-        const auto* found = static_cast<const char*>(std::memchr(at, '\x06', static_cast<std::size_t>(tail + m_tailSize - at)));
+        const auto* found = static_cast<const char*>(
+            std::memchr(at, '\x06', static_cast<std::size_t>(tail + m_tailSize - at)));
         if (!found) break;
         if (found - tail >= 3 && HasMagic(found - 3, '\x05', '\x06')) {
             if (record) return false;
@@ -246,7 +247,8 @@ bool ZipQuickReader::ReadEntries(const char* directory, std::uint32_t size, std:
         entry.localOffset = Le32(at + 42);
         const std::size_t entrySize = kDirectoryEntrySize + entry.nameLength + extraLength + commentLength;
         if (entrySize > left) return false;
-        if (disk != 0 || entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF || entry.localOffset == 0xFFFFFFFF)
+        if (disk != 0 || entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF ||
+            entry.localOffset == 0xFFFFFFFF)
             return false;
         // libzip reads WinZip AES details while opening, and may refuse the archive for them.
         if (entry.method == kWinZipAes) return false;
@@ -265,7 +267,8 @@ bool ZipQuickReader::ReadEntries(const char* directory, std::uint32_t size, std:
         // A byte-order mark might be dropped when the name is decoded; control characters are
         // decoded as symbols, or make libzip refuse the name.
         if (!entry.printable) {
-            if (std::any_of(entry.name, entry.name + entry.nameLength, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            if (std::any_of(entry.name, entry.name + entry.nameLength,
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
                 return false;
             if (entry.nameLength >= 3 && std::memcmp(entry.name, "\xEF\xBB\xBF", 3) == 0) return false;
         }
@@ -294,7 +297,8 @@ ZipQuickReader::Outcome ZipQuickReader::Copy(const Entry& entry, QBuffer& stream
     const std::size_t ahead = kLocalHeaderSize + entry.nameLength + entry.extraLength + entry.compressedSize + 16;
     const char* header = Bytes(entry.localOffset, kLocalHeaderSize, ahead);
     if (!header || !HasMagic(header, '\x03', '\x04')) return Outcome::Declined;
-    const std::uint64_t dataOffset = std::uint64_t{entry.localOffset} + kLocalHeaderSize + Le16(header + 26) + Le16(header + 28);
+    const std::uint64_t dataOffset = std::uint64_t{entry.localOffset} + kLocalHeaderSize + Le16(header + 26) +
+        Le16(header + 28);
     const std::uint64_t dataEnd = dataOffset + entry.compressedSize;
     if (dataEnd > m_directoryOffset) return Outcome::Declined;
     if ((entry.flags & kDataDescriptor) && !DescriptorAgrees(entry, dataEnd)) return Outcome::Declined;
@@ -348,7 +352,8 @@ bool ZipQuickReader::Inflate(const Entry& entry, std::uint64_t dataOffset, char*
     while (left > 0) {
         // All at once when the data is in the tail already, otherwise a chunk at a time.
         const bool inTail = offset >= m_tailOffset && offset + left <= tailEnd;
-        const std::size_t piece = inTail ? static_cast<std::size_t>(left) : static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+        const std::size_t piece = inTail ? static_cast<std::size_t>(left)
+                                         : static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
         const char* input = Bytes(offset, piece, piece);
         if (!input) return false;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
@@ -379,12 +384,14 @@ bool ZipQuickReader::DescriptorAgrees(const Entry& entry, std::uint64_t descript
         descriptor += 4;
     else if (descriptorOffset + 12 > m_directoryOffset || !(descriptor = Bytes(descriptorOffset, 12)))
         return false;
-    return Le32(descriptor) == entry.crc && Le32(descriptor + 4) == entry.compressedSize && Le32(descriptor + 8) == entry.size;
+    return Le32(descriptor) == entry.crc && Le32(descriptor + 4) == entry.compressedSize &&
+        Le32(descriptor + 8) == entry.size;
 }
 
 const char* ZipQuickReader::Bytes(std::uint64_t offset, std::size_t size, std::size_t ahead)
 {
-    if (offset >= m_tailOffset && offset + size <= m_tailOffset + m_tailSize) return m_tail.get() + (offset - m_tailOffset);
+    if (offset >= m_tailOffset && offset + size <= m_tailOffset + m_tailSize)
+        return m_tail.get() + (offset - m_tailOffset);
     if (m_chunk && offset >= m_chunkOffset && offset + size <= m_chunkOffset + m_chunkSize)
         return m_chunk.get() + (offset - m_chunkOffset);
     if (size > kChunk || offset + size > m_fileSize) return nullptr;

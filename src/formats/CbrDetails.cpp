@@ -78,10 +78,12 @@ QString EntryName(archive_entry* entry)
 // What went wrong with the archive, for the part named.
 FormatDetails ArchiveFailure(archive* a, const Source& source, const QString& part)
 {
-    if (source.reachedEnd) return FailedDetails(BookFormat::Cbr, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+    if (source.reachedEnd)
+        return FailedDetails(BookFormat::Cbr, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
     const char* error = archive_error_string(a);
     if (!error) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, part + QStringLiteral(" cannot be read"));
-    return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, part + QStringLiteral(" cannot be read: ") + QString::fromUtf8(error));
+    return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged,
+                         part + QStringLiteral(" cannot be read: ") + QString::fromUtf8(error));
 }
 
 // Folders and links are passed over. An archiver on Windows stores attributes without a file type,
@@ -103,16 +105,20 @@ bool StartsLikeRar(const QString& path)
 
 FormatDetails ReadCbrDetails(const QString& path)
 {
-    if (FileSize(path) < 0) return FailedDetails(BookFormat::Cbr, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened"));
+    if (FileSize(path) < 0)
+        return FailedDetails(BookFormat::Cbr, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened"));
     if (!StartsLikeRar(path))
-        return FailedDetails(BookFormat::Cbr, ReadFailure::NotThisFormat, QStringLiteral("not a CBR file: it is not a RAR archive"));
+        return FailedDetails(BookFormat::Cbr, ReadFailure::NotThisFormat,
+                             QStringLiteral("not a CBR file: it is not a RAR archive"));
     try {
         auto source = std::make_unique<Source>();
         source->file.setFileName(path);
         if (!source->file.open(QIODevice::ReadOnly))
             return FailedDetails(BookFormat::Cbr, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened"));
         Archive a = OpenRar(*source);
-        if (!a) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, QStringLiteral("the RAR archive cannot be read"));
+        if (!a)
+            return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged,
+                                 QStringLiteral("the RAR archive cannot be read"));
         FormatDetails result;
         result.format = BookFormat::Cbr;
         BookDetails& details = result.details;
@@ -122,23 +128,30 @@ FormatDetails ReadCbrDetails(const QString& path)
         for (;;) {
             const int status = archive_read_next_header(a.get(), &entry);
             if (status == ARCHIVE_EOF) break;
-            if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return ArchiveFailure(a.get(), *source, QStringLiteral("the RAR archive"));
+            if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+                return ArchiveFailure(a.get(), *source, QStringLiteral("the RAR archive"));
             if (pages.size() >= kMaxArchiveEntries)
-                return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge, QStringLiteral("the archive lists too many entries"));
+                return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge,
+                                     QStringLiteral("the archive lists too many entries"));
             if (!IsFile(entry)) continue;
             const QString name = EntryName(entry);
             if (IsPageImage(name)) pages << name;
-            if (!comicInfoRead && name.section(QLatin1Char('/'), -1).compare(QLatin1String("ComicInfo.xml"), Qt::CaseInsensitive) == 0) {
+            if (!comicInfoRead &&
+                name.section(QLatin1Char('/'), -1).compare(QLatin1String("ComicInfo.xml"), Qt::CaseInsensitive) == 0) {
                 comicInfoRead = true;
                 bool tooLarge = false;
                 const std::optional<QByteArray> document = ReadData(a.get(), kMaxReadSize, &tooLarge);
-                if (tooLarge) return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge, QStringLiteral("the comic's ComicInfo.xml is too large to read"));
+                if (tooLarge)
+                    return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge,
+                                         QStringLiteral("the comic's ComicInfo.xml is too large to read"));
                 if (!document) return ArchiveFailure(a.get(), *source, QStringLiteral("the comic's ComicInfo.xml"));
-                if (!ReadComicInfo(*document, details)) return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, details.error);
+                if (!ReadComicInfo(*document, details))
+                    return FailedDetails(BookFormat::Cbr, ReadFailure::Damaged, details.error);
             }
         }
         if (pages.isEmpty() && !comicInfoRead)
-            return FailedDetails(BookFormat::Cbr, ReadFailure::NotThisFormat, QStringLiteral("not a CBR file: the archive holds no page images"));
+            return FailedDetails(BookFormat::Cbr, ReadFailure::NotThisFormat,
+                                 QStringLiteral("not a CBR file: the archive holds no page images"));
         if (!pages.isEmpty()) {
             // The cover, on a second walk: entries cannot be gone back to in a RAR archive.
             const QString cover = pages[FirstInNameOrder(pages)];
@@ -148,13 +161,15 @@ FormatDetails ReadCbrDetails(const QString& path)
             while (again && archive_read_next_header(again.get(), &entry) == ARCHIVE_OK) {
                 if (!IsFile(entry) || EntryName(entry) != cover) continue;
                 bool tooLarge = false;
-                if (std::optional<QByteArray> bytes = ReadData(again.get(), kMaxCoverSize, &tooLarge)) details.cover = std::move(*bytes);
+                if (std::optional<QByteArray> bytes = ReadData(again.get(), kMaxCoverSize, &tooLarge))
+                    details.cover = std::move(*bytes);
                 break;
             }
         }
         details.ok = true;
         return result;
     } catch (const std::exception&) {
-        return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge, QStringLiteral("the archive is too large to read"));
+        return FailedDetails(BookFormat::Cbr, ReadFailure::TooLarge,
+                             QStringLiteral("the archive is too large to read"));
     }
 }

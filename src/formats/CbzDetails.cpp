@@ -22,7 +22,8 @@ FormatDetails ReadCbzDetails(const QString& path)
             QString reason;
             ReadFailure failure;
             if (archive.Read(item, 64, &reason, &failure).value_or(QByteArray()).trimmed() == "application/epub+zip")
-                return FailedDetails(BookFormat::Cbz, ReadFailure::NotThisFormat, QStringLiteral("not a CBZ file: it is an EPUB book"));
+                return FailedDetails(BookFormat::Cbz, ReadFailure::NotThisFormat,
+                                     QStringLiteral("not a CBZ file: it is an EPUB book"));
         }
         const bool topLevel = !item.name.contains(QLatin1Char('/'));
         if (item.name.section(QLatin1Char('/'), -1).compare(QLatin1String("ComicInfo.xml"), Qt::CaseInsensitive) == 0 &&
@@ -34,14 +35,16 @@ FormatDetails ReadCbzDetails(const QString& path)
         }
     }
     if (!info && pages.isEmpty())
-        return FailedDetails(BookFormat::Cbz, ReadFailure::NotThisFormat, QStringLiteral("not a CBZ file: the archive holds no page images"));
+        return FailedDetails(BookFormat::Cbz, ReadFailure::NotThisFormat,
+                             QStringLiteral("not a CBZ file: the archive holds no page images"));
 
     if (info) {
         QString reason;
         ReadFailure failure;
         const std::optional<QByteArray> document = archive.Read(*info, kMaxReadSize, &reason, &failure);
         if (!document) return FailedDetails(BookFormat::Cbz, failure, reason);
-        if (!ReadComicInfo(*document, details)) return FailedDetails(BookFormat::Cbz, ReadFailure::Damaged, details.error);
+        if (!ReadComicInfo(*document, details))
+            return FailedDetails(BookFormat::Cbz, ReadFailure::Damaged, details.error);
     }
     if (!pages.isEmpty()) {
         // The cover is what a reader shows first; one too large or unreadable is left out, the
@@ -49,7 +52,8 @@ FormatDetails ReadCbzDetails(const QString& path)
         const ZipItem& cover = *pageItems[static_cast<std::size_t>(FirstInNameOrder(pages))];
         QString reason;
         ReadFailure failure;
-        if (std::optional<QByteArray> bytes = archive.Read(cover, kMaxCoverSize, &reason, &failure)) details.cover = std::move(*bytes);
+        if (std::optional<QByteArray> bytes = archive.Read(cover, kMaxCoverSize, &reason, &failure))
+            details.cover = std::move(*bytes);
     }
     details.ok = true;
     return result;

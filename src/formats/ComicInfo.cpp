@@ -114,8 +114,9 @@ bool IsPageImage(const QString& name)
 {
     const QFileInfo info(name);
     if (info.fileName().startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("__MACOSX/"))) return false;
-    static const QStringList kImages{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
-                                     QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("avif"), QStringLiteral("jxl")};
+    static const QStringList kImages{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
+                                     QStringLiteral("avif"), QStringLiteral("jxl")};
     return kImages.contains(info.suffix(), Qt::CaseInsensitive);
 }
 

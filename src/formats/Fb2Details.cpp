@@ -15,7 +15,22 @@ using formats::XmlName;
 using formats::XmlStream;
 
 // The fields of title-info and publish-info whose text is kept.
-enum class Field { None, Title, Language, Genre, Date, FirstName, MiddleName, LastName, Nickname, Publisher, Year, Isbn, Identifier, Cover };
+enum class Field {
+    None,
+    Title,
+    Language,
+    Genre,
+    Date,
+    FirstName,
+    MiddleName,
+    LastName,
+    Nickname,
+    Publisher,
+    Year,
+    Isbn,
+    Identifier,
+    Cover
+};
 
 QString Simplified(const std::string& utf8)
 {
@@ -66,9 +81,12 @@ public:
         if (Under({"FictionBook", "description", "title-info"})) {
             StartTitleInfo(depth, name, attributes);
         } else if (Under({"FictionBook", "description", "publish-info"}) && depth == 4) {
-            if (name.local == "publisher") m_field = Field::Publisher;
-            else if (name.local == "year") m_field = Field::Year;
-            else if (name.local == "isbn") m_field = Field::Isbn;
+            if (name.local == "publisher")
+                m_field = Field::Publisher;
+            else if (name.local == "year")
+                m_field = Field::Year;
+            else if (name.local == "isbn")
+                m_field = Field::Isbn;
         } else if (Under({"FictionBook", "description", "document-info"}) && depth == 4 && name.local == "id") {
             m_field = Field::Identifier;
         }
@@ -123,12 +141,16 @@ private:
     void StartTitleInfo(std::size_t depth, const XmlName& name, const XmlAttributes& attributes)
     {
         if (depth == 4) {
-            if (name.local == "book-title") m_field = Field::Title;
-            else if (name.local == "lang") m_field = Field::Language;
-            else if (name.local == "genre") m_field = Field::Genre;
+            if (name.local == "book-title")
+                m_field = Field::Title;
+            else if (name.local == "lang")
+                m_field = Field::Language;
+            else if (name.local == "genre")
+                m_field = Field::Genre;
             else if (name.local == "date") {
                 // The machine-readable value where given; else the text.
-                if (const auto value = attributes.Value("value"); value && !Decoded(*value).isEmpty()) m_date = Decoded(*value);
+                if (const auto value = attributes.Value("value"); value && !Decoded(*value).isEmpty())
+                    m_date = Decoded(*value);
                 m_field = Field::Date;
             } else if (name.local == "author") {
                 m_author = {};
@@ -138,10 +160,14 @@ private:
                 if (const auto number = attributes.Value("number")) m_details.seriesIndex = Decoded(*number);
             }
         } else if (depth == 5 && m_path[3] == "author") {
-            if (name.local == "first-name") m_field = Field::FirstName;
-            else if (name.local == "middle-name") m_field = Field::MiddleName;
-            else if (name.local == "last-name") m_field = Field::LastName;
-            else if (name.local == "nickname") m_field = Field::Nickname;
+            if (name.local == "first-name")
+                m_field = Field::FirstName;
+            else if (name.local == "middle-name")
+                m_field = Field::MiddleName;
+            else if (name.local == "last-name")
+                m_field = Field::LastName;
+            else if (name.local == "nickname")
+                m_field = Field::Nickname;
         } else if (depth == 5 && m_path[3] == "coverpage" && name.local == "image" && m_coverId.isEmpty()) {
             // The link names the binary by "#id"; an external link names none.
             if (const auto href = attributes.Value("href")) {
@@ -161,18 +187,34 @@ private:
         const QString value = Simplified(m_text);
         m_text.clear();
         switch (m_field) {
-        case Field::Title: if (m_details.title.isEmpty()) m_details.title = value; break;
-        case Field::Language: if (m_details.language.isEmpty()) m_details.language = value; break;
-        case Field::Genre: if (!value.isEmpty()) m_details.subjects << value; break;
-        case Field::Date: if (m_date.isEmpty()) m_date = value; break;
+        case Field::Title:
+            if (m_details.title.isEmpty()) m_details.title = value;
+            break;
+        case Field::Language:
+            if (m_details.language.isEmpty()) m_details.language = value;
+            break;
+        case Field::Genre:
+            if (!value.isEmpty()) m_details.subjects << value;
+            break;
+        case Field::Date:
+            if (m_date.isEmpty()) m_date = value;
+            break;
         case Field::FirstName: m_author.first = value; break;
         case Field::MiddleName: m_author.middle = value; break;
         case Field::LastName: m_author.last = value; break;
         case Field::Nickname: m_author.nickname = value; break;
-        case Field::Publisher: if (m_details.publisher.isEmpty()) m_details.publisher = value; break;
-        case Field::Year: if (m_year.isEmpty()) m_year = value; break;
-        case Field::Isbn: if (m_details.isbn.isEmpty()) m_details.isbn = value; break;
-        case Field::Identifier: if (m_details.identifier.isEmpty()) m_details.identifier = value; break;
+        case Field::Publisher:
+            if (m_details.publisher.isEmpty()) m_details.publisher = value;
+            break;
+        case Field::Year:
+            if (m_year.isEmpty()) m_year = value;
+            break;
+        case Field::Isbn:
+            if (m_details.isbn.isEmpty()) m_details.isbn = value;
+            break;
+        case Field::Identifier:
+            if (m_details.identifier.isEmpty()) m_details.identifier = value;
+            break;
         case Field::None:
         case Field::Cover: break;
         }
@@ -216,19 +258,25 @@ FormatDetails ReadFb2Document(const QByteArray& document, BookFormat format)
     try {
         stream.Parse(document.constData(), static_cast<std::size_t>(document.size()));
     } catch (const formats::XmlCutShort&) {
-        if (!handler.RootSeen()) return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file"));
+        if (!handler.RootSeen())
+            return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file"));
         return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
     } catch (const formats::XmlUnknownEncoding& error) {
-        return FailedDetails(format, ReadFailure::Unsupported, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
+        return FailedDetails(format, ReadFailure::Unsupported,
+                             QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     } catch (const formats::XmlStreamError& error) {
-        if (!handler.RootSeen()) return FailedDetails(format, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file: ") + QString::fromUtf8(error.what()));
-        return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
+        if (!handler.RootSeen())
+            return FailedDetails(format, ReadFailure::NotThisFormat,
+                                 QStringLiteral("not an FB2 file: ") + QString::fromUtf8(error.what()));
+        return FailedDetails(format, ReadFailure::Damaged,
+                             QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc&) {
         return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the FB2 document is too large to read"));
     } catch (const NotFb2& error) {
         return FailedDetails(format, ReadFailure::NotThisFormat, QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
+        return FailedDetails(format, ReadFailure::Damaged,
+                             QStringLiteral("the FB2 document cannot be read: ") + QString::fromUtf8(error.what()));
     }
     details.date = handler.Date();
     if (!handler.CoverText().empty()) {
@@ -236,7 +284,8 @@ FormatDetails ReadFb2Document(const QByteArray& document, BookFormat format)
         // unreadable rather than a picture of garbage.
         QByteArray text = QByteArray::fromStdString(handler.CoverText());
         text.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-        const QByteArray::FromBase64Result cover = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray::FromBase64Result cover = QByteArray::fromBase64Encoding(
+            text, QByteArray::AbortOnBase64DecodingErrors);
         if (cover) details.cover = *cover;
     }
     details.ok = true;
@@ -263,5 +312,6 @@ FormatDetails ReadFb2ZipDetails(const QString& path)
         if (!document) return FailedDetails(BookFormat::Fb2Zip, failure, reason);
         return ReadFb2Document(*document, BookFormat::Fb2Zip);
     }
-    return FailedDetails(BookFormat::Fb2Zip, ReadFailure::NotThisFormat, QStringLiteral("not an FB2 file: the archive holds no .fb2 document"));
+    return FailedDetails(BookFormat::Fb2Zip, ReadFailure::NotThisFormat,
+                         QStringLiteral("not an FB2 file: the archive holds no .fb2 document"));
 }

@@ -41,7 +41,8 @@ FormatDetails ReadFormatDetails(const QString& path)
         return FailedDetails(format, ReadFailure::Unsupported, QStringLiteral("not a book file of a known format"));
     } catch (const std::exception& error) {
         // The readers fail by their result; what escapes is running out of memory and the like.
-        return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the book cannot be read: ") + QString::fromUtf8(error.what()));
+        return FailedDetails(format, ReadFailure::TooLarge,
+                             QStringLiteral("the book cannot be read: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -21,7 +21,7 @@ struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-constexpr qint64 kPdbHeaderSize = 78;  // the database header, up to its record count
+constexpr qint64 kPdbHeaderSize = 78;   // the database header, up to its record count
 constexpr qint64 kRecordEntrySize = 8;  // each record's offset, attributes and id
 
 quint32 BigEndian32(const QByteArray& bytes, qsizetype at)
@@ -38,7 +38,8 @@ std::optional<FormatDetails> CheckHeader(const QString& path, BookFormat format)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return FailedDetails(format, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened: ") + file.errorString());
+        return FailedDetails(format, ReadFailure::Unreadable,
+                             QStringLiteral("the file cannot be opened: ") + file.errorString());
     const qint64 size = file.size();
     const QByteArray header = file.read(kPdbHeaderSize);
     if (header.size() >= 68) {
@@ -48,21 +49,29 @@ std::optional<FormatDetails> CheckHeader(const QString& path, BookFormat format)
     }
     if (header.size() < kPdbHeaderSize)
         return FailedDetails(format, header.size() < 68 ? ReadFailure::NotThisFormat : ReadFailure::CutShort,
-                             header.size() < 68 ? QStringLiteral("not a MOBI file") : QStringLiteral("the file is cut short"));
+                             header.size() < 68 ? QStringLiteral("not a MOBI file")
+                                                : QStringLiteral("the file is cut short"));
     if (size > formats::kMaxMobiFileSize)
-        return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the file is too large to read (over %1 MiB)").arg(formats::kMaxMobiFileSize >> 20));
+        return FailedDetails(
+            format, ReadFailure::TooLarge,
+            QStringLiteral("the file is too large to read (over %1 MiB)").arg(formats::kMaxMobiFileSize >> 20));
     const qint64 count = (quint8(header[76]) << 8) | quint8(header[77]);
     const QByteArray list = file.read(count * kRecordEntrySize);
-    if (count == 0) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file holds no records"));
-    if (list.size() < count * kRecordEntrySize) return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+    if (count == 0)
+        return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file holds no records"));
+    if (list.size() < count * kRecordEntrySize)
+        return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
     // libmobi sizes each record as the distance to the next one's offset, in 32 bits: offsets out
     // of order make a record of nearly 4 GiB, which it then allocates. A real database lists its
     // records in order, after the list.
     quint32 previous = static_cast<quint32>(kPdbHeaderSize + count * kRecordEntrySize);
     for (qint64 i = 0; i < count; ++i) {
         const quint32 offset = BigEndian32(list, static_cast<qsizetype>(i * kRecordEntrySize));
-        if (offset >= static_cast<quint64>(size)) return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
-        if (offset < previous) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its records are out of order"));
+        if (offset >= static_cast<quint64>(size))
+            return FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+        if (offset < previous)
+            return FailedDetails(format, ReadFailure::Damaged,
+                                 QStringLiteral("the MOBI file is damaged: its records are out of order"));
         previous = offset;
     }
     return std::nullopt;
@@ -90,7 +99,8 @@ QStringList All(const MOBIData* mobi, MOBIExthTag tag)
     QStringList values;
     MOBIExthHeader* start = nullptr;
     while (MOBIExthHeader* record = mobi_next_exthrecord_by_tag(mobi, tag, &start)) {
-        if (const QString value = ExthString(mobi, record); !value.isEmpty() && !values.contains(value)) values << value;
+        if (const QString value = ExthString(mobi, record); !value.isEmpty() && !values.contains(value))
+            values << value;
         if (!start) break;
     }
     return values;
@@ -119,7 +129,8 @@ QByteArray Cover(const MOBIData* mobi)
     const std::size_t first = mobi_get_first_resource_record(mobi);
     if (index == MOBI_NOTSET || first == MOBI_NOTSET) return QByteArray();
     const MOBIPdbRecord* record = mobi_get_record_by_seqnumber(mobi, first + index);
-    if (!record || !record->data || record->size == 0 || record->size > static_cast<std::size_t>(kMaxCoverSize)) return QByteArray();
+    if (!record || !record->data || record->size == 0 || record->size > static_cast<std::size_t>(kMaxCoverSize))
+        return QByteArray();
     return QByteArray(reinterpret_cast<const char*>(record->data), static_cast<qsizetype>(record->size));
 }
 
@@ -152,16 +163,22 @@ FormatDetails ReadMobiDetails(const QString& path, BookFormat format)
         if (!file) return FailedDetails(format, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened"));
         switch (mobi_load_file(mobi.get(), file.get())) {
         case MOBI_SUCCESS: break;
-        case MOBI_MALLOC_FAILED: return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the file is too large to read"));
-        case MOBI_FILE_UNSUPPORTED: return FailedDetails(format, ReadFailure::Unsupported, QStringLiteral("the MOBI file is of a kind that cannot be read"));
+        case MOBI_MALLOC_FAILED:
+            return FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the file is too large to read"));
+        case MOBI_FILE_UNSUPPORTED:
+            return FailedDetails(format, ReadFailure::Unsupported,
+                                 QStringLiteral("the MOBI file is of a kind that cannot be read"));
         default: return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged"));
         }
-        if (!mobi->rh) return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its first record is missing"));
+        if (!mobi->rh)
+            return FailedDetails(format, ReadFailure::Damaged,
+                                 QStringLiteral("the MOBI file is damaged: its first record is missing"));
         // A plain PalmDOC text (type TEXtREAd) has no MOBI header, and its database name is its title;
         // a database of type BOOKMOBI without one has lost it.
         const bool palmDoc = mobi->ph && std::string_view(mobi->ph->type) == "TEXt";
         if (!mobi_exists_mobiheader(mobi.get()) && !palmDoc)
-            return FailedDetails(format, ReadFailure::Damaged, QStringLiteral("the MOBI file is damaged: its MOBI header is missing"));
+            return FailedDetails(format, ReadFailure::Damaged,
+                                 QStringLiteral("the MOBI file is damaged: its MOBI header is missing"));
 
         FormatDetails result;
         result.format = format;

@@ -86,7 +86,8 @@ void Fill(QPDF& pdf, BookDetails& details)
     details.title = StringValue(info, "/Title");
     details.creators = SplitPdfAuthors(StringValue(info, "/Author"));
     details.date = PdfDateToIso(StringValue(info, "/CreationDate"));
-    for (const QString& keyword : StringValue(info, "/Keywords").split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
+    for (const QString& keyword :
+         StringValue(info, "/Keywords").split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
         if (const QString subject = keyword.simplified(); !subject.isEmpty()) details.subjects << subject;
     details.language = StringValue(pdf.getRoot(), "/Lang");
 
@@ -103,7 +104,8 @@ void Fill(QPDF& pdf, BookDetails& details)
     if (!xmp->publisher.isEmpty()) details.publisher = xmp->publisher;
     if (!xmp->date.isEmpty()) details.date = xmp->date;
     if (!xmp->identifier.isEmpty()) details.identifier = xmp->identifier;
-    if (xmp->identifier.startsWith(QLatin1String("urn:isbn:"), Qt::CaseInsensitive)) details.isbn = xmp->identifier.mid(9);
+    if (xmp->identifier.startsWith(QLatin1String("urn:isbn:"), Qt::CaseInsensitive))
+        details.isbn = xmp->identifier.mid(9);
     if (!xmp->subjects.isEmpty()) details.subjects = xmp->subjects;
 }
 
@@ -148,8 +150,10 @@ FormatDetails ReadPdfDetails(const QString& path)
     using namespace formats;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return FailedDetails(BookFormat::Pdf, ReadFailure::Unreadable, QStringLiteral("the file cannot be opened: ") + file.errorString());
-    if (!StartsLikePdf(file)) return FailedDetails(BookFormat::Pdf, ReadFailure::NotThisFormat, QStringLiteral("not a PDF file"));
+        return FailedDetails(BookFormat::Pdf, ReadFailure::Unreadable,
+                             QStringLiteral("the file cannot be opened: ") + file.errorString());
+    if (!StartsLikePdf(file))
+        return FailedDetails(BookFormat::Pdf, ReadFailure::NotThisFormat, QStringLiteral("not a PDF file"));
     const bool complete = EndsLikePdf(file);
     const qint64 size = file.size();
     file.close();
@@ -166,19 +170,26 @@ FormatDetails ReadPdfDetails(const QString& path)
             return result;
         } catch (const QPDFExc& error) {
             if (error.getErrorCode() == qpdf_e_password)
-                return FailedDetails(BookFormat::Pdf, ReadFailure::NeedsPassword, QStringLiteral("the PDF needs a password"));
+                return FailedDetails(BookFormat::Pdf, ReadFailure::NeedsPassword,
+                                     QStringLiteral("the PDF needs a password"));
             if (recover || error.getErrorCode() != qpdf_e_damaged_pdf) {
                 return FailedDetails(BookFormat::Pdf, ReadFailure::Damaged,
-                                     QStringLiteral("the PDF cannot be read: ") + QString::fromStdString(error.getMessageDetail()));
+                                     QStringLiteral("the PDF cannot be read: ") +
+                                         QString::fromStdString(error.getMessageDetail()));
             }
-            if (!complete) return FailedDetails(BookFormat::Pdf, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
+            if (!complete)
+                return FailedDetails(BookFormat::Pdf, ReadFailure::CutShort, QStringLiteral("the file is cut short"));
             if (size > kMaxRecoveredFileSize)
-                return FailedDetails(BookFormat::Pdf, ReadFailure::Damaged,
-                                     QStringLiteral("the PDF's cross-reference table is damaged, and the file is too large to rebuild it"));
+                return FailedDetails(
+                    BookFormat::Pdf, ReadFailure::Damaged,
+                    QStringLiteral(
+                        "the PDF's cross-reference table is damaged, and the file is too large to rebuild it"));
         } catch (const std::bad_alloc&) {
-            return FailedDetails(BookFormat::Pdf, ReadFailure::TooLarge, QStringLiteral("the PDF is too large to read"));
+            return FailedDetails(BookFormat::Pdf, ReadFailure::TooLarge,
+                                 QStringLiteral("the PDF is too large to read"));
         } catch (const std::exception& error) {
-            return FailedDetails(BookFormat::Pdf, ReadFailure::Damaged, QStringLiteral("the PDF cannot be read: ") + QString::fromUtf8(error.what()));
+            return FailedDetails(BookFormat::Pdf, ReadFailure::Damaged,
+                                 QStringLiteral("the PDF cannot be read: ") + QString::fromUtf8(error.what()));
         } catch (...) {
             return FailedDetails(BookFormat::Pdf, ReadFailure::Damaged, QStringLiteral("the PDF cannot be read"));
         }

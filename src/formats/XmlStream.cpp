@@ -37,7 +37,8 @@ std::optional<std::string_view> XmlAttributes::Value(std::string_view space, std
     return std::nullopt;
 }
 
-XmlStream::XmlStream(XmlEventHandler& handler, Namespaces namespaces) : m_handler(handler), m_namespaces(namespaces) {}
+XmlStream::XmlStream(XmlEventHandler& handler, Namespaces namespaces) : m_handler(handler), m_namespaces(namespaces)
+{}
 
 XmlStream::~XmlStream()
 {
@@ -102,7 +103,8 @@ void XmlStream::OnText(void* data, const char* text, int length)
 
 void XmlStream::Parse(const char* data, std::size_t size)
 {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw XmlStreamError("the document is too large");
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw XmlStreamError("the document is too large");
     if (m_parser) XML_ParserFree(m_parser);
     m_depth = 0;
     m_kept = 0;
@@ -111,7 +113,8 @@ void XmlStream::Parse(const char* data, std::size_t size)
     m_fault = nullptr;
     m_encoding.clear();
     // No encoding given: the document's byte-order mark or declaration decides, as XML says.
-    m_parser = m_namespaces == Namespaces::Resolve ? XML_ParserCreateNS(nullptr, kNamespaceSeparator) : XML_ParserCreate(nullptr);
+    m_parser = m_namespaces == Namespaces::Resolve ? XML_ParserCreateNS(nullptr, kNamespaceSeparator)
+                                                   : XML_ParserCreate(nullptr);
     if (!m_parser) throw std::bad_alloc();
     // External entities and the external DTD subset are never loaded: no external entity handler
     // is installed and parameter entities are not parsed.
@@ -133,8 +136,9 @@ void XmlStream::Parse(const char* data, std::size_t size)
     if (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN || code == XML_ERROR_UNCLOSED_CDATA_SECTION ||
         (m_depth > 0 && XML_GetCurrentByteIndex(m_parser) >= static_cast<XML_Index>(size)))
         throw XmlCutShort();
-    throw XmlStreamError("the document is not well-formed XML (line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) +
-                         ", column " + std::to_string(XML_GetCurrentColumnNumber(m_parser)) + ": " + XML_ErrorString(code) + ")");
+    throw XmlStreamError("the document is not well-formed XML (line " +
+                         std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
+                         std::to_string(XML_GetCurrentColumnNumber(m_parser)) + ": " + XML_ErrorString(code) + ")");
 }
 
 }  // namespace formats

@@ -43,7 +43,8 @@ public:
         if (name.space == kRdf && name.local == "Description" && m_description == 0) {
             m_description = depth;
             // The short form: simple properties as attributes of the description.
-            if (const auto series = attributes.Value(kCalibre, "series")) Store(kCalibre, "series", {{{}, Decoded(*series)}});
+            if (const auto series = attributes.Value(kCalibre, "series"))
+                Store(kCalibre, "series", {{{}, Decoded(*series)}});
             for (std::string_view space : {kCalibre, kCalibreSeriesIndex})
                 if (const auto index = attributes.Value(space, "series_index")) m_values.seriesIndex = Decoded(*index);
             return;
@@ -58,7 +59,8 @@ public:
         if (depth > m_description + 1) m_propertyHasChildren = true;
         if (name.space == kRdf && name.local == "li") {
             const auto language = attributes.Value(kXml, "lang");
-            m_itemLanguage = language ? QString::fromUtf8(language->data(), static_cast<qsizetype>(language->size())) : QString();
+            m_itemLanguage = language ? QString::fromUtf8(language->data(), static_cast<qsizetype>(language->size()))
+                                      : QString();
         }
     }
 

@@ -53,7 +53,8 @@ void ZipArchive::Open(const QString& path, BookFormat format)
         if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
             m_failure = FailedDetails(format, ReadFailure::Unreadable, QStringLiteral("the file cannot be read"));
         } else if (StartsLikeZip(path)) {
-            m_failure = FailedDetails(format, ReadFailure::CutShort, QStringLiteral("the file is cut short: its archive directory is missing"));
+            m_failure = FailedDetails(format, ReadFailure::CutShort,
+                                      QStringLiteral("the file is cut short: its archive directory is missing"));
         } else {
             m_failure = FailedDetails(format, ReadFailure::NotThisFormat,
                                       QStringLiteral("not a %1 file: it is not a ZIP archive").arg(ReasonName(format)));
@@ -62,25 +63,30 @@ void ZipArchive::Open(const QString& path, BookFormat format)
     }
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     if (count > kMaxArchiveEntries) {
-        m_failure = FailedDetails(format, ReadFailure::TooLarge, QStringLiteral("the archive lists too many entries (%1)").arg(count));
+        m_failure = FailedDetails(format, ReadFailure::TooLarge,
+                                  QStringLiteral("the archive lists too many entries (%1)").arg(count));
         return;
     }
     m_items.reserve(static_cast<std::size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME))
             continue;
         ZipItem item;
         item.name = QString::fromUtf8(stat.name);
         if (item.name.isEmpty() || item.name.endsWith(QLatin1Char('/'))) continue;  // a folder
         item.index = static_cast<std::uint64_t>(i);
-        item.size = (stat.valid & ZIP_STAT_SIZE) && stat.size <= static_cast<zip_uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(stat.size) : -1;
+        item.size = (stat.valid & ZIP_STAT_SIZE) && stat.size <= static_cast<zip_uint64_t>(INT64_MAX)
+            ? static_cast<std::int64_t>(stat.size)
+            : -1;
         m_items.push_back(std::move(item));
     }
 }
 
-std::optional<QByteArray> ZipArchive::Read(const ZipItem& item, std::int64_t limit, QString* reason, ReadFailure* kind) const
+std::optional<QByteArray> ZipArchive::Read(const ZipItem& item, std::int64_t limit, QString* reason,
+                                           ReadFailure* kind) const
 {
     *kind = ReadFailure::TooLarge;
     try {
@@ -91,13 +97,13 @@ std::optional<QByteArray> ZipArchive::Read(const ZipItem& item, std::int64_t lim
         std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(m_archive, item.index, 0));
         if (!file) {
             const int code = zip_error_code_zip(zip_get_error(m_archive));
-            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-            {
+            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
                 *kind = ReadFailure::Encrypted;
                 *reason = QStringLiteral("the entry %1 is encrypted").arg(item.name);
             } else {
                 *kind = ReadFailure::Damaged;
-                *reason = QStringLiteral("the entry %1 cannot be read: %2").arg(item.name, QString::fromUtf8(zip_strerror(m_archive)));
+                *reason = QStringLiteral("the entry %1 cannot be read: %2")
+                              .arg(item.name, QString::fromUtf8(zip_strerror(m_archive)));
             }
             return std::nullopt;
         }
@@ -109,7 +115,8 @@ std::optional<QByteArray> ZipArchive::Read(const ZipItem& item, std::int64_t lim
             if (read < 0) {
                 // Damaged data, a failed CRC check (libzip checks it at the end) or data cut short.
                 *kind = ReadFailure::Damaged;
-                *reason = QStringLiteral("the entry %1 is damaged or cut short: %2").arg(item.name, QString::fromUtf8(zip_file_strerror(file.get())));
+                *reason = QStringLiteral("the entry %1 is damaged or cut short: %2")
+                              .arg(item.name, QString::fromUtf8(zip_file_strerror(file.get())));
                 return std::nullopt;
             }
             if (read == 0) break;

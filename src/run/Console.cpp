@@ -68,7 +68,8 @@ void PrintOutUtf8(const QByteArray& text)
 
 void Complain(const QString& command, const QString& message)
 {
-    const QString prefix = command.isEmpty() ? QStringLiteral("varnok-cli: ") : QStringLiteral("varnok-cli %1: ").arg(command);
+    const QString prefix = command.isEmpty() ? QStringLiteral("varnok-cli: ")
+                                             : QStringLiteral("varnok-cli %1: ").arg(command);
     PrintErr(prefix + EscapeControls(message) + QLatin1Char('\n'));
 }
 

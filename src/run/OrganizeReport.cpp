@@ -10,7 +10,12 @@
 
 OrganizeReport::OrganizeReport(QString command, const QStringList& rows, const OrganizeOptions& options,
                                const MetaEdits& edits, bool json, bool dryRun)
-    : m_command(std::move(command)), m_rows(rows), m_options(options), m_edits(edits), m_json(json), m_dryRun(dryRun),
+    : m_command(std::move(command)),
+      m_rows(rows),
+      m_options(options),
+      m_edits(edits),
+      m_json(json),
+      m_dryRun(dryRun),
       m_terminal(::isatty(STDERR_FILENO) == 1)
 {
     m_clock.start();
@@ -52,7 +57,10 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
     }
     if (m_done) m_done(file, result);
     if (m_terminal)
-        PrintErr(QStringLiteral("%1/%2 %3").arg(row + 1).arg(m_rows.size()).arg(EscapeControls(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
+        PrintErr(QStringLiteral("%1/%2 %3")
+                     .arg(row + 1)
+                     .arg(m_rows.size())
+                     .arg(EscapeControls(file.mid(file.lastIndexOf(QLatin1Char('/')) + 1))));
 }
 
 void OrganizeReport::Finish() const

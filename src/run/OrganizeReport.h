@@ -26,7 +26,10 @@ public:
     void RowDone(int row, const RowResult& result) override;
 
     // Called after each book's line, with the book's path as listed.
-    void SetRowDone(std::function<void(const QString& path, const RowResult& result)> done) { m_done = std::move(done); }
+    void SetRowDone(std::function<void(const QString& path, const RowResult& result)> done)
+    {
+        m_done = std::move(done);
+    }
 
     // Clears the progress line and, on a terminal without --json, prints the summary.
     void Finish() const;

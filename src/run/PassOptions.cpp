@@ -5,8 +5,8 @@
 QList<QCommandLineOption> PassOptionList()
 {
     return {
-        QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                           Text(Msg::CliOutputOption), Text(Msg::CliDirValue)),
+        QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, Text(Msg::CliOutputOption),
+                           Text(Msg::CliDirValue)),
         QCommandLineOption(QStringLiteral("move"), Text(Msg::CliMoveOption)),
         QCommandLineOption(QStringLiteral("rename"), Text(Msg::CliRenameOption), Text(Msg::CliModeValue)),
         QCommandLineOption(QStringLiteral("levels"), Text(Msg::CliLevelsOption), Text(Msg::CliListValue)),

@@ -84,12 +84,10 @@ PassSummary RunPass(const PassRequest& request)
     summary.filed = static_cast<int>(report.Filed());
     summary.allDone = report.AllDone();
     summary.interrupted = g_organizeInterrupted != 0;
-    if (summary.interrupted)
-        Complain(request.command, Text(Msg::CliPassInterrupted));
-    if (!summary.flushed)
-        Complain(request.command, Text(Msg::CliCopiesNotFlushed));
+    if (summary.interrupted) Complain(request.command, Text(Msg::CliPassInterrupted));
+    if (!summary.flushed) Complain(request.command, Text(Msg::CliCopiesNotFlushed));
     if (pass.Journal().Failed())
-        Complain(request.command, Text(Msg::CliPassStoppedNoJournal)
-                                      .arg(FaultText(pass.Journal().Error(), EnglishMessages())));
+        Complain(request.command,
+                 Text(Msg::CliPassStoppedNoJournal).arg(FaultText(pass.Journal().Error(), EnglishMessages())));
     return summary;
 }

@@ -28,13 +28,13 @@ QString OutputFolderProblem(const QString& folder, bool dryRun, QStringList& mad
 QString OutputFolderMessage(const QString& folder, const QString& problem);
 
 struct PassRequest {
-    QString command;           // the command's name, which its messages begin with
-    QStringList rows;          // the books, in the order they are filed
-    QString outputFolder;      // absolute, without a final "/"
-    QStringList madeFolders;   // the folders made for the output folder, for undo to take back
+    QString command;          // the command's name, which its messages begin with
+    QStringList rows;         // the books, in the order they are filed
+    QString outputFolder;     // absolute, without a final "/"
+    QStringList madeFolders;  // the folders made for the output folder, for undo to take back
     OrganizeOptions options;
-    MetaEdits edits;           // values that stand in for every book's own
-    bool json = false;         // one JSON object per book instead of the tab-separated line
+    MetaEdits edits;    // values that stand in for every book's own
+    bool json = false;  // one JSON object per book instead of the tab-separated line
     bool dryRun = false;
     // Called after each book's line, with the book's path as listed.
     std::function<void(const QString& path, const RowResult& result)> rowDone;

@@ -20,8 +20,7 @@ DecodedText DecodeFavourites(QByteArray bytes)
     // encoding so that whatever follows cannot sway the guess; UTF-16 is cut after decoding.
     if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
         const qsizetype nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            bytes.truncate(nul);
+        if (nul >= 0) bytes.truncate(nul);
     }
     return DecodeText(bytes);
 }
@@ -45,15 +44,13 @@ QStringList SplitFavouriteLines(const QString& text)
 QByteArray JoinFavouriteLines(const QStringList& items, TextEncoding encoding)
 {
     QString text;
-    for (const QString& item : items)
-        text += item + QStringLiteral("\r\n");
+    for (const QString& item : items) text += item + QStringLiteral("\r\n");
     return EncodeText(text, encoding);
 }
 
 void FavouritesStore::Load(const QString& filePath)
 {
-    if (!HasFolder(filePath))
-        return;
+    if (!HasFolder(filePath)) return;
     QStringList loaded;
     TextEncoding encoding = TextEncoding::Utf8;
     PartialRead partial;
@@ -86,15 +83,14 @@ void FavouritesStore::Load(const QString& filePath)
 
 void FavouritesStore::Save(const QString& filePath)
 {
-    if (!HasFolder(filePath))
-        return;
-    if (!IsChanged())
-        return;  // the file holds the list already, in whatever form it was found
+    if (!HasFolder(filePath)) return;
+    if (!IsChanged()) return;  // the file holds the list already, in whatever form it was found
     if (m_keepFile) {
         // Writing the list would drop what could not be read of the file.
-        ThrowCannotWrite(filePath, QStringLiteral("it holds more than the favourites could be read from, "
-                                                  "so it is kept as it is and the favourites added "
-                                                  "in this run are not stored"));
+        ThrowCannotWrite(filePath,
+                         QStringLiteral("it holds more than the favourites could be read from, "
+                                        "so it is kept as it is and the favourites added "
+                                        "in this run are not stored"));
     }
 
     QStringList toWrite = items;
@@ -104,23 +100,23 @@ void FavouritesStore::Save(const QString& filePath)
         FavouritesStore stored;
         stored.Load(filePath);
         if (stored.m_keepFile)
-            ThrowCannotWrite(filePath, QStringLiteral("it holds more than the favourites could be read "
-                                                      "from, so it is kept as it is"));
-        for (const QString& item : items)
-            stored.Add(item);
+            ThrowCannotWrite(filePath,
+                             QStringLiteral("it holds more than the favourites could be read "
+                                            "from, so it is kept as it is"));
+        for (const QString& item : items) stored.Add(item);
         toWrite = stored.items;
         encoding = stored.m_encoding;
     }
 
     QString all = toWrite.join(QString());
-    if (!CanEncode(all, encoding))
-        encoding = TextEncoding::Utf8;  // keeps every item; the old code page could not
+    if (!CanEncode(all, encoding)) encoding = TextEncoding::Utf8;  // keeps every item; the old code page could not
 
     const QByteArray bytes = JoinFavouriteLines(toWrite, encoding);
     // The next start would read such a file only in part, and then keep it as it is.
     if (bytes.size() > CurrentTextLimits().fileBytes)
-        ThrowCannotWrite(filePath, QStringLiteral("the favourites would take more than %1 bytes")
-                                       .arg(CurrentTextLimits().fileBytes));
+        ThrowCannotWrite(
+            filePath,
+            QStringLiteral("the favourites would take more than %1 bytes").arg(CurrentTextLimits().fileBytes));
     ReplaceTextFile(filePath, bytes);
 }
 
@@ -128,8 +124,7 @@ bool FavouritesStore::Add(const QString& text)
 {
     if (HoldsLineBreak(text) || LineTooLong(text)) return false;
     for (const QString& item : items)
-        if (item.compare(text, Qt::CaseInsensitive) == 0)
-            return false;
+        if (item.compare(text, Qt::CaseInsensitive) == 0) return false;
     items.append(text);
     return true;
 }

@@ -10,21 +10,25 @@
 
 namespace {
 
-bool Trimmable(QChar c) { return c.unicode() <= 0x20 || c.category() == QChar::Other_Control; }
+bool Trimmable(QChar c)
+{
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
 
 // Spaces and control characters at both ends go; other white space stays.
 QString TrimControls(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && Trimmable(s[b]))
-        ++b;
-    while (e > b && Trimmable(s[e - 1]))
-        --e;
+    while (b < e && Trimmable(s[b])) ++b;
+    while (e > b && Trimmable(s[e - 1])) --e;
     return s.mid(b, e - b).toString();
 }
 
-QString Fold(const QString& name) { return name.toLower(); }
+QString Fold(const QString& name)
+{
+    return name.toLower();
+}
 
 CaptionKey Caption(const char* section, const char* key, const char16_t* builtIn)
 {
@@ -33,8 +37,7 @@ CaptionKey Caption(const char* section, const char* key, const char16_t* builtIn
     k.key = QString::fromLatin1(key);
     const QString suffix = QStringLiteral("Caption");
     k.componentPath = k.key.chopped(suffix.size());
-    if (k.componentPath.endsWith(u'.'))
-        k.componentPath.chop(1);
+    if (k.componentPath.endsWith(u'.')) k.componentPath.chop(1);
     k.builtInCaption = QString::fromUtf16(builtIn);
     return k;
 }
@@ -67,8 +70,7 @@ CaptionKey Items(const char* key, std::initializer_list<const char16_t*> builtIn
     k.key = QString::fromLatin1(key);
     k.componentPath = k.key.chopped(QStringLiteral(".Items.Strings").size());
     k.isItems = true;
-    for (const char16_t* item : builtIn)
-        k.builtInItems.append(QString::fromUtf16(item));
+    for (const char16_t* item : builtIn) k.builtInItems.append(QString::fromUtf16(item));
     return k;
 }
 
@@ -95,8 +97,7 @@ CaptionKey EnglishHintFallback(const char* key, const char16_t* builtIn, const c
 LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial)
 {
     QByteArrayView bytes(content);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     const QString text = QString::fromUtf8(bytes);
 
     LanguageFile file;
@@ -109,8 +110,7 @@ LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial
         }
         const QString line = TrimControls(lines[i].text);
 
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             // A section that occurs again starts afresh: only its last occurrence counts.
             current = &file.m_sections[Fold(TrimControls(QStringView(line).mid(1, line.size() - 2)))];
@@ -118,10 +118,8 @@ LanguageFile LanguageFile::Parse(const QByteArray& content, PartialRead* partial
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq < 0)
-            continue;
-        current->insert(Fold(TrimControls(QStringView(line).left(eq))),
-                        TrimControls(QStringView(line).mid(eq + 1)));
+        if (!current || eq < 0) continue;
+        current->insert(Fold(TrimControls(QStringView(line).left(eq))), TrimControls(QStringView(line).mid(eq + 1)));
     }
     return file;
 }
@@ -139,8 +137,7 @@ LanguageFile LanguageFile::Load(const QString& path, QString* problem)
 QString LanguageFile::Value(const QString& section, const QString& key) const
 {
     const auto s = m_sections.constFind(Fold(section));
-    if (s == m_sections.cend())
-        return {};
+    if (s == m_sections.cend()) return {};
     return s->value(Fold(key));
 }
 
@@ -178,14 +175,14 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzRadioGroup2.Caption", u"Opciók"),
         Caption("TForm1", "RzRadioGroup2.Label1.Caption", u"Kedvencek:"),
         Caption("TForm1", "RzRadioGroup2.RzRadioGroup1.Caption", u"Átnevezés"),
-        Items("RzRadioGroup2.RzRadioGroup1.Items.Strings",
-              {u"Nincs átnevezés", u"Szerzö-Cim", u"Cim-Szerzö"}),
+        Items("RzRadioGroup2.RzRadioGroup1.Items.Strings", {u"Nincs átnevezés", u"Szerzö-Cim", u"Cim-Szerzö"}),
         Caption("TForm1", "RzRadioGroup2.chknyelv.Caption", u"Nyelvek szerint szetválogatás (fökönyvtár)"),
         Caption("TForm1", "RzRadioGroup2.chkszerzo.Caption", u"Szerzök szerint szétválogatás"),
         Caption("TForm1", "RzRadioGroup2.chkkonvcimmappa.Caption", u"Könyv cime a almappa neve"),
         Caption("TForm1", "RzRadioGroup2.chksorozat.Caption", u"Sorozatok mappa létrehozása"),
         Caption("TForm1", "RzRadioGroup2.chknone.Caption", u"Nincs mappa létrehozás"),
-        EnglishFallback("RzRadioGroup2.chkascii.Caption", u"Csak ASCII nevek (Ősz: Osz)", u"ASCII names only (Ősz: Osz)"),
+        EnglishFallback("RzRadioGroup2.chkascii.Caption", u"Csak ASCII nevek (Ősz: Osz)",
+                        u"ASCII names only (Ősz: Osz)"),
         Caption("TForm1", "PopupMenu2.Listatrlse1.Caption", u"Lista törlése"),
         Caption("TForm1", "PopupMenu2.Msols2.Caption", u"Másolás"),
         Caption("TForm1", "PopupMenu2.thelyezs2.Caption", u"Áthelyezés"),
@@ -236,8 +233,7 @@ QList<CaptionChange> CaptionChanges(const LanguageFile& file)
             // Pieces past the group's items have no item to go to and are dropped.
             const QStringList pieces = value.split(u'^');
             for (qsizetype i = 0; i < pieces.size() && i < key.builtInItems.size(); ++i)
-                change.items.append(pieces[i].isEmpty() ? key.builtInItems[i]
-                                                        : QString(pieces[i]).remove(u'\\'));
+                change.items.append(pieces[i].isEmpty() ? key.builtInItems[i] : QString(pieces[i]).remove(u'\\'));
         }
         changes.append(change);
     }
@@ -272,7 +268,10 @@ QString LanguageProgramFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-void SetLanguageProgramFolderForTesting(const QString& folder) { ProgramFolderOverride() = folder; }
+void SetLanguageProgramFolderForTesting(const QString& folder)
+{
+    ProgramFolderOverride() = folder;
+}
 
 QString LanguageFilePath()
 {
@@ -293,8 +292,7 @@ LanguageSetup SetUpLanguage(const QString& path)
 {
     LanguageSetup setup;
     setup.isEnglish = LanguageFilePresent(path);
-    if (!setup.isEnglish)
-        return setup;
+    if (!setup.isEnglish) return setup;
     try {
         // What was read is used even when part of the file was over a limit.
         setup.changes = CaptionChanges(LanguageFile::Load(path, &setup.error));

@@ -42,7 +42,7 @@ struct CaptionKey {
     // Keys newer than the first language files: a file without the key keeps the built-in text
     // (every tooltip, and captions of controls added later).
     bool keptWhenMissing = false;
-    QString builtInCaption; // caption and hint keys
+    QString builtInCaption;  // caption and hint keys
     // Keys newer than the language files already in use: the English text shown in English mode
     // when the file lacks the key (empty: the built-in text is kept).
     QString englishWhenMissing;
@@ -57,7 +57,7 @@ struct CaptionChange {
     QString section;
     QString componentPath;  // the window's child whose objectName is the last component; "" = window
     bool isItems = false;
-    bool isHint = false;    // the caption is the component's tooltip
+    bool isHint = false;  // the caption is the component's tooltip
     // The new caption or tooltip; when the key is missing: empty, or the built-in text for a key
     // that is kept when missing.
     QString caption;

@@ -17,14 +17,16 @@ const QString kKey = QStringLiteral("Directory");
 const QString kDetailsSection = QStringLiteral("konyv_reszletek");
 const QString kDetailsKey = QStringLiteral("Visible");
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 // The section name of a "[name]" line.
 std::optional<QString> SectionName(const QString& line)
 {
     const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
-        return std::nullopt;
+    if (!t.startsWith(u'[')) return std::nullopt;
     const qsizetype close = t.indexOf(u']');
     return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
 }
@@ -39,22 +41,17 @@ struct KeyLine {
 std::optional<KeyLine> ParseKeyLine(const QString& line)
 {
     // A line past the limit is no entry of ours; it stays in the file as it stands.
-    if (LineTooLong(line))
-        return std::nullopt;
+    if (LineTooLong(line)) return std::nullopt;
     const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
-        return std::nullopt;
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) return std::nullopt;
     const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0)
-        return std::nullopt;
+    if (eq < 0) return std::nullopt;
     KeyLine k;
     k.key = line.left(eq).trimmed();
     k.valueStart = eq + 1;
-    while (k.valueStart < line.size() && IsBlank(line[k.valueStart]))
-        ++k.valueStart;
+    while (k.valueStart < line.size() && IsBlank(line[k.valueStart])) ++k.valueStart;
     k.valueEnd = line.size();
-    while (k.valueEnd > k.valueStart && line[k.valueEnd - 1].isSpace())
-        --k.valueEnd;
+    while (k.valueEnd > k.valueStart && line[k.valueEnd - 1].isSpace()) --k.valueEnd;
     return k;
 }
 
@@ -67,10 +64,8 @@ bool IsQuoted(const QString& v)
 // removal on reading is put in double quotes.
 QString StoredForm(const QString& value)
 {
-    if (value.isEmpty())
-        return value;
-    if (value.front().isSpace() || value.back().isSpace() || IsQuoted(value))
-        return u'"' + value + u'"';
+    if (value.isEmpty()) return value;
+    if (value.front().isSpace() || value.back().isSpace() || IsQuoted(value)) return u'"' + value + u'"';
     return value;
 }
 
@@ -92,19 +87,14 @@ Location Find(const std::vector<TextLine>& lines, const QString& section, const 
     Location loc;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         if (const auto name = SectionName(lines[i].text)) {
-            if (loc.section >= 0)
-                break;  // the section ended
-            if (name->compare(section, Qt::CaseInsensitive) == 0)
-                loc.section = loc.lastContent = i;
+            if (loc.section >= 0) break;  // the section ended
+            if (name->compare(section, Qt::CaseInsensitive) == 0) loc.section = loc.lastContent = i;
             continue;
         }
-        if (loc.section < 0)
-            continue;
-        if (!lines[i].text.trimmed().isEmpty())
-            loc.lastContent = i;
+        if (loc.section < 0) continue;
+        if (!lines[i].text.trimmed().isEmpty()) loc.lastContent = i;
         const auto k = ParseKeyLine(lines[i].text);
-        if (k && loc.key < 0 && k->key.compare(key, Qt::CaseInsensitive) == 0)
-            loc.key = i;
+        if (k && loc.key < 0 && k->key.compare(key, Qt::CaseInsensitive) == 0) loc.key = i;
     }
     return loc;
 }
@@ -115,8 +105,7 @@ std::optional<LimitedText> ReadFile(const QString& path, bool* exists, QString* 
 {
     const QFileInfo info(path);
     *exists = info.exists();
-    if (!*exists)
-        return LimitedText{};
+    if (!*exists) return LimitedText{};
     if (!info.isFile()) {
         // A folder or a pipe in its place.
         *problem = QStringLiteral("Cannot read ") + path + QStringLiteral(": it is not a file");
@@ -135,12 +124,10 @@ std::optional<LimitedText> ReadFile(const QString& path, bool* exists, QString* 
 std::optional<QString> LoadValue(const QString& dataDir, const QString& section, const QString& key, QString* why)
 {
     const QString path = SettingsFilePath(dataDir);
-    if (path.isEmpty())
-        return std::nullopt;
+    if (path.isEmpty()) return std::nullopt;
     bool exists = false;
     const auto read = ReadFile(path, &exists, why);
-    if (!read)
-        return std::nullopt;
+    if (!read) return std::nullopt;
     const std::vector<TextLine> lines = SplitTextLines(DecodeText(read->bytes).text);
     PartialRead partial;
     if (!read->whole) partial.FileTooLarge();
@@ -148,8 +135,7 @@ std::optional<QString> LoadValue(const QString& dataDir, const QString& section,
         if (LineTooLong(lines[i].text)) partial.LineTooLong(qsizetype(i) + 1);
     *why = partial.Message(path);
     const Location loc = Find(lines, section, key);
-    if (loc.key < 0)
-        return std::nullopt;
+    if (loc.key < 0) return std::nullopt;
     const QString& line = lines[loc.key].text;
     const auto k = ParseKeyLine(line);
     return ReadForm(line.mid(k->valueStart, k->valueEnd - k->valueStart));
@@ -164,16 +150,17 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
     QString why;
     const auto read = ReadFile(path, &exists, &why);
     // Never replace what we cannot keep.
-    if (!read)
-        ThrowCannotWrite(path, QStringLiteral("the file cannot be read"));
+    if (!read) ThrowCannotWrite(path, QStringLiteral("the file cannot be read"));
     if (!read->whole)
-        ThrowCannotWrite(path, QStringLiteral("the file is larger than %1 bytes, so it is kept as it is")
-                                   .arg(CurrentTextLimits().fileBytes));
+        ThrowCannotWrite(path,
+                         QStringLiteral("the file is larger than %1 bytes, so it is kept as it is")
+                             .arg(CurrentTextLimits().fileBytes));
     DecodedText decoded = exists ? DecodeText(read->bytes) : DecodedText{{}, TextEncoding::Utf8};
     // A file whose text does not give its own bytes back (a NUL, bytes no code page maps) would
     // have its other lines changed by a rewrite.
     if (exists && (decoded.text.contains(QChar(0)) || EncodeText(decoded.text, decoded.encoding) != read->bytes))
-        ThrowCannotWrite(path, QStringLiteral("it holds more than could be read from it as text, so it is kept as it is"));
+        ThrowCannotWrite(path,
+                         QStringLiteral("it holds more than could be read from it as text, so it is kept as it is"));
     std::vector<TextLine> lines = SplitTextLines(decoded.text);
 
     QString eol = QStringLiteral("\r\n");
@@ -185,8 +172,7 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
 
     const QString stored = StoredForm(value);
     // A line the next start would pass over would lose the value.
-    if (LineTooLong(key + u'=' + stored))
-        ThrowCannotWrite(path, tooLong);
+    if (LineTooLong(key + u'=' + stored)) ThrowCannotWrite(path, tooLong);
     const Location loc = Find(lines, section, key);
     if (loc.key >= 0) {
         QString& text = lines[loc.key].text;
@@ -194,13 +180,11 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
         text.replace(k->valueStart, k->valueEnd - k->valueStart, stored);
         // The blanks a line was laid out with count against the limit as well: where they would
         // take the new value past it, the line is written without them, so that it reads back.
-        if (LineTooLong(text))
-            text = key + u'=' + stored;
+        if (LineTooLong(text)) text = key + u'=' + stored;
     } else {
         TextLine keyLine{key + u'=' + stored, eol};
         if (loc.section >= 0) {
-            if (lines[loc.lastContent].end.isEmpty())
-                lines[loc.lastContent].end = eol;
+            if (lines[loc.lastContent].end.isEmpty()) lines[loc.lastContent].end = eol;
             const auto at = lines.begin() + loc.lastContent + 1;
             // In a file of lone CRs, an empty line ending in LF may follow (line ends can be
             // mixed): a lone CR before it would be read back as one CR LF, and the empty line
@@ -209,24 +193,20 @@ void SaveValue(const QString& path, const QString& section, const QString& key, 
                 keyLine.end = QStringLiteral("\r\n");
             lines.insert(at, keyLine);
         } else {
-            if (!lines.empty() && lines.back().end.isEmpty())
-                lines.back().end = eol;
+            if (!lines.empty() && lines.back().end.isEmpty()) lines.back().end = eol;
             lines.push_back({u'[' + section + u']', eol});
             lines.push_back(keyLine);
         }
     }
 
     QString content;
-    for (const TextLine& line : lines)
-        content += line.text + line.end;
+    for (const TextLine& line : lines) content += line.text + line.end;
     // A folder name the file's code page cannot hold would be stored wrongly; UTF-8 keeps every
     // line's text, only the bytes of non-ASCII letters change.
-    if (!CanEncode(content, decoded.encoding))
-        decoded.encoding = TextEncoding::Utf8;
+    if (!CanEncode(content, decoded.encoding)) decoded.encoding = TextEncoding::Utf8;
 
     const QByteArray bytes = EncodeText(content, decoded.encoding);
-    if (exists && bytes == read->bytes)
-        return;  // nothing changed: the file stays as it is
+    if (exists && bytes == read->bytes) return;  // nothing changed: the file stays as it is
     // Nor would a file the next start reads only in part.
     if (bytes.size() > CurrentTextLimits().fileBytes)
         ThrowCannotWrite(path, QStringLiteral("the file would grow past %1 bytes").arg(CurrentTextLimits().fileBytes));
@@ -251,11 +231,10 @@ QString LoadSettings(const QString& dataDir, QString* problem)
 void SaveSettings(const QString& dataDir, const QString& outputDir)
 {
     const QString path = SettingsFilePath(dataDir);
-    if (path.isEmpty())
-        return;
-    if (HoldsLineBreak(outputDir))
-        ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
-    SaveValue(path, kSection, kKey, outputDir, QStringLiteral("the folder name is longer than a line of the file may be"));
+    if (path.isEmpty()) return;
+    if (HoldsLineBreak(outputDir)) ThrowCannotWrite(path, QStringLiteral("the folder name holds a line break"));
+    SaveValue(path, kSection, kKey, outputDir,
+              QStringLiteral("the folder name is longer than a line of the file may be"));
 }
 
 bool LoadDetailsPaneShown(const QString& dataDir)
@@ -263,14 +242,14 @@ bool LoadDetailsPaneShown(const QString& dataDir)
     // Shown unless the user hid it. What kept the file from being read is said once, by the
     // output folder's reading at start-up.
     QString why;
-    return LoadValue(dataDir, kDetailsSection, kDetailsKey, &why).value_or(QStringLiteral("1")).trimmed() != QLatin1String("0");
+    return LoadValue(dataDir, kDetailsSection, kDetailsKey, &why).value_or(QStringLiteral("1")).trimmed() !=
+        QLatin1String("0");
 }
 
 void SaveDetailsPaneShown(const QString& dataDir, bool shown)
 {
     const QString path = SettingsFilePath(dataDir);
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     SaveValue(path, kDetailsSection, kDetailsKey, shown ? QStringLiteral("1") : QStringLiteral("0"),
               QStringLiteral("the line is longer than a line of the file may be"));
 }

@@ -32,8 +32,7 @@ public:
         char* inPtr = const_cast<char*>(in);
         char* outPtr = out;
         size_t outLeft = outCap;
-        if (iconv(m_cd, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0)
-            return false;
+        if (iconv(m_cd, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLen != 0) return false;
         *outLen = outCap - outLeft;
         return true;
     }
@@ -63,8 +62,7 @@ struct Cp1250Table {
     int FromUnicode(char16_t c) const
     {
         for (int b = 0; b < 256; ++b)
-            if (toUnicode[b] == c)
-                return b;
+            if (toUnicode[b] == c) return b;
         return -1;
     }
 };
@@ -106,13 +104,10 @@ bool IsValidUtf8(const QByteArray& bytes)
         } else {
             return false;
         }
-        if (end - p <= more)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
+        if (end - p <= more) return false;
+        if (p[1] < lo || p[1] > hi) return false;
         for (int i = 2; i <= more; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
         p += more + 1;
     }
     return true;
@@ -134,47 +129,36 @@ QByteArray EncodeUtf16(const QString& text, QStringConverter::Encoding encoding)
 
 DecodedText DecodeText(const QByteArray& bytes)
 {
-    if (bytes.startsWith(kUtf8Bom))
-        return {QString::fromUtf8(bytes.mid(kUtf8Bom.size())), TextEncoding::Utf8Bom};
+    if (bytes.startsWith(kUtf8Bom)) return {QString::fromUtf8(bytes.mid(kUtf8Bom.size())), TextEncoding::Utf8Bom};
     if (bytes.startsWith(kUtf16LeBom))
-        return {DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16LE),
-                TextEncoding::Utf16LE};
+        return {DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16LE), TextEncoding::Utf16LE};
     if (bytes.startsWith(kUtf16BeBom))
-        return {DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16BE),
-                TextEncoding::Utf16BE};
-    if (IsValidUtf8(bytes))
-        return {QString::fromUtf8(bytes), TextEncoding::Utf8};
+        return {DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16BE), TextEncoding::Utf16BE};
+    if (IsValidUtf8(bytes)) return {QString::fromUtf8(bytes), TextEncoding::Utf8};
 
     const Cp1250Table& table = Cp1250();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
-    for (const char c : bytes)
-        *out++ = QChar(table.toUnicode[static_cast<unsigned char>(c)]);
+    for (const char c : bytes) *out++ = QChar(table.toUnicode[static_cast<unsigned char>(c)]);
     return {text, TextEncoding::Windows1250};
 }
 
 bool CanEncode(const QString& text, TextEncoding encoding)
 {
-    if (encoding != TextEncoding::Windows1250)
-        return true;
+    if (encoding != TextEncoding::Windows1250) return true;
     const Cp1250Table& table = Cp1250();
     for (const QChar c : text)
-        if (table.FromUnicode(c.unicode()) < 0)
-            return false;
+        if (table.FromUnicode(c.unicode()) < 0) return false;
     return true;
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return text.toUtf8();
-    case TextEncoding::Utf8Bom:
-        return kUtf8Bom + text.toUtf8();
-    case TextEncoding::Utf16LE:
-        return kUtf16LeBom + EncodeUtf16(text, QStringConverter::Utf16LE);
-    case TextEncoding::Utf16BE:
-        return kUtf16BeBom + EncodeUtf16(text, QStringConverter::Utf16BE);
+    case TextEncoding::Utf8: return text.toUtf8();
+    case TextEncoding::Utf8Bom: return kUtf8Bom + text.toUtf8();
+    case TextEncoding::Utf16LE: return kUtf16LeBom + EncodeUtf16(text, QStringConverter::Utf16LE);
+    case TextEncoding::Utf16BE: return kUtf16BeBom + EncodeUtf16(text, QStringConverter::Utf16BE);
     case TextEncoding::Windows1250: {
         const Cp1250Table& table = Cp1250();
         QByteArray out;

@@ -7,7 +7,7 @@
 #include <QString>
 
 enum class TextEncoding {
-    Utf8,         // no byte-order mark
+    Utf8,  // no byte-order mark
     Utf8Bom,
     Utf16LE,      // always with its byte-order mark
     Utf16BE,      // always with its byte-order mark

@@ -61,9 +61,15 @@ qsizetype EndOfLastWholeLine(const QByteArray& bytes)
 
 }  // namespace
 
-TextLimits CurrentTextLimits() { return Limits(); }
+TextLimits CurrentTextLimits()
+{
+    return Limits();
+}
 
-void SetTextLimitsForTesting(const TextLimits& limits) { Limits() = limits; }
+void SetTextLimitsForTesting(const TextLimits& limits)
+{
+    Limits() = limits;
+}
 
 LimitedText ReadLimitedTextFile(const QString& path)
 {
@@ -82,7 +88,10 @@ LimitedText ReadLimitedTextFile(const QString& path)
     return text;
 }
 
-bool LineTooLong(QStringView line) { return line.size() > Limits().lineChars; }
+bool LineTooLong(QStringView line)
+{
+    return line.size() > Limits().lineChars;
+}
 
 void PartialRead::LineTooLong(qsizetype lineNumber)
 {
@@ -104,13 +113,13 @@ QString PartialRead::Message(const QString& path) const
     if (!m_longLines.isEmpty()) {
         QStringList numbers;
         for (const qsizetype n : m_longLines) numbers << QString::number(n);
-        QString lines = (m_longLines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines "))
-                        + numbers.join(QStringLiteral(", "));
+        QString lines = (m_longLines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+            numbers.join(QStringLiteral(", "));
         if (m_moreLongLines > 0) lines += QStringLiteral(" and %1 more").arg(m_moreLongLines);
-        reasons << lines + QStringLiteral(" longer than %1 characters %2 passed over")
-                               .arg(limits.lineChars)
-                               .arg(m_longLines.size() + m_moreLongLines == 1 ? QStringLiteral("is")
-                                                                             : QStringLiteral("are"));
+        reasons << lines +
+                QStringLiteral(" longer than %1 characters %2 passed over")
+                    .arg(limits.lineChars)
+                    .arg(m_longLines.size() + m_moreLongLines == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     }
     return QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
 }

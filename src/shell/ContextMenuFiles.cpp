@@ -31,9 +31,8 @@ struct VerbFiles {
 VerbFiles FilesFor(const QString& prefix, const RegistryKey& verb)
 {
     // Verb names compare without regard to case, so the file name hashes the lower-case name.
-    const QByteArray hash = QCryptographicHash::hash(verb.verb.toLower().toUtf8(), QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(12);
+    const QByteArray hash =
+        QCryptographicHash::hash(verb.verb.toLower().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     const QString id = QStringLiteral("varnok-%1-%2").arg(verb.classTag, QString::fromLatin1(hash));
     const auto in = [&prefix](const QString& folder, const QString& name) {
         return prefix + QLatin1Char('/') + folder + QLatin1Char('/') + name;
@@ -44,7 +43,10 @@ VerbFiles FilesFor(const QString& prefix, const RegistryKey& verb)
                      in(kApplicationsFolder, id + QStringLiteral(".desktop"))};
 }
 
-bool RemoveFileIfPresent(const QString& path) { return !QFile::exists(path) || QFile::remove(path); }
+bool RemoveFileIfPresent(const QString& path)
+{
+    return !QFile::exists(path) || QFile::remove(path);
+}
 
 // The Exec value for a command line; "%1" (the clicked item) becomes `fieldCode`.
 QString ExecLine(const QString& command, const QString& fieldCode)
@@ -153,12 +155,18 @@ std::optional<VerbRecord> LoadVerbRecord(const QString& prefix, const RegistryKe
     for (const DesktopFileGroup& group : ReadDesktopFile(path)) {
         if (group.name != kRecordGroup) continue;
         for (const auto& [key, value] : group.entries) {
-            if (key == QLatin1String("Default")) record.caption = value;
-            else if (key == QLatin1String("Icon")) record.icon = value;
-            else if (key == QLatin1String("CommandKey")) record.hasCommandKey = value == QLatin1String("true");
-            else if (key == QLatin1String("Command")) record.command = value;
-            else if (key.startsWith(QLatin1String("Value-"))) record.otherValues.emplace_back(key.mid(6), value);
-            else if (key.startsWith(kCreatedKey)) record.createdFolders << value;
+            if (key == QLatin1String("Default"))
+                record.caption = value;
+            else if (key == QLatin1String("Icon"))
+                record.icon = value;
+            else if (key == QLatin1String("CommandKey"))
+                record.hasCommandKey = value == QLatin1String("true");
+            else if (key == QLatin1String("Command"))
+                record.command = value;
+            else if (key.startsWith(QLatin1String("Value-")))
+                record.otherValues.emplace_back(key.mid(6), value);
+            else if (key.startsWith(kCreatedKey))
+                record.createdFolders << value;
         }
     }
     return record;
@@ -238,7 +246,8 @@ bool DeleteVerbFiles(const QString& prefix, const RegistryKey& verb)
     // Inner folders first: a folder's path is longer than its parent's.
     QStringList created = record->createdFolders;
     std::sort(created.begin(), created.end(), [&prefix](const QString& a, const QString& b) {
-        return QDir::cleanPath(prefix + QLatin1Char('/') + a).size() > QDir::cleanPath(prefix + QLatin1Char('/') + b).size();
+        return QDir::cleanPath(prefix + QLatin1Char('/') + a).size() >
+            QDir::cleanPath(prefix + QLatin1Char('/') + b).size();
     });
     QStringList kept;
     for (const QString& folder : created) {

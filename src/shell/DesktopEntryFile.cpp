@@ -7,11 +7,9 @@
 
 namespace {
 
-constexpr QFile::Permissions kSharedFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::ExeOther;
-constexpr QFile::Permissions kSharedFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                           QFile::ReadOther;
+constexpr QFile::Permissions kSharedFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions kSharedFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr qint64 kMaxDesktopFileBytes = 1024 * 1024;
 constexpr qsizetype kMaxDesktopLineChars = 64 * 1024;
 
@@ -91,13 +89,19 @@ QString DesktopValueEscape(const QString& value)
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
-        if (c == QLatin1Char('\\')) out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\n')) out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\t')) out += QLatin1String("\\t");
-        else if (c == QLatin1Char('\r')) out += QLatin1String("\\r");
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
         // Readers drop blanks around a value, so a space at either end is written as \s.
-        else if (c == QLatin1Char(' ') && (i == 0 || i == value.size() - 1)) out += QLatin1String("\\s");
-        else out += c;
+        else if (c == QLatin1Char(' ') && (i == 0 || i == value.size() - 1))
+            out += QLatin1String("\\s");
+        else
+            out += c;
     }
     return out;
 }
@@ -111,12 +115,18 @@ QString DesktopValueUnescape(const QString& value)
             continue;
         }
         const QChar next = value[++i];
-        if (next == QLatin1Char('s')) out += QLatin1Char(' ');
-        else if (next == QLatin1Char('n')) out += QLatin1Char('\n');
-        else if (next == QLatin1Char('t')) out += QLatin1Char('\t');
-        else if (next == QLatin1Char('r')) out += QLatin1Char('\r');
-        else if (next == QLatin1Char('\\')) out += QLatin1Char('\\');
-        else out += QLatin1Char('\\') + next;
+        if (next == QLatin1Char('s'))
+            out += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else
+            out += QLatin1Char('\\') + next;
     }
     return out;
 }

@@ -9,9 +9,10 @@ QString FindDesktopTool(const QString& name)
 {
     QString tool = QStandardPaths::findExecutable(name);
     if (tool.isEmpty())
-        tool = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/sbin"),
-                   QStringLiteral("/usr/bin"), QStringLiteral("/sbin"), QStringLiteral("/bin")});
+        tool = QStandardPaths::findExecutable(name,
+                                              {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/bin"),
+                                               QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                               QStringLiteral("/sbin"), QStringLiteral("/bin")});
     return tool;
 }
 

@@ -36,8 +36,7 @@ inline QString ServerName()
 inline QByteArray EncodePayload(const QString& path)
 {
     QByteArray payload((path.size() + 1) * 2, '\0');
-    for (qsizetype i = 0; i < path.size(); ++i)
-        qToLittleEndian<quint16>(path.at(i).unicode(), payload.data() + 2 * i);
+    for (qsizetype i = 0; i < path.size(); ++i) qToLittleEndian<quint16>(path.at(i).unicode(), payload.data() + 2 * i);
     return payload;
 }
 
@@ -56,8 +55,7 @@ inline QString DecodePayload(const QByteArray& payload)
     if (payload.size() < 4) return {};
     const qsizetype units = payload.size() / 2 - 1;
     QString path(units, Qt::Uninitialized);
-    for (qsizetype i = 0; i < units; ++i)
-        path[i] = QChar(qFromLittleEndian<quint16>(payload.constData() + 2 * i));
+    for (qsizetype i = 0; i < units; ++i) path[i] = QChar(qFromLittleEndian<quint16>(payload.constData() + 2 * i));
     return path;
 }
 

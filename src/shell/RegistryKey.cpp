@@ -13,7 +13,10 @@ QStringList SplitKey(const QString& key)
     return parts;
 }
 
-bool Same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool Same(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 

@@ -12,7 +12,7 @@ struct RegistryKey {
     QString path;       // normalised absolute path, without leading separator
     QString classPath;  // e.g. "Directory", "SystemFileAssociations\.epub"
     QString mimeType;
-    QString classTag;   // "folder" or the extension, used in file names
+    QString classTag;  // "folder" or the extension, used in file names
     QString verb;
 
     // Verb and command keys are stored in files; the keys above them only follow from their shape.

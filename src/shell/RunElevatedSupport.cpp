@@ -48,7 +48,10 @@ QString LastLines(const QByteArray& output)
     return lines.mid(qMax<qsizetype>(0, lines.size() - kShownErrorLines)).join(QLatin1Char('\n'));
 }
 
-QString MarkerSwitch(QChar lead) { return lead + QLatin1String(ElevationMarker); }
+QString MarkerSwitch(QChar lead)
+{
+    return lead + QLatin1String(ElevationMarker);
+}
 
 QString OsErrorText(quint32 code)
 {
@@ -88,16 +91,19 @@ bool ReportedCode(const QByteArray& output, quint32* code)
 }  // namespace
 
 OsError::OsError(quint32 code, QString cause, bool raisingRights)
-    : std::runtime_error(OsErrorText(code).toStdString()), code(code), cause(std::move(cause)), raisingRights(raisingRights)
-{
-}
+    : std::runtime_error(OsErrorText(code).toStdString()),
+      code(code),
+      cause(std::move(cause)),
+      raisingRights(raisingRights)
+{}
 
-SilentAbort::SilentAbort() : std::runtime_error("Operation aborted") {}
+SilentAbort::SilentAbort() : std::runtime_error("Operation aborted")
+{}
 
 ComError::ComError(const QString& message, quint32 errorCode)
-    : std::runtime_error(message.toStdString()), errorCode(errorCode)
-{
-}
+    : std::runtime_error(message.toStdString()),
+      errorCode(errorCode)
+{}
 
 QString SystemErrorMessage(quint32 code)
 {
@@ -122,9 +128,15 @@ QString SystemErrorMessage(quint32 code)
     }
 }
 
-void RaiseLastOSError(quint32 code) { throw OsError(code); }
+void RaiseLastOSError(quint32 code)
+{
+    throw OsError(code);
+}
 
-bool IsProcessElevated() { return geteuid() == 0; }
+bool IsProcessElevated()
+{
+    return geteuid() == 0;
+}
 
 bool IsAdminGroupMember()
 {
@@ -223,14 +235,12 @@ void CheckElevatedStart(int argc, char** argv)
 quint32 RunElevated(const QString& params, const std::function<void()>& wait)
 {
     if (!OnElevateProc)
-        throw AssertionFailed(
-            "OnElevateProc must be assigned before calling RunElevated (RunElevatedSupport.cpp)");
+        throw AssertionFailed("OnElevateProc must be assigned before calling RunElevated (RunElevatedSupport.cpp)");
     if (IsProcessElevated()) return OnElevateProc ? OnElevateProc(params) : kErrorProcNotFound;
 
     const QString launcher = ElevationLauncher();
     const QString program = OwnExecutablePath();
-    if (launcher.isEmpty() || program.isEmpty())
-        throw OsError(kErrorFileNotFound, {}, true);
+    if (launcher.isEmpty() || program.isEmpty()) throw OsError(kErrorFileNotFound, {}, true);
 
     // The second copy's arguments are the marker switch followed by the action's parameters,
     // split back into the arguments they were joined from. No shell is involved anywhere.
@@ -253,8 +263,7 @@ quint32 RunElevated(const QString& params, const std::function<void()>& wait)
         if (errors.size() > kMaxKeptErrorBytes) errors.remove(0, errors.size() - kMaxKeptErrorBytes);
     };
     process.start();
-    if (!process.waitForStarted(-1))
-        throw OsError(kErrorFileNotFound, process.errorString(), true);
+    if (!process.waitForStarted(-1)) throw OsError(kErrorFileNotFound, process.errorString(), true);
 
     while (process.state() != QProcess::NotRunning) {
         if (wait) wait();
@@ -264,8 +273,7 @@ quint32 RunElevated(const QString& params, const std::function<void()>& wait)
     takeErrors();
 
     quint32 code = kErrorGenFailure;
-    if (ReportedCode(process.readAllStandardOutput(), &code))
-        return code == kStillActive ? kErrorGenFailure : code;
+    if (ReportedCode(process.readAllStandardOutput(), &code)) return code == kStillActive ? kErrorGenFailure : code;
     if (process.exitStatus() == QProcess::NormalExit) {
         const QString cause = LastLines(errors);
         if (process.exitCode() == kPkexecDismissed) throw OsError(kErrorCancelled, cause, true);

@@ -18,7 +18,10 @@ const QString kFolderVerb = QStringLiteral("varnok");
 
 quint32 (*g_inProcessAction)(const QString&) = nullptr;
 
-QString IconValue() { return ShellMenuProgramPath() + QStringLiteral(",0"); }
+QString IconValue()
+{
+    return ShellMenuProgramPath() + QStringLiteral(",0");
+}
 
 // The program in double quotes, then "%1" in double quotes. A double quote inside the program path
 // is doubled, so the path stays one argument whatever it contains.
@@ -42,7 +45,10 @@ QString FileTypeShellKey(const QString& extension)
 
 }  // namespace
 
-QString ShellMenuProgramPath() { return OwnExecutablePath(); }
+QString ShellMenuProgramPath()
+{
+    return OwnExecutablePath();
+}
 
 quint32 ShellMenuAction(const QString& params)
 {
@@ -124,7 +130,8 @@ bool ShellPrefixIsOwnedByUser()
     QString folder = ShellRegistry::DataPrefix();
     for (;;) {
         struct stat st;
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+            return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
         if (errno != ENOENT) return false;
         const QString parent = QDir::cleanPath(folder + QStringLiteral("/.."));
         if (parent == folder) return false;
@@ -142,13 +149,14 @@ quint32 RunShellMenuAction(const QString& params, const std::function<void()>& w
     return RunElevated(params, wait);
 }
 
-void SetInProcessShellActionForTesting(quint32 (*action)(const QString& params)) { g_inProcessAction = action; }
+void SetInProcessShellActionForTesting(quint32 (*action)(const QString& params))
+{
+    g_inProcessAction = action;
+}
 
 ShellPrefixRefused::ShellPrefixRefused(const QString& prefix)
-    : std::runtime_error(
-          QStringLiteral("%1 names %2, a folder of another user; nothing was written")
-              .arg(QLatin1String(kShellPrefixEnvVar), prefix)
-              .toStdString()),
+    : std::runtime_error(QStringLiteral("%1 names %2, a folder of another user; nothing was written")
+                             .arg(QLatin1String(kShellPrefixEnvVar), prefix)
+                             .toStdString()),
       m_prefix(prefix)
-{
-}
+{}

@@ -45,7 +45,8 @@ bool ShellRegistry::DataPrefixIsOverridden()
     return !value.isEmpty() && QDir::isAbsolutePath(value);
 }
 
-ShellRegistry::ShellRegistry(QString prefix) : m_prefix(QDir::cleanPath(prefix)) {}
+ShellRegistry::ShellRegistry(QString prefix) : m_prefix(QDir::cleanPath(prefix))
+{}
 
 ShellRegistry::~ShellRegistry() = default;
 
@@ -66,7 +67,10 @@ bool ShellRegistry::OpenKey(const QString& key, bool canCreate)
     return true;
 }
 
-void ShellRegistry::CloseKey() { m_current.clear(); }
+void ShellRegistry::CloseKey()
+{
+    m_current.clear();
+}
 
 bool ShellRegistry::KeyExists(const QString& key) const
 {
@@ -82,7 +86,9 @@ bool ShellRegistry::HasSubKey(const QString& name) const
 void ShellRegistry::CreateKey(const QString& key)
 {
     const RegistryKey ref = ParseKeyPath(ResolveKeyPath(m_current, key));
-    const auto fail = [&key]() { throw RegistryError(QStringLiteral("Failed to create key %1").arg(key).toStdString()); };
+    const auto fail = [&key]() {
+        throw RegistryError(QStringLiteral("Failed to create key %1").arg(key).toStdString());
+    };
     if (ref.kind == KeyKind::Invalid) fail();
     if (!ref.IsStored()) return;
     std::optional<VerbRecord> record = LoadVerbRecord(m_prefix, ref);
@@ -132,9 +138,8 @@ void ShellRegistry::WriteString(const QString& name, const QString& value)
         // Other values are only kept; their names must be usable as desktop-entry keys.
         if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9-]+$")).match(name).hasMatch()) fail();
         auto& others = record->otherValues;
-        std::erase_if(others, [&name](const auto& entry) {
-            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        std::erase_if(others,
+                      [&name](const auto& entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
         others.emplace_back(name, value);
     }
     if (!SaveVerbRecord(m_prefix, ref, *record)) fail();

@@ -11,10 +11,11 @@
 // While books keep coming, those that are ready go every two quiet times, so that filing keeps up
 // with a long copy instead of waiting for its end.
 Arrivals::Arrivals(int quietMs, WatchClock& clock)
-    : m_quietMs(std::max(quietMs, 1)), m_maxWaitMs(2 * m_quietMs), m_clock(clock),
+    : m_quietMs(std::max(quietMs, 1)),
+      m_maxWaitMs(2 * m_quietMs),
+      m_clock(clock),
       m_timer(clock.MakeTimer([this] { Check(); }))
-{
-}
+{}
 
 bool Arrivals::Look(const QString& path, FileStamp& stamp)
 {

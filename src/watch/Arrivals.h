@@ -42,9 +42,9 @@ signals:
 
 private:
     struct Waiting {
-        quint64 order = 0;      // arrival order
-        qint64 firstAt = 0;     // when it began to wait (steady ms)
-        qint64 changedAt = 0;   // when it was last seen to change (steady ms)
+        quint64 order = 0;     // arrival order
+        qint64 firstAt = 0;    // when it began to wait (steady ms)
+        qint64 changedAt = 0;  // when it was last seen to change (steady ms)
         FileStamp stamp;
         bool held = false;
     };

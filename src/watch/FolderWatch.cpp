@@ -18,8 +18,8 @@ namespace {
 
 // What a watched folder reports: books closed after writing, moved in or out, or deleted; folders
 // made or moved in or out; and the folder itself going away.
-constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE
-                                   | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE |
+    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 bool EndsWithNoCase(const QByteArray& name, const char* suffix)
 {
@@ -144,7 +144,8 @@ int FolderWatch::AddTree(const QString& start, const QString& root, bool isRoot,
             if (!maybeFolder && !maybeBook) continue;
             struct stat st;
             // Folders are taken as they are, never through a link; books may be links to files.
-            if (::fstatat(::dirfd(listing.get()), name.constData(), &st, maybeBook ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(::dirfd(listing.get()), name.constData(), &st, maybeBook ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
             if (S_ISDIR(st.st_mode)) {
                 const QString subfolder = folder + FromNative(name) + QLatin1Char('/');
                 if (maybeFolder && !Skipped(subfolder, st)) subfolders.push_back(subfolder);
@@ -154,7 +155,8 @@ int FolderWatch::AddTree(const QString& start, const QString& root, bool isRoot,
         }
         listing.reset();  // one open listing at a time, however deep the tree
         for (const QString& subfolder : subfolders)
-            if (const int error = walk(subfolder, false); error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP)
+            if (const int error = walk(subfolder, false);
+                error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP)
                 emit WatchFailed(subfolder.chopped(1), error);
         return 0;
     };

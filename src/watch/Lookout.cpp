@@ -88,7 +88,8 @@ void Lookout::ReadEvents()
             const auto* event = reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
             // Only folders matter; the folder above going away means looking higher up.
-            if ((event->mask & IN_ISDIR) || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))) folders = true;
+            if ((event->mask & IN_ISDIR) || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)))
+                folders = true;
         }
     }
     if (folders) emit FoldersChanged();

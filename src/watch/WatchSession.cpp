@@ -34,15 +34,18 @@ qint64 CtimeMs(const struct stat& st)
 
 QString WatchFailure(int error)
 {
-    if (error == ENOSPC)
-        return Text(Msg::CliWatchLimitReached);
+    if (error == ENOSPC) return Text(Msg::CliWatchLimitReached);
     return SystemReason(error);
 }
 
 }  // namespace
 
 WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock)
-    : m_plan(std::move(plan)), m_clock(clock), m_notify(std::move(notify)), m_watch(clock), m_arrivals(m_plan.quietMs, clock)
+    : m_plan(std::move(plan)),
+      m_clock(clock),
+      m_notify(std::move(notify)),
+      m_watch(clock),
+      m_arrivals(m_plan.quietMs, clock)
 {
     connect(&m_watch, &FolderWatch::BookArrived, this, [this](const QString& path) {
         // Opened for writing and closed without a change: it stays as it was handled.
@@ -61,7 +64,8 @@ WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock)
     });
     connect(&m_watch, &FolderWatch::Overflowed, this, [this](qint64 since) {
         Complain(kCommand, Text(Msg::CliWatchOverflow));
-        m_watch.Rescan([this, since](const QString& path, const struct stat& st) { Take(path, st, since - kClockSlackMs); });
+        m_watch.Rescan(
+            [this, since](const QString& path, const struct stat& st) { Take(path, st, since - kClockSlackMs); });
     });
     connect(&m_watch, &FolderWatch::RootGone, this, &WatchSession::RootGone);
     connect(&m_watch, &FolderWatch::WatchFailed, this, [](const QString& folder, int error) {
@@ -193,10 +197,10 @@ void WatchSession::FileBatch(const QStringList& arrived)
     request.outputFolder = m_plan.outputFolder;
     request.options = m_plan.options;
     // The output folder may have gone since the last batch (a drive unplugged): the books wait.
-    if (const QString problem = OutputFolderProblem(request.outputFolder, false, request.madeFolders); !problem.isEmpty()) {
+    if (const QString problem = OutputFolderProblem(request.outputFolder, false, request.madeFolders);
+        !problem.isEmpty()) {
         const QString note = OutputFolderMessage(request.outputFolder, problem);
-        if (note != m_outputNote)
-            Complain(kCommand, Text(Msg::CliWatchBooksWait).arg(note));
+        if (note != m_outputNote) Complain(kCommand, Text(Msg::CliWatchBooksWait).arg(note));
         m_outputNote = note;
         m_arrivals.Hold(books);
         return;

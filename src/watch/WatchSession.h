@@ -22,9 +22,9 @@
 #include <sys/types.h>
 
 struct WatchPlan {
-    QString outputFolder;  // absolute and clean, without a final "/"; it exists
+    QString outputFolder;     // absolute and clean, without a final "/"; it exists
     QStringList madeFolders;  // the folders made for it at the start: the first pass records them
-    QStringList roots;     // absolute and clean, without a final "/"; none inside another
+    QStringList roots;        // absolute and clean, without a final "/"; none inside another
     OrganizeOptions options;
     bool newOnly = false;  // leave the books that are there when the watch starts
     bool notify = true;
@@ -82,8 +82,8 @@ private:
     FolderWatch m_watch;
     Arrivals m_arrivals;
     Lookout m_lookout;
-    QHash<QString, Seen> m_seen;              // books handled lately, and unreadable books
-    QHash<QString, qint64> m_missing;         // roots not there -> when they went (ms since the epoch)
+    QHash<QString, Seen> m_seen;                    // books handled lately, and unreadable books
+    QHash<QString, qint64> m_missing;               // roots not there -> when they went (ms since the epoch)
     QHash<QString, QPair<dev_t, ino_t>> m_rootIds;  // roots watched -> their identity
-    QString m_outputNote;                     // the last output-folder problem said
+    QString m_outputNote;                           // the last output-folder problem said
 };

@@ -91,24 +91,30 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         }
         if (key == QLatin1String("output") || key == QLatin1String("folder")) {
             const std::optional<QString> folder = PathValue(rawValue);
-            if (!folder)
-                return fail(Text(Msg::CliSettingsPathNotAbsolute).arg(key));
+            if (!folder) return fail(Text(Msg::CliSettingsPathNotAbsolute).arg(key));
             (key == QLatin1String("output") ? settings.output : settings.folders.emplace_back()) = *folder;
         } else if (key == QLatin1String("rename")) {
             const std::optional<RenameMode> rename = RenameModeNamed(value);
             if (!rename) return fail(UnknownRenameMode(value));
             settings.options.Rename = *rename;
         } else if (key == QLatin1String("levels")) {
-            if (const auto unknown = SetFolderLevels(value, settings.options)) return fail(UnknownFolderLevel(*unknown));
-        } else if (key == QLatin1String("move") || key == QLatin1String("no-folders") || key == QLatin1String("new-only")
-                   || key == QLatin1String("notify") || key == QLatin1String("ascii-names")) {
+            if (const auto unknown = SetFolderLevels(value, settings.options))
+                return fail(UnknownFolderLevel(*unknown));
+        } else if (key == QLatin1String("move") || key == QLatin1String("no-folders") ||
+                   key == QLatin1String("new-only") || key == QLatin1String("notify") ||
+                   key == QLatin1String("ascii-names")) {
             const std::optional<bool> on = Switch(value);
             if (!on) return fail(Text(Msg::CliSettingsNotYesOrNo).arg(key, value));
-            if (key == QLatin1String("move")) settings.options.Move = *on;
-            else if (key == QLatin1String("no-folders")) settings.options.NoFolders = *on;
-            else if (key == QLatin1String("ascii-names")) settings.options.AsciiNames = *on;
-            else if (key == QLatin1String("new-only")) settings.newOnly = *on;
-            else settings.notify = *on;
+            if (key == QLatin1String("move"))
+                settings.options.Move = *on;
+            else if (key == QLatin1String("no-folders"))
+                settings.options.NoFolders = *on;
+            else if (key == QLatin1String("ascii-names"))
+                settings.options.AsciiNames = *on;
+            else if (key == QLatin1String("new-only"))
+                settings.newOnly = *on;
+            else
+                settings.notify = *on;
         } else {
             return fail(Text(Msg::CliSettingsUnknownKey).arg(key));
         }
@@ -117,7 +123,8 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
         error = QStringLiteral("%1: %2").arg(path, what);
         return std::nullopt;
     };
-    if (seen.contains(QStringLiteral("levels")) && settings.options.NoFolders) return failFile(Text(Msg::CliSettingsLevelsWithoutFolders));
+    if (seen.contains(QStringLiteral("levels")) && settings.options.NoFolders)
+        return failFile(Text(Msg::CliSettingsLevelsWithoutFolders));
     if (settings.output.isEmpty()) return failFile(Text(Msg::CliSettingsNoOutput));
     if (settings.folders.isEmpty()) return failFile(Text(Msg::CliSettingsNoFolder));
     return settings;

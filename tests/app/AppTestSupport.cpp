@@ -78,8 +78,7 @@ void AppTestEnv::StoreOutputDir(const QString& outputDir) const
 {
     QDir().mkpath(DataDir());
     QFile file(DataDir() + QStringLiteral("varnok.ini"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("[kimeneti_mappa]\r\nDirectory=" + outputDir.toUtf8() + "\r\n");
+    if (file.open(QIODevice::WriteOnly)) file.write("[kimeneti_mappa]\r\nDirectory=" + outputDir.toUtf8() + "\r\n");
 }
 
 QByteArray AppTestEnv::SettingsFileContent() const
@@ -151,7 +150,7 @@ QList<Dialogs::Request> OfKind(const QList<Dialogs::Request>& shown, Dialogs::Ki
 QString DisplayedText(const QLabel* label)
 {
     const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (!rich) return label->text();
     QTextDocument document;
     document.setHtml(label->text());

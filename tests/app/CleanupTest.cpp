@@ -42,7 +42,8 @@ void CleanupTest::cleanupConfirmation()
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown[0].kind, Dialogs::Kind::Task);
     QCOMPARE(shown[0].instruction, QStringLiteral("Törlés jováhagyása"));
-    QCOMPARE(shown[0].text, QStringLiteral("Törlöd az üres könyvtárakat ebböl a mappábol ") + out + QStringLiteral("/"));
+    QCOMPARE(shown[0].text,
+             QStringLiteral("Törlöd az üres könyvtárakat ebböl a mappábol ") + out + QStringLiteral("/"));
     QCOMPARE(shown[0].icon, Dialogs::Icon::Information);
     QCOMPARE(shown[0].buttons.size(), 2);
     QCOMPARE(shown[0].buttons[0].text, QStringLiteral("Törlés"));

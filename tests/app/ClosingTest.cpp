@@ -63,12 +63,13 @@ void ClosingTest::favouritesAreLeftAsTheyWere_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("UTF-16 without byte-order mark") << QByteArray("/\0a\0\r\0\n\0/\0b\0\r\0\n\0", 16)
-                                                    << QStringList{QStringLiteral("/")};
+    QTest::newRow("UTF-16 without byte-order mark")
+        << QByteArray("/\0a\0\r\0\n\0/\0b\0\r\0\n\0", 16) << QStringList{QStringLiteral("/")};
     QTest::newRow("text after a NUL") << QByteArray("/a\r\n\0/b\r\n", 9) << QStringList{QStringLiteral("/a")};
     QTest::newRow("UTF-16 BE, lone CRs") << QByteArray("\xFE\xFF\0/\0a\0\r\0/\0b", 12)
-                                          << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
-    QTest::newRow("Windows-1250, LF") << QByteArray("/k\xF5nyv\n/b") << QStringList{QStringLiteral("/k\u0151nyv"), QStringLiteral("/b")};
+                                         << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+    QTest::newRow("Windows-1250, LF") << QByteArray("/k\xF5nyv\n/b")
+                                      << QStringList{QStringLiteral("/k\u0151nyv"), QStringLiteral("/b")};
 }
 
 // Starting the window and closing it again leaves a favourites file as it was, byte for byte,

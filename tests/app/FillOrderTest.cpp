@@ -97,12 +97,13 @@ void FillOrderTest::rowsInViewAreFilledBeforeTheRowsAbove()
         if (inView(order[at])) lastInView = at;
         if (firstAbove < 0 && order[at] >= above && order[at] < top) firstAbove = at;
     }
-    QVERIFY2(lastInView < firstAbove, qPrintable(QStringLiteral("row %1, above the rows in view (%2-%3), was filled "
-                                                                "before row %4, in view")
-                                                     .arg(order[firstAbove])
-                                                     .arg(top)
-                                                     .arg(bottom)
-                                                     .arg(order[lastInView])));
+    QVERIFY2(lastInView < firstAbove,
+             qPrintable(QStringLiteral("row %1, above the rows in view (%2-%3), was filled "
+                                       "before row %4, in view")
+                            .arg(order[firstAbove])
+                            .arg(top)
+                            .arg(bottom)
+                            .arg(order[lastInView])));
     // And each row shows its own book.
     for (const int row : {0, top, bottom}) {
         const QString path = view->topLevelItem(row)->text(FileList::SourceColumn);

@@ -108,7 +108,8 @@ void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace()
         QTest::qWait(QApplication::doubleClickInterval() + 50);
     }
     QCOMPARE(view->indexWidget(cell) != nullptr, edits);
-    if (byKey && column < FileList::TitleColumn) QVERIFY(view->indexWidget(cell.siblingAtColumn(FileList::TitleColumn)));
+    if (byKey && column < FileList::TitleColumn)
+        QVERIFY(view->indexWidget(cell.siblingAtColumn(FileList::TitleColumn)));
     if (edits) return;
     // Typing goes nowhere: the row's texts stay the program's.
     const QString output = RowOutput(*form, 0);
@@ -125,7 +126,8 @@ void ListActionsTest::columnsShareTheWidth()
 {
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
-    const QString deep = QStringLiteral("in/%1/%2/a.epub").arg(QString(60, QLatin1Char('x')), QString(60, QLatin1Char('y')));
+    const QString deep =
+        QStringLiteral("in/%1/%2/a.epub").arg(QString(60, QLatin1Char('x')), QString(60, QLatin1Char('y')));
     auto form = StartWindow({env.MakeBook(deep)});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -58,36 +58,44 @@ const QList<EditCase>& EditCases()
     static const QList<EditCase> cases = {
         {"one row",
          {Spec("Dune", "HERBERT, FRANK"), Spec("Other", "Herbert")},
-         false, false,
+         false,
+         false,
          {{{0}, FileList::AuthorColumn, "Frank Herbert", true}},
          {"Frank Herbert/Frank Herbert - Dune.epub", "Herbert/Herbert - Other.epub"}},
         {"several rows at once",
          {Spec("Dune", "HERBERT, FRANK"), Spec("Messiah", "Publisher Ltd, 1 Main St"), Spec("Other", "Herbert")},
-         false, false,
+         false,
+         false,
          {{{0, 1}, FileList::AuthorColumn, "Frank Herbert", false}},
          {"Frank Herbert/Frank Herbert - Dune.epub", "Frank Herbert/Frank Herbert - Messiah.epub",
           "Herbert/Herbert - Other.epub"}},
         {"an empty author filled in",
          {Spec("Névtelen", QString())},
-         false, false,
+         false,
+         false,
          {{{0}, FileList::AuthorColumn, "Kiss Anna", false}},
          {"Kiss Anna/Kiss Anna - Névtelen.epub"}},
         {"a language changed, so the book goes to another language folder",
          {Spec("Dune", "Herbert", "en-US"), Spec("Dűne", "Herbert", "hu")},
-         true, false,
+         true,
+         false,
          {{{0}, FileList::LanguageColumn, "en", true}},
          {"en/Herbert/Herbert - Dune.epub", "hu/Herbert/Herbert - Dűne.epub"}},
         {"a value with characters the file name cannot hold",
          {Spec("Dune", "Herbert")},
-         false, true,
+         false,
+         true,
          {{{0}, FileList::TitleColumn, "Dune: Messiah?", false}},
          {"Herbert/Dune: Messiah?/Herbert - Dune_ Messiah_.epub"}},
         {"a series set on two rows and a title on one, named title first",
          {Spec("Dune", "Herbert"), Spec("Messiah", "Herbert")},
-         false, false,
-         {{{1}, FileList::TitleColumn, "Dune Messiah", true}, {{0, 1}, FileList::SeriesColumn, "Dune Chronicles", false}},
+         false,
+         false,
+         {{{1}, FileList::TitleColumn, "Dune Messiah", true},
+          {{0, 1}, FileList::SeriesColumn, "Dune Chronicles", false}},
          {"Herbert/Dune Chronicles/Dune - Herbert.epub", "Herbert/Dune Chronicles/Dune Messiah - Herbert.epub"},
-         true, 2},
+         true,
+         2},
     };
     return cases;
 }
@@ -98,10 +106,10 @@ MetaEdits ExpectedEdits(const EditCase& c, int row)
     MetaEdits edits;
     for (const Edit& edit : c.edits) {
         if (!edit.rows.contains(row)) continue;
-        std::optional<QString>* field = edit.column == FileList::TitleColumn    ? &edits.Title
-                                        : edit.column == FileList::AuthorColumn ? &edits.Creator
-                                        : edit.column == FileList::LanguageColumn ? &edits.Language
-                                                                                  : &edits.Series;
+        std::optional<QString>* field = edit.column == FileList::TitleColumn ? &edits.Title
+            : edit.column == FileList::AuthorColumn                          ? &edits.Creator
+            : edit.column == FileList::LanguageColumn                        ? &edits.Language
+                                                                             : &edits.Series;
         *field = edit.text;
     }
     return edits;
@@ -255,7 +263,8 @@ void MetadataTest::rowsSentLaterAreFilledOnScreenWithoutInput()
 {
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
-    env.MakeBook(QStringLiteral("in/a.epub"), Spec(QStringLiteral("First"), QStringLiteral("Ann"), QStringLiteral("en")));
+    env.MakeBook(QStringLiteral("in/a.epub"),
+                 Spec(QStringLiteral("First"), QStringLiteral("Ann"), QStringLiteral("en")));
     auto form = ShownWindow({env.Root() + QStringLiteral("/in")});
     QVERIFY(form);
     QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
@@ -272,7 +281,8 @@ void MetadataTest::rowsSentLaterAreFilledOnScreenWithoutInput()
             for (int row = 0; row < list->topLevelItemCount(); ++row) {
                 QTreeWidgetItem* item = list->topLevelItem(row);
                 const QRect cell = list->visualRect(list->indexFromItem(item, FileList::TitleColumn));
-                if (!item->text(FileList::TitleColumn).isEmpty() && region.intersects(cell)) paintedWithTitle.insert(row);
+                if (!item->text(FileList::TitleColumn).isEmpty() && region.intersects(cell))
+                    paintedWithTitle.insert(row);
             }
             return false;
         }
@@ -282,14 +292,14 @@ void MetadataTest::rowsSentLaterAreFilledOnScreenWithoutInput()
 
     // Two sends, one after the other, as a file manager makes them.
     for (const char* name : {"b", "c"}) {
-        const QString book = env.MakeBook(QStringLiteral("more/%1.epub").arg(QLatin1String(name)),
-                                          Spec(QStringLiteral("Title %1").arg(QLatin1String(name)), QStringLiteral("Bo"),
-                                               QStringLiteral("hu")));
+        const QString book = env.MakeBook(
+            QStringLiteral("more/%1.epub").arg(QLatin1String(name)),
+            Spec(QStringLiteral("Title %1").arg(QLatin1String(name)), QStringLiteral("Bo"), QStringLiteral("hu")));
         form->WMCopyData(book);
         const int row = list->topLevelItemCount() - 1;
         QCOMPARE(RowPaths(*form).value(row), book);
-        QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, row, FileList::TitleColumn), QStringLiteral("Title %1").arg(QLatin1String(name)),
-                                  kFillMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, row, FileList::TitleColumn),
+                                  QStringLiteral("Title %1").arg(QLatin1String(name)), kFillMs);
         QTRY_VERIFY_WITH_TIMEOUT(watch.paintedWithTitle.contains(row), kFillMs);
     }
     list->viewport()->removeEventFilter(&watch);
@@ -335,7 +345,8 @@ void MetadataTest::editsFileTheBooksUnderTheEditedValues()
 
     form->RzToolButton9->click();  // the preview
     QVERIFY(FilesBelow(out).isEmpty());
-    for (int row = 0; row < books.size(); ++row) QCOMPARE(RowOutput(*form, row), out + QLatin1Char('/') + c.targets[row]);
+    for (int row = 0; row < books.size(); ++row)
+        QCOMPARE(RowOutput(*form, row), out + QLatin1Char('/') + c.targets[row]);
 
     form->RzToolButton1->click();  // the pass
     QStringList expected;
@@ -349,7 +360,8 @@ void MetadataTest::editsFileTheBooksUnderTheEditedValues()
 
         // The journal says which values the book was filed under, and only the edited ones.
         QString why;
-        const auto journal = ReadJournal(JournalFolder() + QLatin1Char('/') + FileList::FiledJournal(form->RzListView1->topLevelItem(row)), &why);
+        const auto journal = ReadJournal(
+            JournalFolder() + QLatin1Char('/') + FileList::FiledJournal(form->RzListView1->topLevelItem(row)), &why);
         QVERIFY2(journal, qPrintable(why));
         const auto book = std::find_if(journal->books.begin(), journal->books.end(),
                                        [&](const JournalBook& b) { return b.source == books[row]; });
@@ -374,7 +386,9 @@ void MetadataTest::anEditedCellSaysWhatTheBookSays()
     QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
     auto* delegate = dynamic_cast<ListDelegate*>(form->RzListView1->itemDelegate());
     QVERIFY(delegate);
-    auto tip = [&](int row) { return delegate->MetaToolTip(form->RzListView1->model()->index(row, FileList::AuthorColumn)); };
+    auto tip = [&](int row) {
+        return delegate->MetaToolTip(form->RzListView1->model()->index(row, FileList::AuthorColumn));
+    };
     const QStringList rows = RowPaths(*form);
     const int a = rows.indexOf(env.Root() + QStringLiteral("/in/a.epub"));
     const int b = rows.indexOf(env.Root() + QStringLiteral("/in/b.epub"));
@@ -500,7 +514,8 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
     fixtures::BookSpec spec = Spec(QStringLiteral("Dune"), QString(), QStringLiteral("en"));
-    spec.creators = {{QStringLiteral("Frank Herbert"), QStringLiteral("aut"), {}}, {QStringLiteral("John Schoenherr"), QStringLiteral("ill"), {}}};
+    spec.creators = {{QStringLiteral("Frank Herbert"), QStringLiteral("aut"), {}},
+                     {QStringLiteral("John Schoenherr"), QStringLiteral("ill"), {}}};
     spec.series = QStringLiteral("Dune Chronicles");
     spec.seriesIndex = QStringLiteral("1");
     spec.cover = PngBytes();
@@ -510,7 +525,8 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
                                         "    <dc:subject>Science fiction</dc:subject>\n"
                                         "    <dc:subject>&lt;b&gt;Desert planets&lt;/b&gt;</dc:subject>\n");
     const QString withCover = env.MakeBook(QStringLiteral("in/a.epub"), spec);
-    const QString plain = env.MakeBook(QStringLiteral("in/b.epub"), Spec(QStringLiteral("Plain"), QStringLiteral("Kiss")));
+    const QString plain = env.MakeBook(QStringLiteral("in/b.epub"),
+                                       Spec(QStringLiteral("Plain"), QStringLiteral("Kiss")));
     const QByteArray coverBook = Bytes(withCover);
     {
         auto form = ShownWindow({withCover});
@@ -523,15 +539,18 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
         form->DetailsPane1->ShowNow();
         QCOMPARE(form->DetailsPane1->Book(), withCover);
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle")), QStringLiteral("Dune"));
-        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblCreators")), QStringLiteral("Frank Herbert\nJohn Schoenherr"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblCreators")),
+                 QStringLiteral("Frank Herbert\nJohn Schoenherr"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblSeries")), QStringLiteral("Dune Chronicles (1)"));
-        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblIdentifier")), QStringLiteral("urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblIdentifier")),
+                 QStringLiteral("urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblLanguage")), QStringLiteral("en"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblPublisher")), QStringLiteral("Chilton & Co"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblDate")), QStringLiteral("1965-08-01"));
         QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblIsbn")), QStringLiteral("9780441013593"));
         // A book's text is shown as it is, never read as markup.
-        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblSubjects")), QStringLiteral("Science fiction\n<b>Desert planets</b>"));
+        QCOMPARE(form->DetailsPane1->ValueOf(QStringLiteral("lblSubjects")),
+                 QStringLiteral("Science fiction\n<b>Desert planets</b>"));
         auto* subjects = form->DetailsPane1->findChild<QLabel*>(QStringLiteral("lblSubjectsValue"));
         QVERIFY(subjects);
         QCOMPARE(subjects->textFormat(), Qt::PlainText);
@@ -547,7 +566,8 @@ void MetadataTest::detailsPaneShowsTheBookAndIsRemembered()
         form->AddFileToList(env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive"));
         SelectRow(*form, 2);
         form->DetailsPane1->ShowNow();
-        QVERIFY2(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle")).startsWith(QStringLiteral("A könyv nem olvasható: ")),
+        QVERIFY2(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle"))
+                     .startsWith(QStringLiteral("A könyv nem olvasható: ")),
                  qPrintable(form->DetailsPane1->ValueOf(QStringLiteral("lblTitle"))));
         QVERIFY(form->DetailsPane1->ValueOf(QStringLiteral("lblCreators")).isEmpty());
         QVERIFY(!form->DetailsPane1->CoverShown());

@@ -56,8 +56,10 @@ void OrganizeRunTest::runFilesEveryRow()
     if (english) QVERIFY(env.WriteEnglishLanguageFile());
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
-    const QString first = env.MakeBook(QStringLiteral("in/one.epub"), Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
-    const QString second = env.MakeBook(QStringLiteral("in/two.epub"), Book(QStringLiteral("A: B?"), QStringLiteral("Nagy Béla")));
+    const QString first = env.MakeBook(QStringLiteral("in/one.epub"),
+                                       Book(QStringLiteral("Első"), QStringLiteral("Kiss Anna")));
+    const QString second = env.MakeBook(QStringLiteral("in/two.epub"),
+                                        Book(QStringLiteral("A: B?"), QStringLiteral("Nagy Béla")));
     const QString broken = env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
     auto form = StartWindow({env.Root() + QStringLiteral("/in")});
     QCOMPARE(RowPaths(*form).size(), 3);
@@ -65,8 +67,10 @@ void OrganizeRunTest::runFilesEveryRow()
     QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("Count:3") : QStringLiteral("Db:3"));
     form->AddFileToList(first);  // the same book twice: the second finds its target taken
     // Another book whose target name is taken by a file that is not it.
-    const QString namesake = env.MakeBook(QStringLiteral("other/three.epub"), Book(QStringLiteral("Harmadik"), QStringLiteral("Kiss Anna")));
-    const QString namesakeTarget = env.MakeFile(QStringLiteral("out/Kiss Anna/Kiss Anna - Harmadik.epub"), "a different file");
+    const QString namesake = env.MakeBook(QStringLiteral("other/three.epub"),
+                                          Book(QStringLiteral("Harmadik"), QStringLiteral("Kiss Anna")));
+    const QString namesakeTarget = env.MakeFile(QStringLiteral("out/Kiss Anna/Kiss Anna - Harmadik.epub"),
+                                                "a different file");
     form->AddFileToList(namesake);
     // A listed book that is gone by the time the pass reaches it: the system says why.
     const QString vanished = env.MakeBook(QStringLiteral("other/gone.epub"));
@@ -80,7 +84,8 @@ void OrganizeRunTest::runFilesEveryRow()
     const QString secondTarget = out + QStringLiteral("/Nagy Béla/Nagy Béla - A_ B_.epub");
     const QString unreadable = english ? QStringLiteral("Epub reading error is actually a faulty file")
                                        : QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl");
-    const QString exists = english ? QStringLiteral("The file name already exists") : QStringLiteral("A fajlnev már létezik");
+    const QString exists = english ? QStringLiteral("The file name already exists")
+                                   : QStringLiteral("A fajlnev már létezik");
     auto tip = [&](int row) { return form->RzListView1->topLevelItem(row)->toolTip(1); };
     for (int row = 0; row < rows.size(); ++row) {
         const QString path = rows[row];
@@ -100,14 +105,18 @@ void OrganizeRunTest::runFilesEveryRow()
             QCOMPARE(tip(row), QString());
         } else if (path == namesake) {
             // Nothing went wrong and nothing was filed: an image of its own, and what is there.
-            QCOMPARE(RowStatus(*form, row), exists + (english ? QStringLiteral(": a different file of the same name is there")
-                                                               : QStringLiteral(": egy másik fájl áll ott ugyanezzel a névvel")));
+            QCOMPARE(RowStatus(*form, row),
+                     exists +
+                         (english ? QStringLiteral(": a different file of the same name is there")
+                                  : QStringLiteral(": egy másik fájl áll ott ugyanezzel a névvel")));
             QCOMPARE(RowImage(*form, row), 10);
             QCOMPARE(RowOutput(*form, row), namesakeTarget);
         } else if (row == 3) {
             QCOMPARE(path, first);
-            QCOMPARE(RowStatus(*form, row), exists + (english ? QStringLiteral(": the same book is there already")
-                                                               : QStringLiteral(": ugyanez a könyv már ott van")));
+            QCOMPARE(RowStatus(*form, row),
+                     exists +
+                         (english ? QStringLiteral(": the same book is there already")
+                                  : QStringLiteral(": ugyanez a könyv már ott van")));
             QCOMPARE(RowImage(*form, row), 10);
             QCOMPARE(RowOutput(*form, row), firstTarget);
         } else {
@@ -122,8 +131,9 @@ void OrganizeRunTest::runFilesEveryRow()
     QVERIFY(QFileInfo(first).isFile());  // copied, not moved
     QCOMPARE(Bytes(namesakeTarget), QByteArray("a different file"));
     // The counts, as varnok-cli sums a pass up.
-    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("2 filed, 2 already there, 0 failed, 2 unreadable")
-                                                  : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan"));
+    QCOMPARE(form->RzStatusPane1->text(),
+             english ? QStringLiteral("2 filed, 2 already there, 0 failed, 2 unreadable")
+                     : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->maximum(), 6);
     QCOMPARE(form->RzProgressStatus1->value(), 6);
@@ -140,8 +150,8 @@ void OrganizeRunTest::panesAndProgressFollowEachRow()
     const QStringList names{QStringLiteral("first.epub"), QStringLiteral("second.epub"), QStringLiteral("third.epub")};
     auto form = StartWindow();
     for (int i = 0; i < names.size(); ++i)
-        form->AddFileToList(env.MakeBook(QStringLiteral("in/") + names[i],
-                                         Book(QStringLiteral("T%1").arg(i), QStringLiteral("A"))));
+        form->AddFileToList(
+            env.MakeBook(QStringLiteral("in/") + names[i], Book(QStringLiteral("T%1").arg(i), QStringLiteral("A"))));
 
     QStringList seen;
     QTimer watch;
@@ -157,8 +167,9 @@ void OrganizeRunTest::panesAndProgressFollowEachRow()
     form->RzToolButton1->click();
     watch.stop();
 
-    QCOMPARE(seen, (QStringList{QStringLiteral("0/3 first.epub 0/3"), QStringLiteral("1/3 second.epub 1/3"),
-                                QStringLiteral("2/3 third.epub 2/3")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("0/3 first.epub 0/3"), QStringLiteral("1/3 second.epub 1/3"),
+                          QStringLiteral("2/3 third.epub 2/3")}));
     QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("3 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 3);
@@ -198,15 +209,25 @@ void OrganizeRunTest::noOutputFolderLeavesRowsAlone()
 
 void OrganizeRunTest::passFilesWhereTheOutputBoxSays_data()
 {
-    QTest::addColumn<QString>("how");     // "favourite", "typed", "relative" or "untouched"
-    QTest::addColumn<QString>("folder");  // relative to the root; what the box shows
-    QTest::addColumn<QString>("filedIn"); // relative to the root; empty: nothing is filed
-    QTest::newRow("a favourite that exists") << "favourite" << "fav" << "fav";
-    QTest::newRow("a typed folder that exists, without its final slash") << "typed" << "other" << "other";
-    QTest::newRow("a typed folder that does not exist") << "typed" << "missing" << "";
+    QTest::addColumn<QString>("how");      // "favourite", "typed", "relative" or "untouched"
+    QTest::addColumn<QString>("folder");   // relative to the root; what the box shows
+    QTest::addColumn<QString>("filedIn");  // relative to the root; empty: nothing is filed
+    QTest::newRow("a favourite that exists") << "favourite"
+                                             << "fav"
+                                             << "fav";
+    QTest::newRow("a typed folder that exists, without its final slash") << "typed"
+                                                                         << "other"
+                                                                         << "other";
+    QTest::newRow("a typed folder that does not exist") << "typed"
+                                                        << "missing"
+                                                        << "";
     // The folder exists below the working folder, but the box must name it in full.
-    QTest::newRow("a typed relative folder") << "relative" << "relout" << "";
-    QTest::newRow("nothing new typed") << "untouched" << "out" << "out";
+    QTest::newRow("a typed relative folder") << "relative"
+                                             << "relout"
+                                             << "";
+    QTest::newRow("nothing new typed") << "untouched"
+                                       << "out"
+                                       << "out";
 }
 
 // The pass files into the folder the output box shows, never into an earlier one.
@@ -231,9 +252,9 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("Cím"), QStringLiteral("Író")));
     auto form = StartWindow();
     // Start-up shows the stored folder with its final "/".
-    const QString shown = how == QLatin1String("untouched")  ? form->JvDirectoryEdit1->Text()
-                          : how == QLatin1String("relative") ? folder
-                                                             : env.Root() + QLatin1Char('/') + folder;
+    const QString shown = how == QLatin1String("untouched") ? form->JvDirectoryEdit1->Text()
+        : how == QLatin1String("relative")                  ? folder
+                                                            : env.Root() + QLatin1Char('/') + folder;
     QCOMPARE(form->JvDirectoryEdit1->Text(), out + QLatin1Char('/'));
     form->AddFileToList(book);
     Dialogs::TakeShown();
@@ -250,9 +271,10 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     const QList<Dialogs::Request> messages = Dialogs::TakeShown();
     if (filedIn.isEmpty()) {
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, how == QLatin1String("relative")
-                                       ? QStringLiteral("A kimeneti mappát teljes útvonallal add meg, \"/\" jellel kezdve: ") + shown
-                                       : QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
+        QCOMPARE(messages[0].text,
+                 how == QLatin1String("relative")
+                     ? QStringLiteral("A kimeneti mappát teljes útvonallal add meg, \"/\" jellel kezdve: ") + shown
+                     : QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
         QCOMPARE(RowStatus(*form, 0), QString());
         QCOMPARE(RowImage(*form, 0), 2);
         QCOMPARE(form->OutputDir(), out + QLatin1Char('/'));
@@ -274,7 +296,8 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     // At exit the settings keep the folder the books went to (or the old one).
     form->FormDestroy();
     const QString stored = filedIn.isEmpty() ? out + QLatin1Char('/') : shown;
-    QVERIFY2(env.SettingsFileContent().contains("Directory=" + stored.toUtf8() + "\r\n"), env.SettingsFileContent().constData());
+    QVERIFY2(env.SettingsFileContent().contains("Directory=" + stored.toUtf8() + "\r\n"),
+             env.SettingsFileContent().constData());
 }
 
 // The copies are there but the system could not confirm that they reached the disk: the pass
@@ -328,7 +351,8 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
     for (int i = 0; i < 60; ++i)
-        env.MakeBook(QStringLiteral("in/%1/b%2.epub").arg(i % 7).arg(i), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        env.MakeBook(QStringLiteral("in/%1/b%2.epub").arg(i % 7).arg(i),
+                     Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
     QStringList expected;
     FolderSearch search;
     search.Search(env.Root() + QStringLiteral("/in"), [&](const QString& path) { expected.append(path); });
@@ -344,9 +368,11 @@ void OrganizeRunTest::displayRateKeepsEveryResult()
     for (int row = 0; row < expected.size(); ++row) {
         QCOMPARE(RowStatus(*form, row), QStringLiteral("Ok"));
         QCOMPARE(RowImage(*form, row), 8);
-        QCOMPARE(RowOutput(*form, row), out + QStringLiteral("/A/A - T%1.epub").arg(QFileInfo(expected[row]).baseName().mid(1)));
+        QCOMPARE(RowOutput(*form, row),
+                 out + QStringLiteral("/A/A - T%1.epub").arg(QFileInfo(expected[row]).baseName().mid(1)));
     }
-    QCOMPARE(form->RzStatusPane1->text(), QStringLiteral("60 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
+    QCOMPARE(form->RzStatusPane1->text(),
+             QStringLiteral("60 elhelyezve, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->value(), 60);
     QCOMPARE(form->RzProgressStatus1->maximum(), 60);
@@ -383,9 +409,10 @@ void OrganizeRunTest::moveCutOffByAKillIsFinishedByTheNextPass()
 {
     AppTestEnv env;
     QTemporaryDir shm(QStringLiteral("/dev/shm/varnok-run-XXXXXX"));
-    struct stat inside {}, outside {};
-    if (!shm.isValid() || ::stat(QFile::encodeName(env.Root()).constData(), &inside) != 0
-        || ::stat(QFile::encodeName(shm.path()).constData(), &outside) != 0 || inside.st_dev == outside.st_dev)
+    struct stat inside {
+    }, outside{};
+    if (!shm.isValid() || ::stat(QFile::encodeName(env.Root()).constData(), &inside) != 0 ||
+        ::stat(QFile::encodeName(shm.path()).constData(), &outside) != 0 || inside.st_dev == outside.st_dev)
         QSKIP("no second file system at /dev/shm");
     const QString out = shm.path();
     env.StoreOutputDir(out);

@@ -37,10 +37,10 @@ void OutputFolderTest::favouritesAddChooseAndSave()
         int itemsAfter;
     } adds[] = {
         {books, 1},
-        {books.toUpper(), 1},                  // differs in letter case only
-        {books + QStringLiteral("/"), 2},      // a different text
-        {QString(), 3},                        // an empty item
-        {QString(), 3},                        // ... only once
+        {books.toUpper(), 1},                          // differs in letter case only
+        {books + QStringLiteral("/"), 2},              // a different text
+        {QString(), 3},                                // an empty item
+        {QString(), 3},                                // ... only once
         {env.Root() + QStringLiteral("/missing"), 4},  // not checked for existence
     };
     for (const auto& add : adds) {
@@ -77,14 +77,20 @@ void OutputFolderTest::favouritesAddChooseAndSave()
 
 void OutputFolderTest::folderDialogSetsOutputDir_data()
 {
-    QTest::addColumn<QString>("editText");    // relative to the root; "-" for a missing folder
+    QTest::addColumn<QString>("editText");  // relative to the root; "-" for a missing folder
     QTest::addColumn<bool>("choose");
     QTest::addColumn<QString>("startFolder");
     QTest::addColumn<QString>("outputDir");
     QTest::addColumn<QString>("editAfter");
-    QTest::newRow("chosen") << "out" << true << "out" << "picked/" << "picked";
-    QTest::newRow("cancelled: the start folder") << "fav" << false << "fav" << "fav/" << "fav";
-    QTest::newRow("cancelled on a missing folder: the root") << "-" << false << "/" << "/" << "-";
+    QTest::newRow("chosen") << "out" << true << "out"
+                            << "picked/"
+                            << "picked";
+    QTest::newRow("cancelled: the start folder") << "fav" << false << "fav"
+                                                 << "fav/"
+                                                 << "fav";
+    QTest::newRow("cancelled on a missing folder: the root") << "-" << false << "/"
+                                                             << "/"
+                                                             << "-";
 }
 
 void OutputFolderTest::folderDialogSetsOutputDir()
@@ -119,8 +125,10 @@ void OutputFolderTest::shutdownWritesSettings_data()
 {
     QTest::addColumn<QString>("typed");   // relative to the root
     QTest::addColumn<QString>("stored");  // relative to the root
-    QTest::newRow("existing folder, stored as typed") << "other" << "other";
-    QTest::newRow("missing folder, output folder kept") << "nowhere" << "out/";
+    QTest::newRow("existing folder, stored as typed") << "other"
+                                                      << "other";
+    QTest::newRow("missing folder, output folder kept") << "nowhere"
+                                                        << "out/";
 }
 
 void OutputFolderTest::shutdownWritesSettings()

@@ -57,7 +57,8 @@ std::unique_ptr<TForm1> ShownWithBooks(AppTestEnv& env, int books)
 {
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     for (int i = 0; i < books; ++i)
-        env.MakeBook(QStringLiteral("in/b%1.epub").arg(i, 2, 10, QLatin1Char('0')), Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        env.MakeBook(QStringLiteral("in/b%1.epub").arg(i, 2, 10, QLatin1Char('0')),
+                     Book(QStringLiteral("T%1").arg(i), QStringLiteral("A")));
     auto form = StartWindow({env.Root() + QStringLiteral("/in")});
     form->resize(900, 500);
     form->show();
@@ -203,15 +204,20 @@ void PassListTest::eachRowReportedOnce()
             [&](const QModelIndex& from, const QModelIndex& to) {
                 if (!form->PassRunning()) return;
                 for (int row = from.row(); row <= to.row(); ++row)
-                    reported[row].append(QStringLiteral("%1-%2 %3").arg(from.column()).arg(to.column())
+                    reported[row].append(QStringLiteral("%1-%2 %3")
+                                             .arg(from.column())
+                                             .arg(to.column())
                                              .arg(list->topLevelItem(row)->text(FileList::StatusColumn)));
             });
     (preview ? form->RzToolButton9 : form->RzToolButton1)->click();
     QCOMPARE(reported.size(), kBooks);
     for (int row = 0; row < kBooks; ++row) {
         QVERIFY(RowStatus(*form, row).endsWith(QStringLiteral("Ok")));
-        QCOMPARE(reported.value(row), QStringList{QStringLiteral("%1-%2 %3").arg(FileList::SourceColumn)
-                                                      .arg(FileList::OutputColumn).arg(RowStatus(*form, row))});
+        QCOMPARE(reported.value(row),
+                 QStringList{QStringLiteral("%1-%2 %3")
+                                 .arg(FileList::SourceColumn)
+                                 .arg(FileList::OutputColumn)
+                                 .arg(RowStatus(*form, row))});
     }
 }
 

@@ -40,7 +40,9 @@ static QStringList TreeSnapshot(const QString& root)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        entries.append(QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size())
+        entries.append(QStringLiteral("%1 %2 %3")
+                           .arg(info.filePath())
+                           .arg(info.size())
                            .arg(info.lastModified().toMSecsSinceEpoch()));
     }
     entries.sort();
@@ -78,17 +80,23 @@ void PreviewTest::previewChangesNothingThenStartFiles()
             QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
             QCOMPARE(RowOutput(*form, row), anna);
         } else if (rows[row].endsWith(QLatin1String("b.epub"))) {
-            QCOMPARE(RowStatus(*form, row), mark + (english ? QStringLiteral("The file name already exists: a different file of the same name is there")
-                                                            : QStringLiteral("A fajlnev már létezik: egy másik fájl áll ott ugyanezzel a névvel")));
+            QCOMPARE(
+                RowStatus(*form, row),
+                mark +
+                    (english
+                         ? QStringLiteral("The file name already exists: a different file of the same name is there")
+                         : QStringLiteral("A fajlnev már létezik: egy másik fájl áll ott ugyanezzel a névvel")));
             QCOMPARE(RowOutput(*form, row), bela);
         } else {
             QVERIFY(RowStatus(*form, row).startsWith(mark));
             QVERIFY(RowStatus(*form, row).size() > mark.size());
         }
     }
-    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
-    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("1 would be filed, 1 already there, 0 failed, 1 unreadable")
-                                                  : QStringLiteral("1 elhelyezhető, 1 már megvolt, 0 sikertelen, 1 olvashatatlan"));
+    QCOMPARE(form->RzStatusPane2->text(),
+             english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
+    QCOMPARE(form->RzStatusPane1->text(),
+             english ? QStringLiteral("1 would be filed, 1 already there, 0 failed, 1 unreadable")
+                     : QStringLiteral("1 elhelyezhető, 1 már megvolt, 0 sikertelen, 1 olvashatatlan"));
     QVERIFY(Dialogs::TakeShown().isEmpty());
 
     form->RzToolButton1->click();
@@ -132,9 +140,11 @@ void PreviewTest::stoppedPreviewSaysWhereItStopped()
     QTimer::singleShot(0, form->RzToolButton2, &QToolButton::click);
     form->RzToolButton9->click();
 
-    QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Stopped at 1 of 3") : QStringLiteral("Leállítva: 1 / 3"));
-    QCOMPARE(form->RzStatusPane1->text(), english ? QStringLiteral("1 would be filed, 0 already there, 0 failed, 0 unreadable")
-                                                  : QStringLiteral("1 elhelyezhető, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
+    QCOMPARE(form->RzStatusPane2->text(),
+             english ? QStringLiteral("Stopped at 1 of 3") : QStringLiteral("Leállítva: 1 / 3"));
+    QCOMPARE(form->RzStatusPane1->text(),
+             english ? QStringLiteral("1 would be filed, 0 already there, 0 failed, 0 unreadable")
+                     : QStringLiteral("1 elhelyezhető, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
     QCOMPARE(RowImage(*form, 0), 9);
     for (int row = 1; row < 3; ++row) QCOMPARE(RowImage(*form, row), 2);
 }

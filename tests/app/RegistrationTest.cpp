@@ -60,7 +60,8 @@ void RegistrationTest::registrationButtons()
     for (const QString& path : written) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        namesCaption = namesCaption || QString::fromUtf8(file.readAll()).contains(QStringLiteral("Gyüjtö könyvtárba másolás ..."));
+        namesCaption = namesCaption ||
+            QString::fromUtf8(file.readAll()).contains(QStringLiteral("Gyüjtö könyvtárba másolás ..."));
     }
     QVERIFY(namesCaption);
 
@@ -113,8 +114,9 @@ void RegistrationTest::registrationButtonsShowNonzeroCodes()
     auto form = StartWindow();
 
     (registerButton ? form->RzToolButton5 : form->RzToolButton6)->click();
-    QCOMPARE(g_actionParams, QStringList{registerButton ? QStringLiteral("/register_global_file_associations")
-                                                        : QStringLiteral("/unregister_global_file_associations")});
+    QCOMPARE(g_actionParams,
+             QStringList{registerButton ? QStringLiteral("/register_global_file_associations")
+                                        : QStringLiteral("/unregister_global_file_associations")});
     const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
     if (shown.isEmpty()) {
         QVERIFY(boxes.isEmpty());
@@ -131,14 +133,16 @@ void RegistrationTest::registrationRefusesAForeignPrefixInTheWindowsLanguage_dat
     QTest::addColumn<QString>("shown");
     const QString prefix = QStringLiteral("/varnok-test-no-such-folder/share");
     QTest::newRow("Hungarian") << false
-                               << QStringLiteral("A helyi menü bejegyzései nem írhatók ide: %1 (VARNOK_SHELL_PREFIX): ez a "
-                                                 "mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a "
-                                                 "/usr/local/share alá kerülnének. Semmi sem változott.")
+                               << QStringLiteral(
+                                      "A helyi menü bejegyzései nem írhatók ide: %1 (VARNOK_SHELL_PREFIX): ez a "
+                                      "mappa egy másik felhasználóé, emelt jogokkal pedig a bejegyzések a "
+                                      "/usr/local/share alá kerülnének. Semmi sem változott.")
                                       .arg(prefix);
     QTest::newRow("English") << true
-                             << QStringLiteral("The context-menu entries cannot be written below %1 (VARNOK_SHELL_PREFIX): "
-                                               "that folder belongs to another user, and with raised rights the entries "
-                                               "would go below /usr/local/share instead. Nothing was changed.")
+                             << QStringLiteral(
+                                    "The context-menu entries cannot be written below %1 (VARNOK_SHELL_PREFIX): "
+                                    "that folder belongs to another user, and with raised rights the entries "
+                                    "would go below /usr/local/share instead. Nothing was changed.")
                                     .arg(prefix);
 }
 
@@ -186,13 +190,15 @@ void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("hint");
     QTest::newRow("Hungarian") << false << QStringLiteral("A jogosultság emelése nem sikerült: ")
-                               << QStringLiteral("Emelt jogok nélkül a saját menüdbe is regisztrálhatsz: indítsd a programot a "
-                                                 "VARNOK_SHELL_PREFIX változóval, amely egy saját mappádra mutat, például "
-                                                 "VARNOK_SHELL_PREFIX=~/.local/share varnok");
+                               << QStringLiteral(
+                                      "Emelt jogok nélkül a saját menüdbe is regisztrálhatsz: indítsd a programot a "
+                                      "VARNOK_SHELL_PREFIX változóval, amely egy saját mappádra mutat, például "
+                                      "VARNOK_SHELL_PREFIX=~/.local/share varnok");
     QTest::newRow("English") << true << QStringLiteral("Rights could not be raised: ")
-                             << QStringLiteral("To register in your own menus without raised rights, start the program with "
-                                               "VARNOK_SHELL_PREFIX naming a folder of your own, for example "
-                                               "VARNOK_SHELL_PREFIX=~/.local/share varnok");
+                             << QStringLiteral(
+                                    "To register in your own menus without raised rights, start the program with "
+                                    "VARNOK_SHELL_PREFIX naming a folder of your own, for example "
+                                    "VARNOK_SHELL_PREFIX=~/.local/share varnok");
 }
 
 // A desktop user whose polkit does not answer: pkexec gives up with its "not authorised" status
@@ -209,17 +215,20 @@ void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised()
     // The stand-in for pkexec lies where an unprivileged user may run it.
     QTemporaryDir helperDir;
     QVERIFY(helperDir.isValid());
-    QVERIFY(QFile::setPermissions(helperDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(helperDir.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const QString helper = helperDir.filePath(QStringLiteral("pkexec"));
-    const QByteArray said = "Error getting authority: Error initializing authority: Could not connect: No such file or directory";
+    const QByteArray said =
+        "Error getting authority: Error initializing authority: Could not connect: No such file or directory";
     {
         QFile script(helper);
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\necho '" + said + "' >&2\nexit 127\n");
     }
-    QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                              | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(helper,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const fixtures::ScopedEnv standIn(kPkexecEnvVar, helper);
     const fixtures::ScopedEnv defaultPrefix("VARNOK_SHELL_PREFIX", std::nullopt);
     OnElevateProc = ShellMenuAction;
@@ -240,8 +249,9 @@ void RegistrationTest::registrationSaysWhyRightsCouldNotBeRaised()
     const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].icon, Dialogs::Icon::Error);
-    QCOMPARE(boxes[0].text, QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.\n\n") + cause
-                                + QString::fromUtf8(said) + QStringLiteral("\n\n") + hint);
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.\n\n") + cause + QString::fromUtf8(said) +
+                 QStringLiteral("\n\n") + hint);
 }
 
 VARNOK_WINDOW_TEST(RegistrationTest)

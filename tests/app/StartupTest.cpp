@@ -100,7 +100,7 @@ void StartupTest::firstStartTaskDialogClosed()
     QVERIFY(form->OutputDir().isEmpty());
     QCOMPARE(form->pos(), QPoint(0, 0));
     QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(form->ComboBox1->count(), 0);          // favourites not loaded
+    QCOMPARE(form->ComboBox1->count(), 0);                // favourites not loaded
     QCOMPARE(form->RzListView1->topLevelItemCount(), 0);  // command line not looked at
 
     // The start button answers with its message until a folder is known.
@@ -181,12 +181,14 @@ void StartupTest::helpAndVersionAnswerWithoutAWindow()
 {
     AppTestEnv env;
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) noDisplay.remove(QString::fromLatin1(name));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
     const struct {
         QString argument;
         QString pattern;
     } cases[] = {
-        {QStringLiteral("--help"), QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\.epub\\]\n(.*\n)*  --version .*\n")},
+        {QStringLiteral("--help"),
+         QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\.epub\\]\n(.*\n)*  --version .*\n")},
         {QStringLiteral("-h"), QStringLiteral("^Használat: varnok ")},
         {QStringLiteral("--version"), QStringLiteral("^varnok [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]+\\.[0-9a-f]+)?\n$")},
     };
@@ -198,7 +200,8 @@ void StartupTest::helpAndVersionAnswerWithoutAWindow()
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
-        QVERIFY2(QRegularExpression(c.pattern).match(out).hasMatch(), qPrintable(c.argument + QStringLiteral(": ") + out));
+        QVERIFY2(QRegularExpression(c.pattern).match(out).hasMatch(),
+                 qPrintable(c.argument + QStringLiteral(": ") + out));
         QCOMPARE(program.readAllStandardError(), QByteArray());
     }
 }
@@ -216,9 +219,9 @@ void StartupTest::defaultsOfTheControls()
     QCOMPARE(form->RzRadioGroup1->ItemIndex(), 1);
     // Path, status and output, then the title, author, language and series the book is filed under.
     QCOMPARE(form->RzListView1->columnCount(), 7);
-    const QStringList headers{QStringLiteral("Másolandó file"), QStringLiteral("Hiba"), QStringLiteral("Kimenet"),
-                              QStringLiteral("Cím"), QStringLiteral("Szerző"), QStringLiteral("Nyelv"),
-                              QStringLiteral("Sorozat")};
+    const QStringList headers{
+        QStringLiteral("Másolandó file"), QStringLiteral("Hiba"),  QStringLiteral("Kimenet"), QStringLiteral("Cím"),
+        QStringLiteral("Szerző"),         QStringLiteral("Nyelv"), QStringLiteral("Sorozat")};
     for (int column = 0; column < headers.size(); ++column)
         QCOMPARE(form->RzListView1->headerItem()->text(column), headers[column]);
     QCOMPARE(form->RzListView1->columnWidth(0), 500);
@@ -233,8 +236,8 @@ void StartupTest::defaultsOfTheControls()
     const struct {
         const char* name;
         bool ticked;
-    } boxes[] = {{"chknyelv", false}, {"chkszerzo", true}, {"chkkonvcimmappa", false},
-                 {"chksorozat", false}, {"chknone", false}, {"chkascii", false}};
+    } boxes[] = {{"chknyelv", false},   {"chkszerzo", true}, {"chkkonvcimmappa", false},
+                 {"chksorozat", false}, {"chknone", false},  {"chkascii", false}};
     for (const auto& box : boxes) {
         auto* check = form->findChild<QCheckBox*>(QLatin1String(box.name));
         QVERIFY2(check, box.name);
@@ -244,8 +247,9 @@ void StartupTest::defaultsOfTheControls()
     // The context menu in its order, separators included.
     QStringList menu;
     for (QAction* action : form->PopupMenu2->actions()) menu.append(action->objectName());
-    QCOMPARE(menu, (QStringList{"Listatrlse1", "N2", "Msols2", "thelyezs2", "N1", "Filemegnyits1", "teszt1", "N3",
-                                "Visszavons1"}));
+    QCOMPARE(menu,
+             (QStringList{"Listatrlse1", "N2", "Msols2", "thelyezs2", "N1", "Filemegnyits1", "teszt1", "N3",
+                          "Visszavons1"}));
     // The toolbar from left to right.
     QStringList toolbar;
     for (QObject* child : form->RzToolbar1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -255,9 +259,10 @@ void StartupTest::defaultsOfTheControls()
     std::sort(toolbar.begin(), toolbar.end(), [&](const QString& a, const QString& b) {
         return form->RzToolbar1->findChild<QWidget*>(a)->x() < form->RzToolbar1->findChild<QWidget*>(b)->x();
     });
-    QCOMPARE(toolbar, (QStringList{"RzToolButton1", "RzToolButton2", "RzToolButton9", "RzSpacer1", "RzToolButton3", "RzSpacer2",
-                                   "RzRadioGroup3", "RzSpacer3", "RzToolButton4", "RzSpacer4", "RzToolButton5",
-                                   "RzToolButton6", "RzSpacer5", "RzToolButton7", "RzToolButton8", "RzSpacer6", "RzToolButton10"}));
+    QCOMPARE(toolbar,
+             (QStringList{"RzToolButton1", "RzToolButton2", "RzToolButton9", "RzSpacer1", "RzToolButton3", "RzSpacer2",
+                          "RzRadioGroup3", "RzSpacer3", "RzToolButton4", "RzSpacer4", "RzToolButton5", "RzToolButton6",
+                          "RzSpacer5", "RzToolButton7", "RzToolButton8", "RzSpacer6", "RzToolButton10"}));
 }
 
 void StartupTest::favouritesLoadedAtStart()
@@ -312,8 +317,7 @@ void StartupTest::commandLineArgument()
         QCOMPARE(RowImage(*form, row), 2);
         QVERIFY(RowStatus(*form, row).isEmpty());
     }
-    if (!expectedPaths.isEmpty())
-        QCOMPARE(splash.Label3->text(), QFileInfo(expectedPaths.last()).fileName());
+    if (!expectedPaths.isEmpty()) QCOMPARE(splash.Label3->text(), QFileInfo(expectedPaths.last()).fileName());
 }
 
 void StartupTest::englishLanguageFile()
@@ -506,8 +510,9 @@ void StartupTest::terminationSignalClosesAndSaves()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QVERIFY2(env.SettingsFileContent().contains(QFile::encodeName(QStringLiteral("Directory=") + out + QLatin1Char('/'))),
-             env.SettingsFileContent().constData());
+    QVERIFY2(
+        env.SettingsFileContent().contains(QFile::encodeName(QStringLiteral("Directory=") + out + QLatin1Char('/'))),
+        env.SettingsFileContent().constData());
 }
 
 #include "StartupTest.moc"

@@ -73,8 +73,9 @@ void SwitchesTest::asciiNamesBoxFilesUnderAsciiNames()
     AppTestEnv env;
     const QString out = env.MakeDir(QStringLiteral("out"));
     env.StoreOutputDir(out);
-    const QString book = env.MakeBook(QStringLiteral("in/b.epub"),
-                                      Book(QStringLiteral("\u0150sz"), QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439")));
+    const QString book = env.MakeBook(
+        QStringLiteral("in/b.epub"),
+        Book(QStringLiteral("\u0150sz"), QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439")));
     auto form = StartWindow({book});
     form->chkascii->click();
     const QString target = out + QStringLiteral("/Tolstoj/Tolstoj - Osz.epub");

@@ -85,8 +85,9 @@ void UndoTest::undoLastPassFromTheMenu()
     QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].instruction, QStringLiteral("Utolsó művelet visszavonása"));
-    const QRegularExpression question(QStringLiteral("^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 3 könyvet\\?$")
-                                          .arg(QRegularExpression::escape(out)));
+    const QRegularExpression question(
+        QStringLiteral("^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 3 könyvet\\?$")
+            .arg(QRegularExpression::escape(out)));
     const QRegularExpressionMatch asked = question.match(shown[0].text);
     QVERIFY2(asked.hasMatch(), qPrintable(shown[0].text));
     VerifyRecentTime(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm"), QLocale::c());
@@ -148,22 +149,25 @@ void UndoTest::undoKeepsChangedAndOrphanedCopies()
     form->Visszavons1->trigger();
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Take back the 3 books copied to %1 at ").arg(out)), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Take back the 3 books copied to %1 at ").arg(out)),
+             qPrintable(shown[0].text));
     QCOMPARE(shown[1].icon, Dialogs::Icon::Warning);
-    QCOMPARE(shown[1].text, QStringList({QStringLiteral("Taken back: 1"), QStringLiteral("Stayed: 2"),
-                                         QFileInfo(copies[0]).fileName() + QStringLiteral(": kept: the copy differs from its source"),
-                                         QFileInfo(copies[1]).fileName() + QStringLiteral(": kept: its source is gone"),
-                                         // A source may come back (a drive plugged in again): that
-                                         // book is left for the next undo.
-                                         QStringLiteral("Left: 1")})
-                                .join(QLatin1Char('\n')));
+    QCOMPARE(shown[1].text,
+             QStringList({QStringLiteral("Taken back: 1"), QStringLiteral("Stayed: 2"),
+                          QFileInfo(copies[0]).fileName() + QStringLiteral(": kept: the copy differs from its source"),
+                          QFileInfo(copies[1]).fileName() + QStringLiteral(": kept: its source is gone"),
+                          // A source may come back (a drive plugged in again): that
+                          // book is left for the next undo.
+                          QStringLiteral("Left: 1")})
+                 .join(QLatin1Char('\n')));
     QVERIFY(QFileInfo::exists(copies[0]));
     QVERIFY(QFileInfo::exists(copies[1]));
     QVERIFY(!QFileInfo::exists(copies[2]));
     QVERIFY(QFileInfo::exists(books[2]));  // a source is never touched
 
     // The rows that stayed say why and still show where their book is; the one taken back says so.
-    const QString why[] = {QStringLiteral("kept: the copy differs from its source"), QStringLiteral("kept: its source is gone")};
+    const QString why[] = {QStringLiteral("kept: the copy differs from its source"),
+                           QStringLiteral("kept: its source is gone")};
     for (int row = 0; row < 2; ++row) {
         QCOMPARE(RowStatus(*form, row), why[row]);
         QCOMPARE(RowOutput(*form, row), copies[row]);
@@ -183,8 +187,10 @@ void UndoTest::undoQuestionNamesThePass_data()
     QTest::addColumn<bool>("move");
     QTest::addColumn<int>("books");
     QTest::addColumn<QString>("pattern");  // %1 the output folder; the time is captured
-    QTest::newRow("Hungarian, one copy") << false << false << 1 << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába másolt 1 könyvet\\?$";
-    QTest::newRow("Hungarian, two moved") << false << true << 2 << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 2 könyvet\\?$";
+    QTest::newRow("Hungarian, one copy") << false << false << 1
+                                         << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába másolt 1 könyvet\\?$";
+    QTest::newRow("Hungarian, two moved")
+        << false << true << 2 << "^Visszavonod a (\\S+ \\S+)-kor a %1 mappába áthelyezett 2 könyvet\\?$";
     QTest::newRow("English, one copy") << true << false << 1 << "^Take back the 1 book copied to %1 at (.+)\\?$";
     QTest::newRow("English, one moved") << true << true << 1 << "^Take back the 1 book moved to %1 at (.+)\\?$";
     QTest::newRow("English, two copies") << true << false << 2 << "^Take back the 2 books copied to %1 at (.+)\\?$";
@@ -206,7 +212,8 @@ void UndoTest::undoQuestionNamesThePass()
     auto form = StartWindow({env.MakeBook(QStringLiteral("earlier/e.epub"), TitledBook(9))});
     form->RzToolButton1->click();
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
-    for (int i = 0; i < books; ++i) form->AddFileToList(env.MakeBook(QStringLiteral("in/b%1.epub").arg(i), TitledBook(i)));
+    for (int i = 0; i < books; ++i)
+        form->AddFileToList(env.MakeBook(QStringLiteral("in/b%1.epub").arg(i), TitledBook(i)));
     if (move) form->thelyezs2->trigger();
     form->RzToolButton1->click();
     Dialogs::TakeShown();
@@ -215,10 +222,12 @@ void UndoTest::undoQuestionNamesThePass()
     form->Visszavons1->trigger();
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QVERIFY(!shown.isEmpty());
-    const QRegularExpressionMatch asked = QRegularExpression(pattern.arg(QRegularExpression::escape(out))).match(shown[0].text);
+    const QRegularExpressionMatch asked =
+        QRegularExpression(pattern.arg(QRegularExpression::escape(out))).match(shown[0].text);
     QVERIFY2(asked.hasMatch(), qPrintable(shown[0].text));
     if (english)
-        VerifyRecentTime(asked.captured(1), QStringLiteral("HH:mm 'on' d MMM yyyy"), QLocale(QLocale::English, QLocale::UnitedKingdom));
+        VerifyRecentTime(asked.captured(1), QStringLiteral("HH:mm 'on' d MMM yyyy"),
+                         QLocale(QLocale::English, QLocale::UnitedKingdom));
     else
         VerifyRecentTime(asked.captured(1), QStringLiteral("yyyy-MM-dd HH:mm"), QLocale::c());
     // The first row's book was filed by the earlier pass; the last pass found it there already,
@@ -248,11 +257,12 @@ void UndoTest::passWithoutJournalSaysSo()
     const QList<Dialogs::Request> shown = Dialogs::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, Dialogs::Icon::Warning);
-    QVERIFY2(shown[0].text.startsWith(
-                 QStringLiteral("A napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek visszavonhatók: ")),
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral(
+                 "A napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek visszavonhatók: ")),
              qPrintable(shown[0].text));
     // The reason is in the window's language as well; only the system's own words stay as they are.
-    QVERIFY2(shown[0].text.contains(QStringLiteral("nem hozható létre a naplómappa: ") + stateFile), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("nem hozható létre a naplómappa: ") + stateFile),
+             qPrintable(shown[0].text));
     QVERIFY2(!shown[0].text.contains(QStringLiteral("cannot")), qPrintable(shown[0].text));
     QCOMPARE(form->RzStatusPane2->text(), QStringLiteral("Leállítva: 0 / 1"));
 }

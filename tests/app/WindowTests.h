@@ -17,6 +17,6 @@ bool Register(const char* name, Factory make);
 }  // namespace windowtests
 
 // Stands where QTEST_MAIN stood in a program of its own.
-#define VARNOK_WINDOW_TEST(TestObject)                                                              \
-    static const bool TestObject##Registered = windowtests::Register(                              \
+#define VARNOK_WINDOW_TEST(TestObject)                                \
+    static const bool TestObject##Registered = windowtests::Register( \
         #TestObject, []() -> std::unique_ptr<QObject> { return std::make_unique<TestObject>(); });

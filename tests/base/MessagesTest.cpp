@@ -24,24 +24,31 @@ TEST(MessagesTest, EveryMessageInBothLanguages)
         {Msg::FileNotCopiedYet, "The file has not been copied yet", "A file még nem került másolásra"},
         {Msg::ErrorWithFile, "Error with file ", "Hiba a következö fájlnál "},
         {Msg::FileNameExists, "The file name already exists", "A fajlnev már létezik"},
-        {Msg::EpubReadingError, "Epub reading error is actually a faulty file", "Epub olvasasi hiba valoszinüleg hibás fajl"},
+        {Msg::EpubReadingError, "Epub reading error is actually a faulty file",
+         "Epub olvasasi hiba valoszinüleg hibás fajl"},
         {Msg::Ready, "Ready", "Kész"},
         {Msg::OutputDirNotSelected, "The output directory is not selected", "A kimeneti könyvtár nincs kiválasztva"},
         {Msg::DeleteAccepted, "Delete accepted", "Törlés jováhagyása"},
-        {Msg::DeleteEmptyDirsFrom, "Delete empty directories from this folder %s", "Törlöd az üres könyvtárakat ebböl a mappábol %s"},
+        {Msg::DeleteEmptyDirsFrom, "Delete empty directories from this folder %s",
+         "Törlöd az üres könyvtárakat ebböl a mappábol %s"},
         {Msg::DeleteButton, "Delete", "Törlés"},
         {Msg::CancelButton, "Cancel", "Mégse"},
         {Msg::OutputDirMissing, "The output folder does not exist: %s", "A kimeneti mappa nem létezik: %s"},
         {Msg::PreviewMark, "Preview: ", "Előnézet: "},
         {Msg::PreviewComplete, "Preview complete", "Előnézet kész"},
-        {Msg::PassStoppedNoJournal, "The journal cannot be written, so the pass stopped; the books filed before can be undone: %s",
+        {Msg::PassStoppedNoJournal,
+         "The journal cannot be written, so the pass stopped; the books filed before can be undone: %s",
          "A napló nem írható, ezért a művelet leállt; a már elhelyezett könyvek visszavonhatók: %s"},
         {Msg::NoPassToUndo, "There is no pass to undo", "Nincs visszavonható művelet"},
         {Msg::UndoLastPass, "Undo last pass", "Utolsó művelet visszavonása"},
-        {Msg::UndoCopiedBooks, "Take back the %3 books copied to %2 at %1?", "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
-        {Msg::UndoMovedBooks, "Take back the %3 books moved to %2 at %1?", "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
-        {Msg::UndoCopiedBook, "Take back the %3 book copied to %2 at %1?", "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
-        {Msg::UndoMovedBook, "Take back the %3 book moved to %2 at %1?", "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
+        {Msg::UndoCopiedBooks, "Take back the %3 books copied to %2 at %1?",
+         "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
+        {Msg::UndoMovedBooks, "Take back the %3 books moved to %2 at %1?",
+         "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
+        {Msg::UndoCopiedBook, "Take back the %3 book copied to %2 at %1?",
+         "Visszavonod a %1-kor a %2 mappába másolt %3 könyvet?"},
+        {Msg::UndoMovedBook, "Take back the %3 book moved to %2 at %1?",
+         "Visszavonod a %1-kor a %2 mappába áthelyezett %3 könyvet?"},
         {Msg::UndoButton, "Undo", "Visszavonás"},
         {Msg::UndoTakenBack, "Taken back: %s", "Visszavonva: %s"},
         {Msg::UndoStayed, "Stayed: %s", "Maradt: %s"},
@@ -111,7 +118,6 @@ TEST(MessagesTest, FaultsAreSaidInTheLanguageAsked)
     }
 }
 
-
 // varnok-cli's texts come from the same table as the window's, exactly as written: a text written
 // over several lines is one text, line breaks and trailing spaces included.
 TEST(MessagesTest, CommandLineTextsInBothLanguages)
@@ -132,7 +138,8 @@ TEST(MessagesTest, CommandLineTextsInBothLanguages)
         {Msg::CliTitleOption, "file every book under this title instead of its own",
          "minden könyv ezzel a címmel kerül a helyére, a sajátja helyett"},
         {Msg::CliCleanFinished, "%1 (%2 empty folders removed)\n", "%1 (%2 üres mappa törölve)\n"},
-        {Msg::CliSettingsNotYesOrNo, "\"%1\" takes yes or no, not \"%2\"", "a(z) „%1” értéke yes vagy no legyen, nem „%2”"},
+        {Msg::CliSettingsNotYesOrNo, "\"%1\" takes yes or no, not \"%2\"",
+         "a(z) „%1” értéke yes vagy no legyen, nem „%2”"},
         {Msg::CliJournalMove, "move", "áthelyezés"},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@
 
 namespace clitest {
 
-CliRunner::CliRunner(QString home, Language language) : m_home(std::move(home)), m_language(language) {}
+CliRunner::CliRunner(QString home, Language language) : m_home(std::move(home)), m_language(language)
+{}
 
 void CliRunner::Prepare(QProcess& process, int terminalFd) const
 {
@@ -80,10 +81,11 @@ std::unique_ptr<QProcess> CliRunner::StartBytes(const QList<QByteArray>& args) c
 {
     // A shell turns each argument, written with octal escapes for the bytes that are not ASCII,
     // back into its bytes and starts the program with them.
-    QStringList shellArgs{QStringLiteral("-c"),
-                          QStringLiteral("program=$1; shift; for a do shift; set -- \"$@\" \"$(printf '%b' \"$a\")\"; done; "
-                                         "exec \"$program\" \"$@\""),
-                          QStringLiteral("sh"), QStringLiteral(VARNOK_CLI_PATH)};
+    QStringList shellArgs{
+        QStringLiteral("-c"),
+        QStringLiteral("program=$1; shift; for a do shift; set -- \"$@\" \"$(printf '%b' \"$a\")\"; done; "
+                       "exec \"$program\" \"$@\""),
+        QStringLiteral("sh"), QStringLiteral(VARNOK_CLI_PATH)};
     for (const QByteArray& arg : args) {
         QString escaped;
         for (const char c : arg) {

@@ -63,15 +63,17 @@ TEST_F(CommandLineTest, AUsageErrorSaysWhatIsWrongInThreeLinesAndExitsTwo)
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3) << run.err.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("varnok-cli %1: %2").arg(command, c.complaint));
-        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Usage: varnok-cli %1 ").arg(command))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Usage: varnok-cli %1 ").arg(command)))
+            << lines[1].toStdString();
         EXPECT_EQ(lines[2], QStringLiteral("Try 'varnok-cli %1 --help'").arg(command));
     }
     EXPECT_FALSE(Exists(Path("out")));
 
     const CliRun unknown = m_cli.Run({"shelve"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.err, "varnok-cli: unknown command 'shelve'\nUsage: varnok-cli COMMAND [ARGS...]\n"
-                           "Try 'varnok-cli --help'\n");
+    EXPECT_EQ(unknown.err,
+              "varnok-cli: unknown command 'shelve'\nUsage: varnok-cli COMMAND [ARGS...]\n"
+              "Try 'varnok-cli --help'\n");
 }
 
 TEST_F(CommandLineTest, HelpIsTheSameWhereverItIsAskedFor)
@@ -123,9 +125,19 @@ TEST_F(CommandLineTest, EveryMessageIsInOneLanguage)
     // English when the language file lies beside the program: nothing Hungarian is left, so
     // every byte is ASCII apart from the paths, which are ASCII here too.
     const QStringList runs[] = {
-        {"help"}, {"help", "organize"}, {"help", "info"}, {"help", "clean-empty"}, {"help", "send"}, {"help", "undo"},
-        {"organize", "--fast"}, {"organize", "--output", "out", "nothing-here"}, {"clean-empty", "missing"},
-        {"info", "."}, {"nosuch"}, {"undo"}, {"undo", "--list"},
+        {"help"},
+        {"help", "organize"},
+        {"help", "info"},
+        {"help", "clean-empty"},
+        {"help", "send"},
+        {"help", "undo"},
+        {"organize", "--fast"},
+        {"organize", "--output", "out", "nothing-here"},
+        {"clean-empty", "missing"},
+        {"info", "."},
+        {"nosuch"},
+        {"undo"},
+        {"undo", "--list"},
     };
     static const QRegularExpression hungarianWords(QStringLiteral("\\b(nincs|mappa|könyv|Használat|Bővebben|Kész)\\b"));
     for (const QStringList& args : runs) {
@@ -138,7 +150,8 @@ TEST_F(CommandLineTest, EveryMessageIsInOneLanguage)
         CliRunner hungarian(m_dir.path(), Language::Hungarian);
         const CliRun magyar = hungarian.Run(args);
         const QString said = magyar.out + magyar.err;
-        EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("\\b(Usage|Try|unknown|found|folder|Commands)\\b"))))
+        EXPECT_FALSE(
+            said.contains(QRegularExpression(QStringLiteral("\\b(Usage|Try|unknown|found|folder|Commands)\\b"))))
             << said.toStdString();
         EXPECT_EQ(magyar.exitCode, english.exitCode);
     }
@@ -151,11 +164,9 @@ TEST_F(CommandLineTest, CleanEmptyPromptAnswersAndHelpAgree)
         QByteArray answer;
         bool removes;
     } cases[] = {
-        {Language::Hungarian, "i\n", true},   {Language::Hungarian, "igen\n", true},
-        {Language::Hungarian, "y\n", true},   {Language::Hungarian, "n\n", false},
-        {Language::Hungarian, "\n", false},   {Language::English, "y\n", true},
-        {Language::English, "YES\n", true},   {Language::English, "i\n", false},
-        {Language::English, "no\n", false},
+        {Language::Hungarian, "i\n", true},  {Language::Hungarian, "igen\n", true}, {Language::Hungarian, "y\n", true},
+        {Language::Hungarian, "n\n", false}, {Language::Hungarian, "\n", false},    {Language::English, "y\n", true},
+        {Language::English, "YES\n", true},  {Language::English, "i\n", false},     {Language::English, "no\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -171,7 +182,8 @@ TEST_F(CommandLineTest, CleanEmptyPromptAnswersAndHelpAgree)
             const QString help = cli.Run({"help", "clean-empty"}).out;
             const QString word = QString::fromUtf8(c.answer.trimmed().toLower());
             EXPECT_TRUE(help.contains(QRegularExpression("\\b" + word + "\\b"))) << help.toStdString();
-            EXPECT_TRUE(run.err.endsWith(english ? "Ready (2 empty folders removed)\n" : "Kész (2 üres mappa törölve)\n"))
+            EXPECT_TRUE(
+                run.err.endsWith(english ? "Ready (2 empty folders removed)\n" : "Kész (2 üres mappa törölve)\n"))
                 << run.err.toStdString();
         } else {
             EXPECT_TRUE(run.err.endsWith(english ? "Nothing was removed.\n" : "Nem törlődött semmi.\n"));

@@ -93,9 +93,10 @@ TEST(InfoCommandTest, JsonListsEveryTitleAndCreatorBesideThePrimaryOnes)
 {
     TempFolder folder;
     epubtest::Package package;
-    package.metadata = "<dc:title id=\"u\">Unit One</dc:title><dc:title id=\"m\">World Cultures</dc:title>"
-                       "<meta refines=\"#m\" property=\"title-type\">main</meta>"
-                       "<dc:creator opf:role=\"ill\">Joe Drawer</dc:creator><dc:creator opf:role=\"aut\">Jean Writer</dc:creator>";
+    package.metadata =
+        "<dc:title id=\"u\">Unit One</dc:title><dc:title id=\"m\">World Cultures</dc:title>"
+        "<meta refines=\"#m\" property=\"title-type\">main</meta>"
+        "<dc:creator opf:role=\"ill\">Joe Drawer</dc:creator><dc:creator opf:role=\"aut\">Jean Writer</dc:creator>";
     const QString path = folder.Write("book.epub", epubtest::Book(package.Text()));
 
     const CliRun run = RunInfo(folder, {"--json", path});
@@ -119,10 +120,12 @@ TEST(InfoCommandTest, ShowsContentsAndIsbnOfEpub3StyleBooks)
                        "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"c2\" href=\"c2.xhtml\"/>";
     package.spine = "<itemref idref=\"c1\"/><itemref idref=\"c2\"/>";
     package.spineAttributes = "";
-    const QString path = folder.Write("root.epub", {{"META-INF/container.xml", epubtest::ContainerFor("content.opf")},
-                                                    {"content.opf", package.Text()},
-                                                    {"nav/toc.ncx", epubtest::Ncx(epubtest::NavPoint("One", "../c1.xhtml") +
-                                                                                  epubtest::NavPoint("Two", "../c2.xhtml"))}});
+    const QString path = folder.Write(
+        "root.epub",
+        {{"META-INF/container.xml", epubtest::ContainerFor("content.opf")},
+         {"content.opf", package.Text()},
+         {"nav/toc.ncx",
+          epubtest::Ncx(epubtest::NavPoint("One", "../c1.xhtml") + epubtest::NavPoint("Two", "../c2.xhtml"))}});
 
     const CliRun text = RunInfo(folder, {path});
     EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
@@ -147,10 +150,13 @@ TEST(InfoCommandTest, JsonLinesAreWhatQtWritesForTheSameValues)
     TempFolder folder;
     QDir().mkpath(folder.Path("lib"));
     epubtest::Package package;
-    package.metadata = "<dc:title>Quote \" back\\slash\ttab&#13;\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8</dc:title>"
-                       "<dc:creator>&lt;&amp;&gt; &#x7F; &#x9F;</dc:creator><dc:subject>a</dc:subject><dc:subject></dc:subject>";
+    package.metadata =
+        "<dc:title>Quote \" back\\slash\ttab&#13;\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8</dc:title>"
+        "<dc:creator>&lt;&amp;&gt; &#x7F; &#x9F;</dc:creator><dc:subject>a</dc:subject><dc:subject></dc:subject>";
     const QString odd = folder.Path(QString::fromUtf8("lib/odd\x01\x1f\x7f \"name\\ \xC3\xA1.epub"));
-    fixtures::WriteZip(odd, epubtest::Book(package.Text(), epubtest::Ncx(epubtest::NavPoint("\xF0\x9F\x93\x96 \"1\"", "a\\b.xhtml#x"))));
+    fixtures::WriteZip(
+        odd,
+        epubtest::Book(package.Text(), epubtest::Ncx(epubtest::NavPoint("\xF0\x9F\x93\x96 \"1\"", "a\\b.xhtml#x"))));
     fixtures::WriteZip(folder.Path(QString::fromUtf8("lib/broken\x02.epub")), {{"mimetype", "application/epub+zip"}});
 
     const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
@@ -164,8 +170,9 @@ TEST(InfoCommandTest, JsonLinesAreWhatQtWritesForTheSameValues)
     }
     const QJsonObject book = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_EQ(book["File"].toString(), odd);
-    EXPECT_EQ(book["Title"].toString(),
-              QString::fromUtf8("Quote \" back\\slash\ttab\r\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8"));
+    EXPECT_EQ(
+        book["Title"].toString(),
+        QString::fromUtf8("Quote \" back\\slash\ttab\r\nline \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8"));
     EXPECT_EQ(book["Creator"].toString(), QString::fromUtf8("<&> \x7F \xC2\x9F"));
     EXPECT_EQ(book["Subjects"].toArray(), QJsonArray({"a", ""}));
     EXPECT_EQ(book["Toc"].toArray()[0].toObject()["Text"].toString(), QString::fromUtf8("\xF0\x9F\x93\x96 \"1\""));
@@ -193,9 +200,12 @@ TEST(InfoCommandTest, ManyBooksComeOutInTheOrderTheFolderSearchFindsThem)
         fixtures::WriteBook(path, spec);
     }
 
-    const CliRun organize = CliRunner(folder.Path(".")).Run({"organize", "--dry-run", "--json", "--output", folder.Path("out"), folder.Path("lib")});
+    const CliRun organize = CliRunner(folder.Path("."))
+                                .Run({"organize", "--dry-run", "--json", "--output", folder.Path("out"),
+                                      folder.Path("lib")});
     QStringList searchOrder;
-    for (const QString& line : organize.Lines()) searchOrder << QJsonDocument::fromJson(line.toUtf8()).object()["file"].toString();
+    for (const QString& line : organize.Lines())
+        searchOrder << QJsonDocument::fromJson(line.toUtf8()).object()["file"].toString();
     ASSERT_EQ(searchOrder.size(), kBooks) << organize.err.toStdString();
 
     const CliRun run = RunInfo(folder, {"--json", folder.Path("lib")});
@@ -273,7 +283,8 @@ TEST(InfoCommandTest, BooksNamedOneByOneComeOutInTheOrderGivenWithEmptyFoldersNo
     QStringList complaints;
     for (const QString& line : run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString message = line.section(QStringLiteral(": "), 1);
-        complaints << (message.startsWith(QStringLiteral("nincs")) ? message : message.section(QStringLiteral(": "), 0, 0));
+        complaints << (message.startsWith(QStringLiteral("nincs")) ? message
+                                                                   : message.section(QStringLiteral(": "), 0, 0));
     }
     EXPECT_EQ(complaints, expectedComplaints) << run.err.toStdString();
 }

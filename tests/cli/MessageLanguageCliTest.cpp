@@ -20,12 +20,12 @@ using namespace clitest;
 namespace {
 
 // Words that give a line away as English or as Hungarian. "a" is left out: both languages use it.
-const QSet<QString> kEnglishWords = {"cannot", "create", "the", "folder", "file", "in", "target", "journal", "this",
-                                     "pass", "be", "undone", "copy", "delete", "not", "writable", "source", "is",
-                                     "failed", "move", "with", "its", "line", "object"};
-const QSet<QString> kHungarianWords = {"nem", "az", "mappa", "hozható", "létre", "fájl", "célmappában", "naplómappa",
-                                       "napló", "ez", "művelet", "vonható", "vissza", "másolat", "törölhető",
-                                       "írható", "forrás", "sikerült", "már", "sor", "objektum"};
+const QSet<QString> kEnglishWords = {"cannot", "create", "the",    "folder", "file", "in",     "target", "journal",
+                                     "this",   "pass",   "be",     "undone", "copy", "delete", "not",    "writable",
+                                     "source", "is",     "failed", "move",   "with", "its",    "line",   "object"};
+const QSet<QString> kHungarianWords = {"nem",        "az",     "mappa",  "hozható",  "létre",   "fájl",   "célmappában",
+                                       "naplómappa", "napló",  "ez",     "művelet",  "vonható", "vissza", "másolat",
+                                       "törölhető",  "írható", "forrás", "sikerült", "már",     "sor",    "objektum"};
 
 // The words of a line once the paths below root and the system's reasons are taken out.
 QStringList WordsOf(QString line, const QString& root)
@@ -62,8 +62,8 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
 {
     struct Prepared {
         QStringList args;
-        QString stateHome;     // empty: the runner's own
-        QString englishLine;   // what English mode prints, exactly
+        QString stateHome;    // empty: the runner's own
+        QString englishLine;  // what English mode prints, exactly
     };
     // Each case builds its own tree below base, so that both languages meet the same fault.
     const struct {
@@ -73,18 +73,20 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
         {"a target folder that takes no file",
          [&](const QString& base, const QString& book) {
              Lock(base + QStringLiteral("/out/C"));
-             return Prepared{{QStringLiteral("organize"), QStringLiteral("--output"), base + QStringLiteral("/out"), book},
-                             {},
-                             QStringLiteral("varnok-cli organize: %1: cannot create a file in the target folder: %2")
-                                 .arg(book, QString::fromLocal8Bit(std::strerror(EACCES)))};
+             return Prepared{
+                 {QStringLiteral("organize"), QStringLiteral("--output"), base + QStringLiteral("/out"), book},
+                 {},
+                 QStringLiteral("varnok-cli organize: %1: cannot create a file in the target folder: %2")
+                     .arg(book, QString::fromLocal8Bit(std::strerror(EACCES)))};
          }},
         {"a preview of the same",
          [&](const QString& base, const QString& book) {
              Lock(base + QStringLiteral("/out/C"));
-             return Prepared{{QStringLiteral("organize"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
-                              base + QStringLiteral("/out"), book},
-                             {},
-                             QStringLiteral("varnok-cli organize: %1: the folder is not writable: %2/out/C/").arg(book, base)};
+             return Prepared{
+                 {QStringLiteral("organize"), QStringLiteral("--dry-run"), QStringLiteral("--output"),
+                  base + QStringLiteral("/out"), book},
+                 {},
+                 QStringLiteral("varnok-cli organize: %1: the folder is not writable: %2/out/C/").arg(book, base)};
          }},
         {"a folder level that cannot be made",
          [&](const QString& base, const QString& book) {
@@ -98,12 +100,13 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
         {"a journal folder that cannot be made",
          [&](const QString& base, const QString& book) {
              Lock(base + QStringLiteral("/state"));
-             return Prepared{{QStringLiteral("organize"), QStringLiteral("--output"), base + QStringLiteral("/out"), book},
-                             base + QStringLiteral("/state"),
-                             QStringLiteral("varnok-cli organize: the journal cannot be written, so the pass stopped; "
-                                            "the books filed before can be undone: cannot create the journal "
-                                            "folder %1/state/Varnok/journal: %2")
-                                 .arg(base, QString::fromLocal8Bit(std::strerror(EACCES)))};
+             return Prepared{
+                 {QStringLiteral("organize"), QStringLiteral("--output"), base + QStringLiteral("/out"), book},
+                 base + QStringLiteral("/state"),
+                 QStringLiteral("varnok-cli organize: the journal cannot be written, so the pass stopped; "
+                                "the books filed before can be undone: cannot create the journal "
+                                "folder %1/state/Varnok/journal: %2")
+                     .arg(base, QString::fromLocal8Bit(std::strerror(EACCES)))};
          }},
         {"a copy that cannot be deleted again",
          [&](const QString& base, const QString& book) {
@@ -141,7 +144,8 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
                                       QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("Saga"));
             m_cli.SetEnvironment(QStringLiteral("XDG_STATE_HOME"), m_cli.StateHome());
             const Prepared prepared = c.prepare(base, book);
-            if (!prepared.stateHome.isEmpty()) m_cli.SetEnvironment(QStringLiteral("XDG_STATE_HOME"), prepared.stateHome);
+            if (!prepared.stateHome.isEmpty())
+                m_cli.SetEnvironment(QStringLiteral("XDG_STATE_HOME"), prepared.stateHome);
             const CliRun run = Cli(prepared.args);
             ASSERT_NE(run.exitCode, -1);
 
@@ -155,8 +159,8 @@ TEST_F(MessageLanguageTest, EveryReasonOfTheCoreIsSaidInTheLanguageOfTheLine)
                 bool own = false;
                 for (const QString& word : words) {
                     const bool isEnglish = kEnglishWords.contains(word);
-                    const bool isHungarian = kHungarianWords.contains(word)
-                                             || word.contains(QRegularExpression(QStringLiteral("[áéíóöőúüű]")));
+                    const bool isHungarian = kHungarianWords.contains(word) ||
+                        word.contains(QRegularExpression(QStringLiteral("[áéíóöőúüű]")));
                     own = own || (english ? isEnglish : isHungarian);
                     EXPECT_FALSE(english ? isHungarian : isEnglish)
                         << "\"" << word.toStdString() << "\" in: " << line.toStdString();

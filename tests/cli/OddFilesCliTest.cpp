@@ -97,11 +97,13 @@ TEST_F(CliTest, NamesThatAreNotUtf8AreFiledAndTakenBackByTheirBytes)
         EXPECT_EQ(object.value("outcome").toInt(), 1) << line.toStdString();
         files << object.value("file").toString();
         // The target keeps the output folder's own byte.
-        EXPECT_TRUE(object.value("target").toString().contains(QStringLiteral("/lib") + QChar(0xDCFF) + QStringLiteral("/Writer/")))
+        EXPECT_TRUE(object.value("target").toString().contains(QStringLiteral("/lib") + QChar(0xDCFF) +
+                                                               QStringLiteral("/Writer/")))
             << line.toStdString();
     }
     // JSON names a byte that is not UTF-8 as the lone surrogate U+DC00 + byte.
-    EXPECT_TRUE(files.contains(m_in + QStringLiteral("/caf") + QChar(0xDCE9) + QStringLiteral(".epub"))) << files.join(' ').toStdString();
+    EXPECT_TRUE(files.contains(m_in + QStringLiteral("/caf") + QChar(0xDCE9) + QStringLiteral(".epub")))
+        << files.join(' ').toStdString();
     EXPECT_TRUE(pass.out.contains(QStringLiteral("caf\\udce9.epub"))) << pass.out.toStdString();
     EXPECT_EQ(RawRead(output + "/Writer/Writer - Alpha.epub"), alpha);
     EXPECT_EQ(RawRead(output + "/Writer/Writer - Beta.epub"), beta);

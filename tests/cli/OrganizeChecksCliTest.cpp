@@ -28,7 +28,8 @@ namespace {
 TEST_F(CliTest, AnOutputFolderThatCannotTakeBooksIsSaidOnceWithTheSystemsReason)
 {
     QStringList books;
-    for (int i = 0; i < 5; ++i) books << Book(QStringLiteral("b%1.epub").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("C"));
+    for (int i = 0; i < 5; ++i)
+        books << Book(QStringLiteral("b%1.epub").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("C"));
     WriteFile(m_dir.filePath(QStringLiteral("plainfile")), "x");
     const QString locked = m_dir.filePath(QStringLiteral("locked"));
     QDir().mkpath(locked);
@@ -54,18 +55,21 @@ TEST_F(CliTest, AnOutputFolderThatCannotTakeBooksIsSaidOnceWithTheSystemsReason)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.toStdString() + " " + c.extra.join(' ').toStdString());
-        const CliRun run = Cli(QStringList{QStringLiteral("organize"), QStringLiteral("--output"), c.output} + c.extra + books);
+        const CliRun run = Cli(QStringList{QStringLiteral("organize"), QStringLiteral("--output"), c.output} + c.extra +
+                               books);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty()) << "not one book was tried";
-        EXPECT_EQ(run.err, QStringLiteral("varnok-cli organize: cannot use the output folder %1: %2\n")
-                               .arg(QDir::cleanPath(c.output), c.reason));
+        EXPECT_EQ(run.err,
+                  QStringLiteral("varnok-cli organize: cannot use the output folder %1: %2\n")
+                      .arg(QDir::cleanPath(c.output), c.reason));
     }
     EXPECT_EQ(TreeOf(locked), QStringList());
 }
 
 TEST_F(CliTest, AFolderThatCannotBeMadeForOneBookNamesTheSystemsReason)
 {
-    const QString book = Book(QStringLiteral("s.epub"), QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("Saga"));
+    const QString book = Book(QStringLiteral("s.epub"), QStringLiteral("T"), QStringLiteral("C"),
+                              QStringLiteral("Saga"));
     const QString authorFolder = m_out + QStringLiteral("/C");
     QDir().mkpath(authorFolder);
     QFile::setPermissions(authorFolder, QFile::ReadOwner | QFile::ExeOwner);
@@ -76,8 +80,9 @@ TEST_F(CliTest, AFolderThatCannotBeMadeForOneBookNamesTheSystemsReason)
     QFile::setPermissions(authorFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("4\t"))) << run.out.toStdString();
-    EXPECT_EQ(run.err, QStringLiteral("varnok-cli organize: %1: cannot create the folder %2/Saga/: Permission denied\n")
-                           .arg(book, authorFolder));
+    EXPECT_EQ(run.err,
+              QStringLiteral("varnok-cli organize: %1: cannot create the folder %2/Saga/: Permission denied\n")
+                  .arg(book, authorFolder));
 }
 
 TEST_F(CliTest, AnOutputFolderInsideASearchedFolderIsLeftOut)
@@ -97,8 +102,9 @@ TEST_F(CliTest, AnOutputFolderInsideASearchedFolderIsLeftOut)
     const CliRun second = Cli(args);
     EXPECT_EQ(second.Lines().size(), 4) << "the collection's own books are not picked up: " << second.out.toStdString();
     EXPECT_FALSE(second.out.contains(sorted + QStringLiteral("/C/C - A.epub\n")));
-    EXPECT_EQ(second.err.count(QStringLiteral("varnok-cli organize: the output folder %1 lies inside %2; the search leaves it out\n")
-                                   .arg(sorted, lib)),
+    EXPECT_EQ(second.err.count(
+                  QStringLiteral("varnok-cli organize: the output folder %1 lies inside %2; the search leaves it out\n")
+                      .arg(sorted, lib)),
               1)
         << second.err.toStdString();
     EXPECT_EQ(second.err.count(QStringLiteral("leaves it out")), 1) << "said once";
@@ -142,8 +148,10 @@ TEST_F(CliTest, OnATerminalThePassEndsWithOneSummaryLine)
     const QString twice = Book(QStringLiteral("twice.epub"), QStringLiteral("Twice"), QStringLiteral("C"));
     const QString broken = m_in + QStringLiteral("/broken.epub");
     WriteFile(broken, "not a zip");
-    const QStringList args = {QStringLiteral("organize"), QStringLiteral("--output"), m_out, good, twice, twice, broken};
-    const QRegularExpression summary(QStringLiteral("\x1b\\[KReady: 2 filed, 1 already there, 0 failed, 1 unreadable, [0-9]+\\.[0-9] s\r*\n$"));
+    const QStringList args = {
+        QStringLiteral("organize"), QStringLiteral("--output"), m_out, good, twice, twice, broken};
+    const QRegularExpression summary(
+        QStringLiteral("\x1b\\[KReady: 2 filed, 1 already there, 0 failed, 1 unreadable, [0-9]+\\.[0-9] s\r*\n$"));
 
     m_cli.SetLanguage(Language::English);
     const CliRun terminal = m_cli.RunOnTerminal(args);
@@ -155,8 +163,8 @@ TEST_F(CliTest, OnATerminalThePassEndsWithOneSummaryLine)
     QDir(m_out).removeRecursively();
     m_cli.SetLanguage(Language::Hungarian);
     const CliRun magyar = m_cli.RunOnTerminal(args);
-    EXPECT_TRUE(magyar.err.contains(QRegularExpression(
-        QStringLiteral("\x1b\\[KKész: 2 elhelyezve, 1 már megvolt, 0 sikertelen, 1 olvashatatlan, [0-9]+,[0-9] mp\r*\n$"))))
+    EXPECT_TRUE(magyar.err.contains(QRegularExpression(QStringLiteral(
+        "\x1b\\[KKész: 2 elhelyezve, 1 már megvolt, 0 sikertelen, 1 olvashatatlan, [0-9]+,[0-9] mp\r*\n$"))))
         << magyar.err.toStdString();
 
     // Not on a terminal, and not with --json: the lines alone.
@@ -173,7 +181,8 @@ TEST_F(CliTest, TextOutputWritesControlCharactersAsEscapes)
 {
     // A tab, a line break or another control character is legal in a Linux name and in metadata;
     // the text output shows them as `ls -b` does, so each book stays one line. JSON keeps them.
-    const QString book = Book(QStringLiteral("odd\tname\x01\x7f\\.epub"), QStringLiteral("Tab\there"), QStringLiteral("Line\nbreak"));
+    const QString book = Book(QStringLiteral("odd\tname\x01\x7f\\.epub"), QStringLiteral("Tab\there"),
+                              QStringLiteral("Line\nbreak"));
     const QString escapedBook = m_in + QStringLiteral("/odd\\tname\\x01\\x7f\\\\.epub");
 
     const CliRun organized = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, book});
@@ -188,7 +197,8 @@ TEST_F(CliTest, TextOutputWritesControlCharactersAsEscapes)
     const CliRun json = Cli({QStringLiteral("organize"), QStringLiteral("--dry-run"), QStringLiteral("--json"),
                              QStringLiteral("--output"), m_dir.filePath(QStringLiteral("other")), book});
     ASSERT_EQ(json.Lines().size(), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(json.Lines().first().toUtf8()).object().value(QStringLiteral("file")).toString(), book);
+    EXPECT_EQ(QJsonDocument::fromJson(json.Lines().first().toUtf8()).object().value(QStringLiteral("file")).toString(),
+              book);
 
     const CliRun info = Cli({QStringLiteral("info"), book});
     EXPECT_EQ(info.exitCode, 0);

@@ -41,10 +41,14 @@ protected:
     {
         switch (outcome) {
         case 1: return status == QLatin1String("Ok");
-        case 2: return status == QStringLiteral("Hiba a következö fájlnál ") || status == QLatin1String("Error with file ");
-        case 3: return status == QStringLiteral("A fajlnev már létezik") || status == QLatin1String("The file name already exists");
-        case 4: return status == QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl")
-                       || status == QLatin1String("Epub reading error is actually a faulty file");
+        case 2:
+            return status == QStringLiteral("Hiba a következö fájlnál ") || status == QLatin1String("Error with file ");
+        case 3:
+            return status == QStringLiteral("A fajlnev már létezik") ||
+                status == QLatin1String("The file name already exists");
+        case 4:
+            return status == QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl") ||
+                status == QLatin1String("Epub reading error is actually a faulty file");
         default: return false;
         }
     }

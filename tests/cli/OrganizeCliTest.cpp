@@ -29,10 +29,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndTouchNothing)
         {QStringLiteral("organize")},
         {QStringLiteral("organize"), book},
         {QStringLiteral("organize"), QStringLiteral("--output"), m_out},
-        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--rename"), QStringLiteral("sideways"), book},
-        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"), QStringLiteral("author,genre"), book},
-        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"), QStringLiteral("author"),
-         QStringLiteral("--no-folders"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--rename"),
+         QStringLiteral("sideways"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"),
+         QStringLiteral("author,genre"), book},
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--levels"),
+         QStringLiteral("author"), QStringLiteral("--no-folders"), book},
         {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--fast"), book},
         {QStringLiteral("organize"), book, QStringLiteral("--output")},
         {QStringLiteral("organize"), QStringLiteral("--output"), m_out, book, QStringLiteral("--author")},
@@ -60,7 +62,7 @@ TEST_F(CliTest, OrganizeFilesBooksAndFoldersInTheOrderGiven)
     const QString missing = m_in + QStringLiteral("/missing.epub");
 
     const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, single,
-                         m_in + QStringLiteral("/shelf"), missing});
+                            m_in + QStringLiteral("/shelf"), missing});
 
     EXPECT_EQ(run.exitCode, 1) << "one book could not be read";
     const QStringList lines = run.Lines();
@@ -97,11 +99,12 @@ TEST_F(CliTest, OrganizeFilesBooksAndFoldersInTheOrderGiven)
 
 TEST_F(CliTest, JsonLinesMoveAndLevels)
 {
-    const QString book = Book(QStringLiteral("m.epub"), QStringLiteral("Dune"), QStringLiteral("Herbert"), QStringLiteral("Saga"));
+    const QString book = Book(QStringLiteral("m.epub"), QStringLiteral("Dune"), QStringLiteral("Herbert"),
+                              QStringLiteral("Saga"));
     const QByteArray data = ReadFile(book);
     const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output=") + m_out, QStringLiteral("--move"),
-                         QStringLiteral("--rename"), QStringLiteral("title-author"), QStringLiteral("--levels"),
-                         QStringLiteral("series,author"), QStringLiteral("--json"), book});
+                            QStringLiteral("--rename"), QStringLiteral("title-author"), QStringLiteral("--levels"),
+                            QStringLiteral("series,author"), QStringLiteral("--json"), book});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_EQ(run.Lines().size(), 1);
     const QJsonObject line = QJsonDocument::fromJson(run.Lines().first().toUtf8()).object();
@@ -120,11 +123,12 @@ TEST_F(CliTest, JsonLinesMoveAndLevels)
 TEST_F(CliTest, AsciiNamesOnRequest)
 {
     const QString book = Book(QStringLiteral("\u0151sz.epub"), QStringLiteral("\u0150sz"),
-                              QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"), QStringLiteral("\u00c9vszakok"));
+                              QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"),
+                              QStringLiteral("\u00c9vszakok"));
     const QByteArray data = ReadFile(book);
-    const QStringList args{QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--move"),
-                           QStringLiteral("--ascii-names"), QStringLiteral("--levels"), QStringLiteral("author,series"),
-                           QStringLiteral("--json"), book};
+    const QStringList args{QStringLiteral("organize"),      QStringLiteral("--output"),      m_out,
+                           QStringLiteral("--move"),        QStringLiteral("--ascii-names"), QStringLiteral("--levels"),
+                           QStringLiteral("author,series"), QStringLiteral("--json"),        book};
     const QString target = m_out + QStringLiteral("/Tolstoj/Evszakok/Tolstoj - Osz.epub");
     for (const bool dry : {true, false}) {
         SCOPED_TRACE(dry ? "dry run" : "real");
@@ -152,7 +156,8 @@ TEST_F(CliTest, EditOptionsFileEveryBookOfTheRunUnderTheGivenValue)
     } cases[] = {
         {"--author for a batch by one author",
          {QStringLiteral("--author"), QStringLiteral("Frank Herbert")},
-         {QStringLiteral("Frank Herbert/Frank Herbert - Dune.epub"), QStringLiteral("Frank Herbert/Frank Herbert - Messiah.epub")}},
+         {QStringLiteral("Frank Herbert/Frank Herbert - Dune.epub"),
+          QStringLiteral("Frank Herbert/Frank Herbert - Messiah.epub")}},
         {"--title with characters the file name cannot hold, and a title level",
          {QStringLiteral("--title=Dune: Collected?"), QStringLiteral("--levels"), QStringLiteral("title"),
           QStringLiteral("--rename"), QStringLiteral("title-author")},
@@ -171,10 +176,11 @@ TEST_F(CliTest, EditOptionsFileEveryBookOfTheRunUnderTheGivenValue)
         QDir(m_in).removeRecursively();
         QDir(m_out).removeRecursively();
         const QString dune = Book(QStringLiteral("dune.epub"), QStringLiteral("Dune"), QStringLiteral("HERBERT"));
-        const QString messiah = Book(QStringLiteral("messiah.epub"), QStringLiteral("Messiah"), QString());  // no author
+        const QString messiah = Book(QStringLiteral("messiah.epub"), QStringLiteral("Messiah"),
+                                     QString());  // no author
         const QByteArray duneBytes = ReadFile(dune), messiahBytes = ReadFile(messiah);
-        const QStringList args = QStringList{QStringLiteral("organize"), QStringLiteral("--output"), m_out} + c.options
-                                 + QStringList{dune, messiah};
+        const QStringList args = QStringList{QStringLiteral("organize"), QStringLiteral("--output"), m_out} +
+            c.options + QStringList{dune, messiah};
 
         const CliRun dry = Cli(args + QStringList{QStringLiteral("--dry-run")});
         EXPECT_FALSE(Exists(m_out));
@@ -198,8 +204,8 @@ TEST_F(CliTest, ADryRunReportsEveryTargetAndChangesNothing)
     const QString a = Book(QStringLiteral("a.epub"), QStringLiteral("A"), QStringLiteral("C"));
     const QString b = Book(QStringLiteral("b.epub"), QStringLiteral("B"), QStringLiteral("C"));
     const QStringList before = TreeOf(m_dir.path());
-    const CliRun fresh = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--dry-run"),
-                           QStringLiteral("--move"), a, b});
+    const CliRun fresh = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out,
+                              QStringLiteral("--dry-run"), QStringLiteral("--move"), a, b});
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.Lines().size(), 2);
     EXPECT_TRUE(fresh.out.contains(m_out + QStringLiteral("/C/C - B.epub")));
@@ -207,7 +213,8 @@ TEST_F(CliTest, ADryRunReportsEveryTargetAndChangesNothing)
 
     QDir().mkpath(m_out + QStringLiteral("/C"));
     WriteFile(m_out + QStringLiteral("/C/C - B.epub"), "there first");
-    const CliRun clash = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--dry-run"), a, b});
+    const CliRun clash = Cli(
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--dry-run"), a, b});
     EXPECT_EQ(clash.exitCode, 1);
     const QStringList lines = clash.Lines();
     ASSERT_EQ(lines.size(), 2);
@@ -221,7 +228,7 @@ TEST_F(CliTest, AnOutputFolderThatCannotBeMadeIsAUsageError)
     const QString book = Book(QStringLiteral("b.epub"), QStringLiteral("T"), QStringLiteral("C"));
     WriteFile(m_dir.filePath(QStringLiteral("plainfile")), "x");
     const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"),
-                         m_dir.filePath(QStringLiteral("plainfile/out")), book});
+                            m_dir.filePath(QStringLiteral("plainfile/out")), book});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty());
 }
@@ -230,7 +237,8 @@ TEST_F(CliTest, TwoProcessesAimingAtTheSameTargetsNeverBothWin)
 {
     QStringList books;
     for (int i = 0; i < 25; ++i)
-        books << Book(QStringLiteral("b%1.epub").arg(i), QStringLiteral("Title %1").arg(i), QStringLiteral("Same Author"));
+        books << Book(QStringLiteral("b%1.epub").arg(i), QStringLiteral("Title %1").arg(i),
+                      QStringLiteral("Same Author"));
     const QStringList args = QStringList{QStringLiteral("organize"), QStringLiteral("--output"), m_out} + books;
     auto first = Start(args);
     auto second = Start(args);
@@ -256,7 +264,8 @@ TEST_F(CliTest, AnInterruptStopsBeforeTheNextBookAndKeepsWhatWasFiled)
     for (int i = 0; i < kBooks; ++i)
         Book(QStringLiteral("many/b%1.epub").arg(i), QStringLiteral("T%1").arg(i), QStringLiteral("C"));
     m_cli.SetLanguage(Language::English);
-    auto process = Start({QStringLiteral("organize"), QStringLiteral("--output"), m_out, m_in + QStringLiteral("/many")});
+    auto process = Start(
+        {QStringLiteral("organize"), QStringLiteral("--output"), m_out, m_in + QStringLiteral("/many")});
     ASSERT_TRUE(process->waitForReadyRead(60000));
     ::kill(static_cast<pid_t>(process->processId()), SIGINT);
     const CliRun run = Finish(*process);
@@ -270,7 +279,8 @@ TEST_F(CliTest, AnInterruptStopsBeforeTheNextBookAndKeepsWhatWasFiled)
         EXPECT_TRUE(line.startsWith(QStringLiteral("1\t"))) << line.toStdString();
         EXPECT_TRUE(Exists(line.section(QLatin1Char('\t'), 2, 2)));
     }
-    EXPECT_EQ(TreeOf(m_out + QStringLiteral("/C")).size(), lines.size()) << "exactly the reported books, no partial file";
+    EXPECT_EQ(TreeOf(m_out + QStringLiteral("/C")).size(), lines.size())
+        << "exactly the reported books, no partial file";
 }
 
 TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
@@ -289,10 +299,12 @@ TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
     EXPECT_EQ(noAnswer.exitCode, 1);
     EXPECT_TRUE(Exists(root + QStringLiteral("/a/b")));
 
-    const CliRun confirmed = Cli({QStringLiteral("clean-empty"), QStringLiteral("tree")}, "y\n");  // relative to the working folder
+    const CliRun confirmed = Cli({QStringLiteral("clean-empty"), QStringLiteral("tree")},
+                                 "y\n");  // relative to the working folder
     EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err.toStdString();
-    EXPECT_EQ(confirmed.Lines(), (QStringList{QStringLiteral("removed\t") + root + QStringLiteral("/a/b"),
-                                              QStringLiteral("removed\t") + root + QStringLiteral("/a")}));
+    EXPECT_EQ(confirmed.Lines(),
+              (QStringList{QStringLiteral("removed\t") + root + QStringLiteral("/a/b"),
+                           QStringLiteral("removed\t") + root + QStringLiteral("/a")}));
     EXPECT_EQ(TreeOf(root), (QStringList{"keep", "keep/book.epub"}));
 
     QDir().mkpath(root + QStringLiteral("/c"));
@@ -300,7 +312,8 @@ TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
     EXPECT_EQ(yes.exitCode, 0);
     EXPECT_FALSE(Exists(root + QStringLiteral("/c")));
 
-    EXPECT_EQ(Cli({QStringLiteral("clean-empty"), root + QStringLiteral("/missing"), QStringLiteral("--yes")}).exitCode, 1);
+    EXPECT_EQ(Cli({QStringLiteral("clean-empty"), root + QStringLiteral("/missing"), QStringLiteral("--yes")}).exitCode,
+              1);
 }
 
 }  // namespace
@@ -318,9 +331,11 @@ TEST_F(CliTest, ADryRunPredictsTheRealRunRowByRow)
         WriteFile(output + QStringLiteral("/Kiss Anna/Kiss Anna - Filed.epub"), "filed earlier");
 
         const QString a = Book(in + QStringLiteral("a.epub"), QStringLiteral("Alpha"), QStringLiteral("Kiss Anna"));
-        const QString twin = Book(in + QStringLiteral("twin.epub"), QStringLiteral("Alpha"), QStringLiteral("Kiss Anna"));
+        const QString twin = Book(in + QStringLiteral("twin.epub"), QStringLiteral("Alpha"),
+                                  QStringLiteral("Kiss Anna"));
         const QString link = m_in + QLatin1Char('/') + in + QStringLiteral("link.epub");
-        const QString linked = Book(in + QStringLiteral("real/linked.epub"), QStringLiteral("Linked"), QStringLiteral("Nagy Béla"));
+        const QString linked = Book(in + QStringLiteral("real/linked.epub"), QStringLiteral("Linked"),
+                                    QStringLiteral("Nagy Béla"));
         ASSERT_EQ(::symlink("real/linked.epub", QFile::encodeName(link).constData()), 0);
         const QString dangling = m_in + QLatin1Char('/') + in + QStringLiteral("dangling.epub");
         ASSERT_EQ(::symlink("gone.epub", QFile::encodeName(dangling).constData()), 0);
@@ -331,7 +346,7 @@ TEST_F(CliTest, ADryRunPredictsTheRealRunRowByRow)
             int copyOutcome, moveOutcome;
         } rows[] = {
             {a, 1, 1},
-            {a, 3, 4},  // listed twice: the first row copied it (target taken) or moved it away
+            {a, 3, 4},     // listed twice: the first row copied it (target taken) or moved it away
             {twin, 3, 3},  // another book with the same target
             {Book(in + QStringLiteral("filed.epub"), QStringLiteral("Filed"), QStringLiteral("kiss anna")), 3, 3},
             {Book(in + QStringLiteral("blocked.epub"), QStringLiteral("B"), QStringLiteral("Blocked")), 4, 4},
@@ -359,7 +374,8 @@ TEST_F(CliTest, ADryRunPredictsTheRealRunRowByRow)
         for (size_t i = 0; i < std::size(rows); ++i) {
             SCOPED_TRACE(realLines[i].toStdString());
             EXPECT_EQ(dryLines[i], realLines[i]);
-            EXPECT_EQ(realLines[i].section(QLatin1Char('\t'), 0, 0).toInt(), move ? rows[i].moveOutcome : rows[i].copyOutcome);
+            EXPECT_EQ(realLines[i].section(QLatin1Char('\t'), 0, 0).toInt(),
+                      move ? rows[i].moveOutcome : rows[i].copyOutcome);
         }
 
         // A listed link is filed as the book it leads to: a regular file with the book's bytes;

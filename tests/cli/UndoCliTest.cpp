@@ -65,7 +65,8 @@ protected:
 TEST_F(UndoTest, AMovePassTakenBackLeavesSourcesAndCollectionAsTheyWere)
 {
     for (int i = 0; i < 6; ++i)
-        Book(QString("shelf%1/box/b%2.epub").arg(i % 3).arg(i), QString("Title %1").arg(i), QString("Author %1").arg(i % 2));
+        Book(QString("shelf%1/box/b%2.epub").arg(i % 3).arg(i), QString("Title %1").arg(i),
+             QString("Author %1").arg(i % 2));
     // Names the journal has to escape.
     Book("shelf1/\"quoted\" back\\slash\ttab\x01.epub", "Odd \"one\"", "Author\t1");
     // The collection already holds a folder and a file of its own.
@@ -166,7 +167,7 @@ TEST_F(UndoTest, ACopyThatNoLongerMatchesItsSourceStaysWithItsReason)
         outcomes.insert(row["source"].toString(), row["outcome"].toInt());
     }
     const QMap<QString, QString> expected = {
-        {kept, "copy-changed"}, {changedSource, "copy-changed"}, {goneSource, "source-gone"},
+        {kept, "copy-changed"},   {changedSource, "copy-changed"}, {goneSource, "source-gone"},
         {plain1, "copy-deleted"}, {plain2, "copy-deleted"},
     };
     EXPECT_EQ(reasons, expected);
@@ -255,8 +256,10 @@ TEST_F(UndoTest, AnEndlessOrHugeJournalIsNamedAndPassedOver)
     QStringList errors;
     for (const QString& line : list.Lines()) {
         const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-        if (object.value("state").toString() == "unreadable") errors << object.value("error").toString();
-        else EXPECT_EQ(object.value("state").toString(), "can-be-undone") << line.toStdString();
+        if (object.value("state").toString() == "unreadable")
+            errors << object.value("error").toString();
+        else
+            EXPECT_EQ(object.value("state").toString(), "can-be-undone") << line.toStdString();
     }
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors.contains(huge + ": line 1: longer than any journal line")) << errors.join('\n').toStdString();
@@ -296,7 +299,8 @@ TEST_F(UndoTest, AFullJournalDiskStopsThePassAndUndoTakesBackEveryBookItMoved)
     ScratchMount state(m_cli.StateHome(), 4096);
     if (!state.Ok()) GTEST_SKIP() << state.Why().toStdString();
     constexpr int kBooks = 40;
-    for (int i = 0; i < kBooks; ++i) Book(QString("b%1.epub").arg(i, 2, 10, QChar('0')), QString("Title %1").arg(i), "C");
+    for (int i = 0; i < kBooks; ++i)
+        Book(QString("b%1.epub").arg(i, 2, 10, QChar('0')), QString("Title %1").arg(i), "C");
     const QMap<QString, QByteArray> before = Snapshot(m_in);
 
     const CliRun pass = m_cli.Run({"organize", "--move", "--output", m_out, m_in});

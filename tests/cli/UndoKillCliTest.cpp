@@ -116,7 +116,7 @@ TEST_F(UndoKillCli, AnUndoKilledAtAnyMomentIsFinishedByTheNext)
         // On a busy machine the kill can land only after the undo has taken back every book, or
         // has ended: then nothing was cut short, and there is no partly undone pass to look at.
         const bool cutShort = reached && undo->exitStatus() == QProcess::CrashExit &&
-                              ReadFile(Journal()).count("\"type\":\"undo\"") < 150;
+            ReadFile(Journal()).count("\"type\":\"undo\"") < 150;
         if (!cutShort) GTEST_SKIP() << "the undo ended before the kill";
         const CliRun list = m_cli.Run({"undo", "--list"});
         EXPECT_TRUE(list.out.contains("partly undone, ")) << list.out.toStdString();

@@ -38,7 +38,8 @@ TEST_F(WatchTest, SigtermDuringAPassLeavesNothingHalfFiledAndTheJournalWhole)
     const QStringList filed = EpubsBelow(m_out);
     EXPECT_EQ(filed.size(), lines.size());
     EXPECT_EQ(filed.size() + EpubsBelow(m_in).size(), kBooks);
-    for (const QString& entry : TreeOf(m_out)) EXPECT_FALSE(QFileInfo(entry).fileName().startsWith('.')) << entry.toStdString();
+    for (const QString& entry : TreeOf(m_out))
+        EXPECT_FALSE(QFileInfo(entry).fileName().startsWith('.')) << entry.toStdString();
 
     // The journal names each filed book, line by line, and nothing else.
     ASSERT_EQ(Journals().size(), 1);
@@ -103,11 +104,13 @@ public:
     {
         m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
         if (!m_daemon.waitForStarted(10000)) return;
-        while (!m_address.contains('\n') && m_daemon.waitForReadyRead(10000)) m_address += m_daemon.readAllStandardOutput();
+        while (!m_address.contains('\n') && m_daemon.waitForReadyRead(10000))
+            m_address += m_daemon.readAllStandardOutput();
         m_address = m_address.trimmed();
         if (m_address.isEmpty()) return;
-        m_monitor.start("dbus-monitor", {"--address", QString::fromUtf8(m_address),
-                                         "type='method_call',interface='org.freedesktop.Notifications'"});
+        m_monitor.start("dbus-monitor",
+                        {"--address", QString::fromUtf8(m_address),
+                         "type='method_call',interface='org.freedesktop.Notifications'"});
         // The monitor is in place once it has said hello to the bus.
         if (m_monitor.waitForStarted(10000)) m_monitor.waitForReadyRead(10000);
         m_calls = m_monitor.readAllStandardOutput();
@@ -130,7 +133,8 @@ public:
             m_monitor.waitForReadyRead(100);
             m_calls += m_monitor.readAllStandardOutput();
             summaries.clear();
-            for (auto it = notify.globalMatch(QString::fromUtf8(m_calls)); it.hasNext();) summaries << it.next().captured(1);
+            for (auto it = notify.globalMatch(QString::fromUtf8(m_calls)); it.hasNext();)
+                summaries << it.next().captured(1);
             if (summaries.size() >= count) break;
         }
         return summaries;
@@ -159,7 +163,8 @@ TEST_F(WatchTest, EachBatchShowsOneDesktopNotificationInTheMessagesLanguage)
     for (const Case& c : cases) {
         m_cli.SetLanguage(c.language);
         WatchRun watch(m_cli, {"--move", "--output", m_out, m_in});
-        ASSERT_TRUE(watch.WaitForErr(c.language == Language::English ? "watching " : "mappát figyelek")) << watch.Err().toStdString();
+        ASSERT_TRUE(watch.WaitForErr(c.language == Language::English ? "watching " : "mappát figyelek"))
+            << watch.Err().toStdString();
         const QString batch = QString("batch%1").arg(batches);
         Staged(batch + "/a.epub", batch + " A");
         Staged(batch + "/b.epub", batch + " B");

@@ -108,17 +108,22 @@ TEST_F(WatchTest, UnfinishedDownloadsAreLeftUntilTheyGetTheirFinalName)
     auto watch = StartWatch({"--move"});
     ASSERT_TRUE(watch->WaitUntilWatching()) << watch->Err().toStdString();
     // What browsers and download tools write while a download runs.
-    const QStringList unfinished = {"a.epub.part", "b.epub.crdownload", "c.epub.download", "d.epub.tmp", ".e.epub", "F.EPUB.PART"};
+    const QStringList unfinished = {"a.epub.part", "b.epub.crdownload", "c.epub.download",
+                                    "d.epub.tmp",  ".e.epub",           "F.EPUB.PART"};
     for (int i = 0; i < unfinished.size(); ++i)
-        ASSERT_TRUE(QFile::rename(Staged(QString("u%1.epub").arg(i), QString("Download %1").arg(i)), m_in + '/' + unfinished[i]));
+        ASSERT_TRUE(QFile::rename(Staged(QString("u%1.epub").arg(i), QString("Download %1").arg(i)),
+                                  m_in + '/' + unfinished[i]));
     // A browser's empty placeholder under the final name, filled in by the rename at the end.
     WriteFile(m_in + "/g.epub", QByteArray());
     ASSERT_TRUE(QFile::rename(Staged("g-data.epub", "Download G"), m_in + "/g.epub.part"));
-    EXPECT_TRUE(watch->Linger(4 * kQuietMs).isEmpty()) << "an unfinished download was taken: " << watch->Lines().join('\n').toStdString();
+    EXPECT_TRUE(watch->Linger(4 * kQuietMs).isEmpty())
+        << "an unfinished download was taken: " << watch->Lines().join('\n').toStdString();
 
     for (int i = 0; i < unfinished.size(); ++i)
         ASSERT_TRUE(QFile::rename(m_in + '/' + unfinished[i], m_in + QString("/done%1.epub").arg(i)));
-    ASSERT_EQ(::rename(QFile::encodeName(m_in + "/g.epub.part").constData(), QFile::encodeName(m_in + "/g.epub").constData()), 0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(m_in + "/g.epub.part").constData(), QFile::encodeName(m_in + "/g.epub").constData()),
+        0);
 
     const QStringList lines = watch->WaitForLines(unfinished.size() + 1);
     ASSERT_EQ(lines.size(), unfinished.size() + 1) << watch->Err().toStdString();
@@ -307,7 +312,8 @@ TEST_F(WatchTest, ADriveReplugAtAnyMomentLeavesItsFolderWatched)
         ASSERT_TRUE(drive->Ok()) << drive->Why().toStdString();
         ASSERT_TRUE(QFileInfo(books).isDir());
         const QString title = QString("Round %1").arg(round);
-        ASSERT_EQ(QProcess::execute("cp", {Staged(QString("round%1.epub").arg(round), title), books + "/book.epub"}), 0);
+        ASSERT_EQ(QProcess::execute("cp", {Staged(QString("round%1.epub").arg(round), title), books + "/book.epub"}),
+                  0);
         const QStringList lines = watch.WaitForLines(round);
         ASSERT_EQ(lines.size(), round) << "round " << round << ": " << watch.Err().toStdString();
         EXPECT_TRUE(lines.last().startsWith("1\t")) << lines.last().toStdString();
@@ -327,12 +333,14 @@ TEST_F(WatchTest, AnOverflowOfTheEventQueueIsMadeGoodByASearch)
     QFile limit("/proc/sys/fs/inotify/max_queued_events");
     const int queued = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 16384;
     for (int i = 0; i <= queued + 100; ++i) {
-        const int fd = ::open(QFile::encodeName(m_in + QString("/noise%1.txt").arg(i)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open(QFile::encodeName(m_in + QString("/noise%1.txt").arg(i)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0) << std::strerror(errno);
         ::close(fd);
     }
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(QFile::rename(Staged(QString("late%1.epub").arg(i), QString("Late %1").arg(i)), m_in + QString("/late%1.epub").arg(i)));
+        ASSERT_TRUE(QFile::rename(Staged(QString("late%1.epub").arg(i), QString("Late %1").arg(i)),
+                                  m_in + QString("/late%1.epub").arg(i)));
     ASSERT_EQ(::kill(static_cast<pid_t>(watch->Pid()), SIGCONT), 0);
 
     const QStringList lines = watch->WaitForLines(3);

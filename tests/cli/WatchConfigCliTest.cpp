@@ -27,7 +27,8 @@ TEST_F(WatchTest, UsageErrorsEndTheWatchAtOnceWithStatusTwo)
         {{"--output", m_out, file}, "not a folder: " + file},
         {{"--output", m_out, "--rename", "sideways", m_in}, "unknown rename mode 'sideways'"},
         {{"--output", m_out, "--levels", "author,shoe", m_in}, "unknown folder level 'shoe'"},
-        {{"--output", m_out, "--levels", "author", "--no-folders", m_in}, "--levels and --no-folders exclude each other"},
+        {{"--output", m_out, "--levels", "author", "--no-folders", m_in},
+         "--levels and --no-folders exclude each other"},
         {{"--config", conf, m_in}, "--config takes no folder"},
         {{"--config", conf, "--move"}, "--config takes no other option"},
     };
@@ -59,7 +60,8 @@ TEST_F(WatchTest, AWrongOrMissingSettingsFileGivesOneClearMessageAndStatusTwo)
         {"output = ~/out\noutput = ~/other\nfolder = ~/in\n", conf + ":2: \"output\" is given twice"},
         {"folder = ~/in\n", conf + ": no output (the output folder) is given"},
         {"output = ~/out\n", conf + ": no folder to watch is given"},
-        {"output = ~/out\nfolder = ~/in\nlevels = author\nno-folders = yes\n", conf + ": levels and no-folders exclude each other"},
+        {"output = ~/out\nfolder = ~/in\nlevels = author\nno-folders = yes\n",
+         conf + ": levels and no-folders exclude each other"},
         {"output = ~/out\nfolder = " + file.toUtf8() + "\n", conf + ": not a folder: " + file},
         {"output = ~/in\nfolder = ~/in\n", conf + ": the output folder cannot be a watched folder"},
     };

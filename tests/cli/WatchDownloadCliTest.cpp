@@ -112,11 +112,10 @@ TEST_P(WatchDownloadTest, AnOutOfOrderDownloadIsTakenOnlyWhenWholeAndClosed)
     EXPECT_EQ(watch->Stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WatchDownloadTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Modes, WatchDownloadTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Move" : "Copy")
-                                    + (std::get<1>(info.param) ? "ToAnotherFileSystem" : "");
+                             return std::string(std::get<0>(info.param) ? "Move" : "Copy") +
+                                 (std::get<1>(info.param) ? "ToAnotherFileSystem" : "");
                          });
 
 // A watch started while a download is open for writing, its bytes all there: the search at the

@@ -47,13 +47,19 @@ protected:
     // A watch of "in" into "out", without desktop notifications, with extra options.
     std::unique_ptr<WatchRun> StartWatch(const QStringList& extra)
     {
-        return std::make_unique<WatchRun>(m_cli, QStringList{QStringLiteral("--no-notify"), QStringLiteral("--output"), m_out} + extra + QStringList{m_in});
+        return std::make_unique<WatchRun>(
+            m_cli,
+            QStringList{QStringLiteral("--no-notify"), QStringLiteral("--output"), m_out} + extra + QStringList{m_in});
     }
     QStringList Journals() const
     {
-        return QDir(m_cli.StateHome() + QStringLiteral("/Varnok/journal")).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
+        return QDir(m_cli.StateHome() + QStringLiteral("/Varnok/journal"))
+            .entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     }
-    QString JournalPath(const QString& name) const { return m_cli.StateHome() + QStringLiteral("/Varnok/journal/") + name; }
+    QString JournalPath(const QString& name) const
+    {
+        return m_cli.StateHome() + QStringLiteral("/Varnok/journal/") + name;
+    }
 
     QTemporaryDir m_dir;
     CliRunner m_cli{m_dir.path(), Language::English};

@@ -6,7 +6,8 @@
 
 namespace clitest {
 
-WatchRun::WatchRun(const CliRunner& runner, const QStringList& args) : m_process(runner.Start(QStringList{QStringLiteral("watch")} + args))
+WatchRun::WatchRun(const CliRunner& runner, const QStringList& args)
+    : m_process(runner.Start(QStringList{QStringLiteral("watch")} + args))
 {
     m_process->closeWriteChannel();
 }
@@ -29,7 +30,8 @@ bool WatchRun::ReadUntil(const std::function<bool()>& done, int ms)
         m_err = QString::fromUtf8(m_errBytes);
         if (done()) return true;
         if (deadline.hasExpired() || m_process->state() == QProcess::NotRunning) return done();
-        m_process->waitForReadyRead(static_cast<int>(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime()))));
+        m_process->waitForReadyRead(
+            static_cast<int>(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime()))));
     }
 }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 using epubtest::Book;
-using epubtest::EntityAmplification;
 using epubtest::ContainerFor;
+using epubtest::EntityAmplification;
 using epubtest::NavPoint;
 using epubtest::Ncx;
 using epubtest::Package;
@@ -57,10 +57,10 @@ QByteArray WithTextBytes(std::size_t bytes)
     const std::size_t fixed = 1 + 1 + 2;  // the names r and a, the target "p" and its space
     const std::size_t part = (bytes - fixed) / 5;
     const std::size_t rest = bytes - fixed - 4 * part;
-    return "<r a=\"" + QByteArray(static_cast<qsizetype>(part), 'v') + "\">" + QByteArray(static_cast<qsizetype>(rest), ' ') +
-           "<!--" + QByteArray(static_cast<qsizetype>(part), 'c') + "--><![CDATA[" +
-           QByteArray(static_cast<qsizetype>(part), 'd') + "]]><?p " + QByteArray(static_cast<qsizetype>(part), 'i') +
-           "?></r>";
+    return "<r a=\"" + QByteArray(static_cast<qsizetype>(part), 'v') + "\">" +
+        QByteArray(static_cast<qsizetype>(rest), ' ') + "<!--" + QByteArray(static_cast<qsizetype>(part), 'c') +
+        "--><![CDATA[" + QByteArray(static_cast<qsizetype>(part), 'd') + "]]><?p " +
+        QByteArray(static_cast<qsizetype>(part), 'i') + "?></r>";
 }
 
 QByteArray Nested(std::size_t depth)
@@ -115,13 +115,27 @@ TEST(ContentsCheckTest, CheckingADocumentRaisesWhatLoadingItRaises)
 // order, with the last page it gives), which a reader that files books leaves out.
 QStringList Shown(const TEpuB& book)
 {
-    QStringList shown = {book.Loaded() ? "loaded" : "not loaded", book.Title(), book.Creator(), book.Publisher(),
-                         book.Language(), book.Subject(), book.Date(), book.Source(), book.Description(),
-                         book.Identifier(), book.Series(), book.SeriesIndex(), book.Isbn(), book.Version(),
-                         book.CoverPath(), book.OpfPath(), book.OpfDir(),
-                         QString::number(book.ManifestItemCount()), QString::number(book.CurrentPage())};
-    shown << "subjects" << book.Subjects() << "titles" << book.Titles() << "creators" << book.Creators()
-          << "spine" << book.Spine();
+    QStringList shown = {book.Loaded() ? "loaded" : "not loaded",
+                         book.Title(),
+                         book.Creator(),
+                         book.Publisher(),
+                         book.Language(),
+                         book.Subject(),
+                         book.Date(),
+                         book.Source(),
+                         book.Description(),
+                         book.Identifier(),
+                         book.Series(),
+                         book.SeriesIndex(),
+                         book.Isbn(),
+                         book.Version(),
+                         book.CoverPath(),
+                         book.OpfPath(),
+                         book.OpfDir(),
+                         QString::number(book.ManifestItemCount()),
+                         QString::number(book.CurrentPage())};
+    shown << "subjects" << book.Subjects() << "titles" << book.Titles() << "creators" << book.Creators() << "spine"
+          << book.Spine();
     return shown;
 }
 
@@ -192,7 +206,10 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
              file.write("<package/>");
              return f.Path("text.epub");
          }},
-        {"no container", false, [](const TempFolder& f) { return Write(f, {{"OEBPS/content.opf", Package().Text()}}); }},
+        {"no container", false,
+         [](const TempFolder& f) {
+             return Write(f, {{"OEBPS/content.opf", Package().Text()}});
+         }},
         {"a container without rootfiles", false,
          [](const TempFolder& f) {
              auto entries = Book(Package().Text());
@@ -206,11 +223,13 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
         {"a package without manifest or spine entries", false,
          [=](const TempFolder& f) { return Write(f, Book(noManifestNoSpineEntries.Text())); }},
         {"a well-formed NCX", true, [](const TempFolder& f) { return WithNcx(f, Ncx(NavPoint("1", "c1.xhtml"))); }},
-        {"an NCX that is not well-formed", false, [](const TempFolder& f) { return WithNcx(f, "<ncx><navMap></ncx>"); }},
+        {"an NCX that is not well-formed", false,
+         [](const TempFolder& f) { return WithNcx(f, "<ncx><navMap></ncx>"); }},
         {"an NCX of white space", false, [](const TempFolder& f) { return WithNcx(f, " \n "); }},
         {"an empty NCX", true, [](const TempFolder& f) { return WithNcx(f, ""); }},
         {"an NCX with junk after its root", true, [](const TempFolder& f) { return WithNcx(f, Ncx("") + "<junk"); }},
-        {"an NCX that amplifies entities", false, [](const TempFolder& f) { return WithNcx(f, EntityAmplification()); }},
+        {"an NCX that amplifies entities", false,
+         [](const TempFolder& f) { return WithNcx(f, EntityAmplification()); }},
         {"an NCX with one node too many", false,
          [](const TempFolder& f) { return WithNcx(f, WithItems(XmlDocument::kMaxItems + 1)); }},
         {"an NCX nested one level too deep", false,
@@ -232,12 +251,14 @@ TEST(ContentsCheckTest, ABookOpensWithoutItsContentsExactlyAsItOpensWithThem)
         {"a reading order one entry beyond its cap", false,
          [=](const TempFolder& f) { return Write(f, Book(beyondCap.Text())); }},
         {"a median-shaped book", true, [=](const TempFolder& f) { return Generated(f, median); }},
-        {"a heavy book with refined titles and creators", true, [=](const TempFolder& f) { return Generated(f, heavy); }},
+        {"a heavy book with refined titles and creators", true,
+         [=](const TempFolder& f) { return Generated(f, heavy); }},
         {"a package at the archive's root", false,
          [](const TempFolder& f) {
-             return Write(f, {{"META-INF/container.xml", ContainerFor("content.opf")},
-                              {"content.opf", Package().Text()},
-                              {"toc.ncx", "<ncx><navMap></ncx>"}});
+             return Write(f,
+                          {{"META-INF/container.xml", ContainerFor("content.opf")},
+                           {"content.opf", Package().Text()},
+                           {"toc.ncx", "<ncx><navMap></ncx>"}});
          }},
     };
     QStringList reports;

@@ -15,7 +15,7 @@ inline QByteArray Container(const QByteArray& rootfilesInner)
 {
     return "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
            "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n<rootfiles>" +
-           rootfilesInner + "</rootfiles>\n</container>\n";
+        rootfilesInner + "</rootfiles>\n</container>\n";
 }
 
 inline QByteArray ContainerFor(const QByteArray& fullPath)
@@ -41,8 +41,9 @@ struct Package {
         QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
                           "version=\"2.0\" unique-identifier=\"id\">\n";
         if (withMetadata)
-            text += "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">" +
-                    metadata + "</metadata>\n";
+            text +=
+                "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">" +
+                metadata + "</metadata>\n";
         if (withManifest) text += "<manifest>" + manifest + "</manifest>\n";
         if (withSpine) text += "<spine" + spineAttributes + ">" + spine + "</spine>\n";
         text += extra + "</package>\n";
@@ -54,17 +55,18 @@ inline QByteArray Ncx(const QByteArray& navMapInner)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
            "version=\"2005-1\"><head/><docTitle><text>T</text></docTitle><navMap>" +
-           navMapInner + "</navMap></ncx>\n";
+        navMapInner + "</navMap></ncx>\n";
 }
 
 inline QByteArray NavPoint(const QByteArray& label, const QByteArray& src, const QByteArray& nested = {})
 {
     return "<navPoint><navLabel><text>" + label + "</text></navLabel><content src=\"" + src + "\"/>" + nested +
-           "</navPoint>";
+        "</navPoint>";
 }
 
 // A book in the usual layout: container, OEBPS/content.opf and OEBPS/toc.ncx.
-inline std::vector<fixtures::ZipEntry> Book(const QByteArray& opf, const QByteArray& ncx = Ncx(NavPoint("One", "text/c1.xhtml")))
+inline std::vector<fixtures::ZipEntry> Book(const QByteArray& opf,
+                                            const QByteArray& ncx = Ncx(NavPoint("One", "text/c1.xhtml")))
 {
     return {
         {QStringLiteral("mimetype"), "application/epub+zip", fixtures::Method::Stored},

@@ -38,16 +38,17 @@ Extracted Extract(const QString& archive, const QString& entryPath, const QByteA
 TEST(ExtractEntryTest, FindsEntriesByTheirBackslashPath)
 {
     TempFolder folder;
-    const QString archive = folder.Write("a.zip", {
-        {"mimetype", "application/epub+zip", Method::Stored},
-        {"META-INF/container.xml", "deflated container", Method::Deflate},
-        {"OEBPS\\content.opf", "stored with a backslash", Method::Stored},
-        {"dir/same.txt", "first", Method::Deflate},
-        {"dir\\same.txt", "second", Method::Stored},
-        {"Upper/Case.txt", "case", Method::Deflate},
-        {"\xC3\xA1rv\xC3\xADz/t\xC5\xB1r\xC5\x91.txt", "accents", Method::Deflate},
-        {"empty", "", Method::Stored},
-    });
+    const QString archive = folder.Write("a.zip",
+                                         {
+                                             {"mimetype", "application/epub+zip", Method::Stored},
+                                             {"META-INF/container.xml", "deflated container", Method::Deflate},
+                                             {"OEBPS\\content.opf", "stored with a backslash", Method::Stored},
+                                             {"dir/same.txt", "first", Method::Deflate},
+                                             {"dir\\same.txt", "second", Method::Stored},
+                                             {"Upper/Case.txt", "case", Method::Deflate},
+                                             {"\xC3\xA1rv\xC3\xADz/t\xC5\xB1r\xC5\x91.txt", "accents", Method::Deflate},
+                                             {"empty", "", Method::Stored},
+                                         });
     struct Case {
         const char* entryPath;
         bool ok;
@@ -148,7 +149,8 @@ TEST(ExtractEntryTest, ReturnsFalseForDamagedEntries)
 {
     TempFolder folder;
     const QByteArray stored = "stored payload that will be damaged";
-    const QString storedArchive = folder.Write("stored.zip", {{"x", stored, Method::Stored}, {"y", "intact", Method::Stored}});
+    const QString storedArchive = folder.Write("stored.zip",
+                                               {{"x", stored, Method::Stored}, {"y", "intact", Method::Stored}});
     Patch(storedArchive, "payload", "PAYLOAD");  // the CRC no longer matches
     EXPECT_FALSE(Extract(storedArchive, "x").ok);
     EXPECT_EQ(Extract(storedArchive, "y").data, "intact") << "other entries stay readable";

@@ -85,8 +85,9 @@ TEST(TEpuBTest, ReadsAGeneratedBook)
     EXPECT_EQ(book.Spine(), QStringList({"ch1", "ch2", "ch3", "ch4"}));
     EXPECT_EQ(book.Manifest(),
               QStringList({"text\\ch1.xhtml", "text\\ch2.xhtml", "text\\ch3.xhtml", "text\\ch4.xhtml"}));
-    EXPECT_EQ(TocTexts(book), QStringList({"Chapter 1|text/ch1.xhtml", "Chapter 2|text/ch2.xhtml",
-                                           "Chapter 3|text/ch3.xhtml", "Chapter 4|text/ch4.xhtml"}));
+    EXPECT_EQ(TocTexts(book),
+              QStringList({"Chapter 1|text/ch1.xhtml", "Chapter 2|text/ch2.xhtml", "Chapter 3|text/ch3.xhtml",
+                           "Chapter 4|text/ch4.xhtml"}));
     EXPECT_EQ(book.ManifestItemCount(), 6) << "the NCX, the cover and four chapters";
     EXPECT_EQ(book.LastPage(), 3);
     EXPECT_EQ(book.CurrentPage(), 0);
@@ -169,11 +170,15 @@ TEST(TEpuBTest, OpenFailsByRaising)
          },
          {}},
         {"no container document",
-         [](const TempFolder& f) { return Write(f, {{"OEBPS/content.opf", Package().Text()}}); }, {}},
+         [](const TempFolder& f) {
+             return Write(f, {{"OEBPS/content.opf", Package().Text()}});
+         },
+         {}},
         {"container name in other letter case",
          [](const TempFolder& f) {
-             return Write(f, {{"META-INF/Container.xml", ContainerFor("OEBPS/content.opf")},
-                              {"OEBPS/content.opf", Package().Text()}});
+             return Write(f,
+                          {{"META-INF/Container.xml", ContainerFor("OEBPS/content.opf")},
+                           {"OEBPS/content.opf", Package().Text()}});
          },
          {}},
         {"container not well-formed",
@@ -182,7 +187,8 @@ TEST(TEpuBTest, OpenFailsByRaising)
              entries[1].data = "<container><rootfiles></container>";
              return Write(f, entries);
          },
-         {}, true},
+         {},
+         true},
         {"container without rootfiles",
          [](const TempFolder& f) {
              auto entries = Book(Package().Text());
@@ -233,7 +239,9 @@ TEST(TEpuBTest, OpenFailsByRaising)
          },
          {}},
         {"package not well-formed",
-         [](const TempFolder& f) { return Write(f, Book("<package><metadata></package>")); }, {}, true},
+         [](const TempFolder& f) { return Write(f, Book("<package><metadata></package>")); },
+         {},
+         true},
         {"package without spine", [noSpine](const TempFolder& f) { return Write(f, Book(noSpine.Text())); }, "Kept"},
         {"package without manifest", [noManifest](const TempFolder& f) { return Write(f, Book(noManifest.Text())); },
          "Kept"},
@@ -291,7 +299,8 @@ TEST(TEpuBTest, AMissingManifestFailsTheStepThatFirstNeedsIt)
 TEST(TEpuBTest, LastRootfileWithoutFullPathLeavesOpfPathEmpty)
 {
     TempFolder folder;
-    for (const QByteArray& last : {QByteArray("<rootfile/>"), QByteArray("<!-- c -->"), QByteArray("<rootfile full-path=\"\"/>")}) {
+    for (const QByteArray& last :
+         {QByteArray("<rootfile/>"), QByteArray("<!-- c -->"), QByteArray("<rootfile full-path=\"\"/>")}) {
         auto entries = Book(Package().Text());
         entries[1].data = Container("<rootfile full-path=\"OEBPS/content.opf\"/>" + last);
         TEpuB book;
@@ -326,9 +335,10 @@ TEST(TEpuBTest, ContainerEdgeCases)
     }
     {
         // A package at the archive's root: OpfDir is empty, and the NCX beside it is found.
-        const auto book = OpenBook(folder.Write("root.epub", {{"META-INF/container.xml", ContainerFor("content.opf")},
-                                                              {"content.opf", Package().Text()},
-                                                              {"toc.ncx", Ncx(NavPoint("One", "c1.xhtml"))}}));
+        const auto book = OpenBook(folder.Write("root.epub",
+                                                {{"META-INF/container.xml", ContainerFor("content.opf")},
+                                                 {"content.opf", Package().Text()},
+                                                 {"toc.ncx", Ncx(NavPoint("One", "c1.xhtml"))}}));
         EXPECT_TRUE(book->Loaded());
         EXPECT_EQ(book->OpfPath(), "content.opf");
         EXPECT_EQ(book->OpfDir(), "");
@@ -358,8 +368,8 @@ TEST(TEpuBTest, MetadataRules)
     const MetadataCase cases[] = {
         // Title, creator and language: the primary value, not the last one.
         {"the first title", "<dc:title>A</dc:title><dc:title>B</dc:title>", &TEpuB::Title, "A"},
-        {"an empty first title: the first title with a value", "<dc:title/><dc:title>B</dc:title><dc:title>C</dc:title>",
-         &TEpuB::Title, "B"},
+        {"an empty first title: the first title with a value",
+         "<dc:title/><dc:title>B</dc:title><dc:title>C</dc:title>", &TEpuB::Title, "B"},
         {"the title a meta marks as main",
          "<dc:title id=\"u\">Unit</dc:title><dc:title id=\"m\">Main</dc:title><dc:title>Other</dc:title>"
          "<meta refines=\"#u\" property=\"title-type\">subtitle</meta><meta refines=\"#m\" property=\"title-type\">main</meta>",
@@ -380,15 +390,16 @@ TEST(TEpuBTest, MetadataRules)
          "<meta refines=\"#c1\" property=\"role\" scheme=\"marc:relators\">trl</meta>"
          "<meta refines=\"#c2\" property=\"role\" scheme=\"marc:relators\">aut</meta>",
          &TEpuB::Creator, "Writer"},
-        {"two authors: the first of them", "<dc:creator opf:role=\"aut\">One</dc:creator><dc:creator opf:role=\"aut\">Two</dc:creator>",
-         &TEpuB::Creator, "One"},
+        {"two authors: the first of them",
+         "<dc:creator opf:role=\"aut\">One</dc:creator><dc:creator opf:role=\"aut\">Two</dc:creator>", &TEpuB::Creator,
+         "One"},
         {"no creator with the author role: the first creator",
          "<dc:creator opf:role=\"ill\">Drawer</dc:creator><dc:creator opf:role=\"trl\">Translator</dc:creator>",
          &TEpuB::Creator, "Drawer"},
         {"an empty author: the first creator with a value",
          "<dc:creator opf:role=\"aut\"/><dc:creator opf:role=\"ill\">Drawer</dc:creator>", &TEpuB::Creator, "Drawer"},
-        {"the first language with a value",
-         "<dc:language/><dc:language>hu</dc:language><dc:language>en</dc:language>", &TEpuB::Language, "hu"},
+        {"the first language with a value", "<dc:language/><dc:language>hu</dc:language><dc:language>en</dc:language>",
+         &TEpuB::Language, "hu"},
         {"white space around a title is kept", "<dc:title>\n  Spaced  Title \n</dc:title>", &TEpuB::Title,
          "\n  Spaced  Title \n"},
         {"names compare exactly", "<dc:Title>Upper</dc:Title>", &TEpuB::Title, ""},
@@ -407,27 +418,30 @@ TEST(TEpuBTest, MetadataRules)
         {"identifier with an id but no value: the last identifier",
          "<dc:identifier>first</dc:identifier><dc:identifier id=\"u\"></dc:identifier><dc:identifier>last</dc:identifier>",
          &TEpuB::Identifier, "last"},
-        {"an id attribute must be named exactly", "<dc:identifier ID=\"u\">a</dc:identifier><dc:identifier>b</dc:identifier>",
-         &TEpuB::Identifier, "b"},
+        {"an id attribute must be named exactly",
+         "<dc:identifier ID=\"u\">a</dc:identifier><dc:identifier>b</dc:identifier>", &TEpuB::Identifier, "b"},
         {"series", "<meta name=\"calibre:series\" content=\"Saga\"/>", &TEpuB::Series, "Saga"},
         {"series index", "<meta name=\"calibre:series_index\" content=\"3.5\"/>", &TEpuB::SeriesIndex, "3.5"},
         {"series meta without content", "<meta name=\"calibre:series\"/>", &TEpuB::Series, ""},
-        {"series meta: the last one", "<meta name=\"calibre:series\" content=\"A\"/><meta name=\"calibre:series\" content=\"B\"/>",
-         &TEpuB::Series, "B"},
+        {"series meta: the last one",
+         "<meta name=\"calibre:series\" content=\"A\"/><meta name=\"calibre:series\" content=\"B\"/>", &TEpuB::Series,
+         "B"},
         {"series name compared exactly", "<meta name=\"Calibre:Series\" content=\"A\"/>", &TEpuB::Series, ""},
-        {"meta attributes looked up ignoring case", "<meta NAME=\"calibre:series\" Content=\"A\"/>", &TEpuB::Series, "A"},
+        {"meta attributes looked up ignoring case", "<meta NAME=\"calibre:series\" Content=\"A\"/>", &TEpuB::Series,
+         "A"},
         {"isbn", "<dc:identifier opf:scheme=\"ISBN\">978</dc:identifier>", &TEpuB::Isbn, "978"},
         {"isbn scheme in lower case does not count", "<dc:identifier opf:scheme=\"isbn\">978</dc:identifier>",
          &TEpuB::Isbn, ""},
         {"identifier without scheme is no isbn", "<dc:identifier>978</dc:identifier>", &TEpuB::Isbn, ""},
-        {"an isbn written as a URN", "<dc:identifier id=\"u\">urn:uuid:1</dc:identifier><dc:identifier>urn:isbn:9780306406157</dc:identifier>",
+        {"an isbn written as a URN",
+         "<dc:identifier id=\"u\">urn:uuid:1</dc:identifier><dc:identifier>urn:isbn:9780306406157</dc:identifier>",
          &TEpuB::Isbn, "9780306406157"},
         {"the URN prefix in any letter case, the first such identifier",
          "<dc:identifier> URN:ISBN:978-0-306-40615-7 </dc:identifier><dc:identifier>urn:isbn:111</dc:identifier>",
          &TEpuB::Isbn, "978-0-306-40615-7"},
         {"the ISBN scheme wins over a URN",
-         "<dc:identifier>urn:isbn:222</dc:identifier><dc:identifier opf:scheme=\"ISBN\">111</dc:identifier>", &TEpuB::Isbn,
-         "111"},
+         "<dc:identifier>urn:isbn:222</dc:identifier><dc:identifier opf:scheme=\"ISBN\">111</dc:identifier>",
+         &TEpuB::Isbn, "111"},
         {"a URN of another kind is no isbn", "<dc:identifier>urn:issn:1234-5678</dc:identifier>", &TEpuB::Isbn, ""},
     };
     HookCounter hook;
@@ -513,24 +527,38 @@ TEST(TEpuBTest, SpineAndReadingOrder)
     const ReadingOrderCase cases[] = {
         {"spine order, hrefs with backslashes, fragments kept",
          ncxItem + "<item id=\"a\" href=\"text/a.xhtml#top\"/><item id=\"b\" href=\"b.xhtml\"/>",
-         "<itemref idref=\"b\"/><itemref idref=\"a\" linear=\"no\"/>", {"b", "a"}, {"b.xhtml", "text\\a.xhtml#top"}},
+         "<itemref idref=\"b\"/><itemref idref=\"a\" linear=\"no\"/>",
+         {"b", "a"},
+         {"b.xhtml", "text\\a.xhtml#top"}},
         {"an idref without item adds nothing, a repeated idref adds twice",
          ncxItem + "<item id=\"a\" href=\"a.xhtml\"/>",
-         "<itemref idref=\"a\"/><itemref idref=\"gone\"/><itemref idref=\"a\"/>", {"a", "gone", "a"},
+         "<itemref idref=\"a\"/><itemref idref=\"gone\"/><itemref idref=\"a\"/>",
+         {"a", "gone", "a"},
          {"a.xhtml", "a.xhtml"}},
-        {"all items of one id, in manifest order", ncxItem + "<item id=\"a\" href=\"1\"/><item id=\"a\" href=\"2\"/>",
-         "<itemref idref=\"a\"/>", {"a"}, {"1", "2"}},
+        {"all items of one id, in manifest order",
+         ncxItem + "<item id=\"a\" href=\"1\"/><item id=\"a\" href=\"2\"/>",
+         "<itemref idref=\"a\"/>",
+         {"a"},
+         {"1", "2"}},
         {"attribute names compare exactly: IDREF and ID are not taken",
          ncxItem + "<item ID=\"a\" href=\"upper\"/><item id=\"b\" href=\"b\"/>",
-         "<itemref IDREF=\"b\"/><itemref idref=\"a\"/><itemref idref=\"b\"/>", {"a", "b"}, {"b"}},
+         "<itemref IDREF=\"b\"/><itemref idref=\"a\"/><itemref idref=\"b\"/>",
+         {"a", "b"},
+         {"b"}},
         {"any spine child with idref counts, comments and text do not",
-         ncxItem + "<item id=\"a\" href=\"a\"/>", "<!-- c -->text<other idref=\"a\"/>", {"a"}, {"a"}},
+         ncxItem + "<item id=\"a\" href=\"a\"/>",
+         "<!-- c -->text<other idref=\"a\"/>",
+         {"a"},
+         {"a"}},
         {"an attribute named exactly idref adds the value the lookup by name finds first",
          ncxItem + "<item id=\"a\" href=\"a\"/><item id=\"b\" href=\"b\"/>",
-         "<itemref IDREF=\"b\" idref=\"a\"/><itemref p:idref=\"a\" q:idref=\"b\"/>", {"b", "a", "a"},
+         "<itemref IDREF=\"b\" idref=\"a\"/><itemref p:idref=\"a\" q:idref=\"b\"/>",
+         {"b", "a", "a"},
          {"b", "a", "a"}},
         {"an item whose id matches twice adds its href twice; an item without href adds an empty one",
-         ncxItem + "<item p:id=\"a\" q:id=\"a\" href=\"x/y\"/><item id=\"a\"/>", "<itemref idref=\"a\"/>", {"a"},
+         ncxItem + "<item p:id=\"a\" q:id=\"a\" href=\"x/y\"/><item id=\"a\"/>",
+         "<itemref idref=\"a\"/>",
+         {"a"},
          {"x\\y", "x\\y", ""}},
         {"empty spine", ncxItem, "", {}, {}},
     };
@@ -608,7 +636,8 @@ Package WithSpineAttributes(const QByteArray& attributes, const QByteArray& mani
 TEST(TEpuBTest, ContentsFromTheNcx)
 {
     const ContentsCase cases[] = {
-        {"nested points come out flat, each before its children", Package(),
+        {"nested points come out flat, each before its children",
+         Package(),
          Ncx(NavPoint("1", "c1.xhtml", NavPoint("1.1", "c1.xhtml#s1") + NavPoint("1.2", "c1.xhtml#s2")) +
              NavPoint("2", "c2.xhtml")),
          {"1|c1.xhtml", "1.1|c1.xhtml#s1", "1.2|c1.xhtml#s2", "2|c2.xhtml"}},
@@ -616,11 +645,15 @@ TEST(TEpuBTest, ContentsFromTheNcx)
          Package(),
          Ncx("<navPoint><navLabel><text>Label only</text></navLabel></navPoint>"
              "<navPoint><content src=\"src-only.xhtml\"/></navPoint>"
-             "<navPoint>" + NavPoint("inner", "i.xhtml") + "</navPoint>"),
+             "<navPoint>" +
+             NavPoint("inner", "i.xhtml") + "</navPoint>"),
          {"Label only|", "|src-only.xhtml", "inner|i.xhtml"}},
         {"navMap's own label comes first",
-         Package(), Ncx("<navLabel><text>Map</text></navLabel>" + NavPoint("1", "c1.xhtml")), {"Map|", "1|c1.xhtml"}},
-        {"later label and content replace earlier ones; labels keep white space", Package(),
+         Package(),
+         Ncx("<navLabel><text>Map</text></navLabel>" + NavPoint("1", "c1.xhtml")),
+         {"Map|", "1|c1.xhtml"}},
+        {"later label and content replace earlier ones; labels keep white space",
+         Package(),
          Ncx("<navPoint><navLabel><text>a</text></navLabel><navLabel><text> b </text></navLabel>"
              "<content src=\"x\"/><content src=\"y\"/></navPoint>"),
          {" b |y"}},
@@ -629,21 +662,30 @@ TEST(TEpuBTest, ContentsFromTheNcx)
          Ncx("<navPoint><navLabel><text>a</text><TEXT>b</TEXT></navLabel><content SRC=\"s.xhtml\"/></navPoint>"),
          {"b|s.xhtml"}},
         {"no navMap", Package(), "<ncx><docTitle><text>T</text></docTitle></ncx>", {}},
-        {"a spine without toc: the item of the NCX media type", WithSpineAttributes(""), Ncx(NavPoint("1", "c1.xhtml")),
+        {"a spine without toc: the item of the NCX media type",
+         WithSpineAttributes(""),
+         Ncx(NavPoint("1", "c1.xhtml")),
          {"1|c1.xhtml"}},
         {"a spine without toc and no item of the NCX media type: no contents, not even from an item without id",
-         WithSpineAttributes("", "<item href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"), Ncx(NavPoint("1", "c1.xhtml")),
+         WithSpineAttributes("", "<item href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")),
          {}},
         {"the last item with the toc id wins, even when it has no href",
-         WithSpineAttributes(" toc=\"ncx\"", "<item id=\"ncx\" href=\"toc.ncx\"/><item id=\"ncx\"/><item id=\"c1\" href=\"c1\"/>"),
-         Ncx(NavPoint("1", "c1.xhtml")), {}},
+         WithSpineAttributes(" toc=\"ncx\"",
+                             "<item id=\"ncx\" href=\"toc.ncx\"/><item id=\"ncx\"/><item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")),
+         {}},
         {"an item whose id attributes both name the toc",
-         WithSpineAttributes(" toc=\"ncx\"", "<item p:id=\"ncx\" q:id=\"ncx\" href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
-         Ncx(NavPoint("1", "c1.xhtml")), {"1|c1.xhtml"}},
+         WithSpineAttributes(" toc=\"ncx\"",
+                             "<item p:id=\"ncx\" q:id=\"ncx\" href=\"toc.ncx\"/><item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")),
+         {"1|c1.xhtml"}},
         {"toc attribute looked up ignoring case, id compared exactly",
-         WithSpineAttributes(" TOC=\"ncx\"", "<item ID=\"ncx\" href=\"wrong.ncx\"/><item id=\"ncx\" href=\"toc.ncx\"/>"
-                                             "<item id=\"c1\" href=\"c1\"/>"),
-         Ncx(NavPoint("1", "c1.xhtml")), {"1|c1.xhtml"}},
+         WithSpineAttributes(" TOC=\"ncx\"",
+                             "<item ID=\"ncx\" href=\"wrong.ncx\"/><item id=\"ncx\" href=\"toc.ncx\"/>"
+                             "<item id=\"c1\" href=\"c1\"/>"),
+         Ncx(NavPoint("1", "c1.xhtml")),
+         {"1|c1.xhtml"}},
     };
     TempFolder folder;
     for (const ContentsCase& c : cases) {
@@ -655,11 +697,11 @@ TEST(TEpuBTest, ContentsFromTheNcx)
 
 struct NcxLocationCase {
     const char* what;
-    QByteArray opfPath;       // where the package lies
-    QByteArray manifest;      // its manifest items
+    QByteArray opfPath;   // where the package lies
+    QByteArray manifest;  // its manifest items
     QByteArray spineAttributes;
-    QStringList ncxEntries;   // archive entries that hold the NCX (each with its own label)
-    QString found;            // the label read, or empty when no NCX is found
+    QStringList ncxEntries;  // archive entries that hold the NCX (each with its own label)
+    QString found;           // the label read, or empty when no NCX is found
 };
 
 TEST(TEpuBTest, TheNcxIsFoundWhereItsHrefLeadsWithinTheArchive)
@@ -667,30 +709,68 @@ TEST(TEpuBTest, TheNcxIsFoundWhereItsHrefLeadsWithinTheArchive)
     const QByteArray chapter = "<item id=\"c1\" href=\"c1.xhtml\"/>";
     const QByteArray toc = " toc=\"ncx\"";
     const NcxLocationCase cases[] = {
-        {"a package at the archive's root", "content.opf", "<item id=\"ncx\" href=\"toc.ncx\"/>" + chapter, toc,
-         {"toc.ncx"}, "toc.ncx"},
-        {"an NCX in a subfolder", "OEBPS/content.opf", "<item id=\"ncx\" href=\"Navigation/toc.ncx\"/>" + chapter, toc,
-         {"OEBPS/toc.ncx", "OEBPS/Navigation/toc.ncx"}, "OEBPS/Navigation/toc.ncx"},
-        {"an href with ../", "OEBPS/content.opf", "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter, toc,
-         {"toc.ncx", "OEBPS/toc.ncx"}, "toc.ncx"},
-        {"an href with ./ and a folder left again", "a/b/content.opf",
-         "<item id=\"ncx\" href=\"./x/../../nav/./toc.ncx\"/>" + chapter, toc, {"a/nav/toc.ncx"}, "a/nav/toc.ncx"},
-        {"a spine without toc: the last item of the NCX media type", "OEBPS/content.opf",
+        {"a package at the archive's root",
+         "content.opf",
+         "<item id=\"ncx\" href=\"toc.ncx\"/>" + chapter,
+         toc,
+         {"toc.ncx"},
+         "toc.ncx"},
+        {"an NCX in a subfolder",
+         "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"Navigation/toc.ncx\"/>" + chapter,
+         toc,
+         {"OEBPS/toc.ncx", "OEBPS/Navigation/toc.ncx"},
+         "OEBPS/Navigation/toc.ncx"},
+        {"an href with ../",
+         "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter,
+         toc,
+         {"toc.ncx", "OEBPS/toc.ncx"},
+         "toc.ncx"},
+        {"an href with ./ and a folder left again",
+         "a/b/content.opf",
+         "<item id=\"ncx\" href=\"./x/../../nav/./toc.ncx\"/>" + chapter,
+         toc,
+         {"a/nav/toc.ncx"},
+         "a/nav/toc.ncx"},
+        {"a spine without toc: the last item of the NCX media type",
+         "OEBPS/content.opf",
          "<item id=\"a\" href=\"first.ncx\" media-type=\"application/x-dtbncx+xml\"/>" + chapter +
              "<item id=\"b\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>",
-         "", {"OEBPS/first.ncx", "OEBPS/toc.ncx"}, "OEBPS/toc.ncx"},
-        {"a spine's toc wins over the media type", "OEBPS/content.opf",
+         "",
+         {"OEBPS/first.ncx", "OEBPS/toc.ncx"},
+         "OEBPS/toc.ncx"},
+        {"a spine's toc wins over the media type",
+         "OEBPS/content.opf",
          "<item id=\"ncx\" href=\"named.ncx\"/><item id=\"b\" href=\"typed.ncx\" media-type=\"application/x-dtbncx+xml\"/>" +
              chapter,
-         toc, {"OEBPS/named.ncx", "OEBPS/typed.ncx"}, "OEBPS/named.ncx"},
-        {"an href that climbs out of the archive finds nothing", "OEBPS/content.opf",
-         "<item id=\"ncx\" href=\"../../toc.ncx\"/>" + chapter, toc, {"toc.ncx", "../toc.ncx", "OEBPS/toc.ncx"}, ""},
-        {"an href that climbs out from the root finds nothing", "content.opf",
-         "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter, toc, {"toc.ncx", "../toc.ncx"}, ""},
-        {"an href with backslashes names the same entry", "OEBPS/content.opf",
-         "<item id=\"ncx\" href=\"nav\\toc.ncx\"/>" + chapter, toc, {"OEBPS/nav/toc.ncx"}, "OEBPS/nav/toc.ncx"},
-        {"an empty href finds nothing", "OEBPS/content.opf", "<item id=\"ncx\" href=\"\"/>" + chapter, toc,
-         {"OEBPS/", "OEBPS/toc.ncx"}, ""},
+         toc,
+         {"OEBPS/named.ncx", "OEBPS/typed.ncx"},
+         "OEBPS/named.ncx"},
+        {"an href that climbs out of the archive finds nothing",
+         "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"../../toc.ncx\"/>" + chapter,
+         toc,
+         {"toc.ncx", "../toc.ncx", "OEBPS/toc.ncx"},
+         ""},
+        {"an href that climbs out from the root finds nothing",
+         "content.opf",
+         "<item id=\"ncx\" href=\"../toc.ncx\"/>" + chapter,
+         toc,
+         {"toc.ncx", "../toc.ncx"},
+         ""},
+        {"an href with backslashes names the same entry",
+         "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"nav\\toc.ncx\"/>" + chapter,
+         toc,
+         {"OEBPS/nav/toc.ncx"},
+         "OEBPS/nav/toc.ncx"},
+        {"an empty href finds nothing",
+         "OEBPS/content.opf",
+         "<item id=\"ncx\" href=\"\"/>" + chapter,
+         toc,
+         {"OEBPS/", "OEBPS/toc.ncx"},
+         ""},
     };
     TempFolder folder;
     for (const NcxLocationCase& c : cases) {
@@ -794,9 +874,10 @@ TEST(TEpuBTest, Epub3CoverImageAndNavigationContents)
     const QByteArray image = "\xFF\xD8\xFF\xE0 not really a jpeg";
     Package package;
     package.metadata = "<dc:title>Moby-Dick</dc:title>";
-    package.manifest = "<item id=\"nav\" href=\"text/nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
-                       "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                       "<item id=\"img\" href=\"images/cover.jpg\" properties=\"svg cover-image\" media-type=\"image/jpeg\"/>";
+    package.manifest =
+        "<item id=\"nav\" href=\"text/nav.xhtml\" properties=\"nav\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"img\" href=\"images/cover.jpg\" properties=\"svg cover-image\" media-type=\"image/jpeg\"/>";
     package.spineAttributes = "";
     auto entries = [&](const QByteArray& navDocument) {
         std::vector<ZipEntry> book = Book(package.Text());
@@ -820,7 +901,8 @@ TEST(TEpuBTest, Epub3CoverImageAndNavigationContents)
     EXPECT_EQ(details.cover, image);
 
     // A navigation document that is not well-formed costs the book nothing but those contents.
-    const auto broken = OpenBook(folder.Write("broken-nav.epub", entries("<html><nav epub:type=\"toc\"><a href=\"x\">")));
+    const auto broken = OpenBook(
+        folder.Write("broken-nav.epub", entries("<html><nav epub:type=\"toc\"><a href=\"x\">")));
     EXPECT_TRUE(broken->Loaded());
     EXPECT_TRUE(broken->NavToc().isEmpty());
     EXPECT_EQ(broken->CoverImagePath(), "images/cover.jpg");
@@ -907,7 +989,8 @@ TEST(TEpuBTest, BooksOpenOnSeveralThreadsAtOnce)
         paths << folder.Path(QStringLiteral("t%1.epub").arg(t));
         fixtures::WriteBook(paths.back(), spec);
     }
-    const QString broken = folder.Write("broken.epub", Book("<package><metadata><dc:title>B</dc:title></metadata></package>"));
+    const QString broken = folder.Write("broken.epub",
+                                        Book("<package><metadata><dc:title>B</dc:title></metadata></package>"));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

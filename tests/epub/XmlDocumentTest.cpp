@@ -60,8 +60,8 @@ TEST(XmlDocumentTest, BuildsTheNodeModel)
         {"text beside a comment stays a child", "<a>x<!--c--></a>", "a{#t\"x\",#c\"c\"}"},
         {"prolog is passed over", "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?><!DOCTYPE a>\n<a/>", "a"},
         {"byte-order mark is skipped", "\xEF\xBB\xBF<a>v</a>", "a=\"v\""},
-        {"UTF-8 whatever the document declares",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>", "a=\"\xC3\xA9\""},
+        {"UTF-8 whatever the document declares", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>",
+         "a=\"\xC3\xA9\""},
         {"after the root: junk is ignored", "<a>1</a>garbage <<< &&", "a=\"1\""},
         {"after the root: a second element is ignored", "<a/><b/>", "a"},
         {"after the root: bytes that are not UTF-8 are ignored", "<a/>\xFF\xFE\x00", "a"},
@@ -132,7 +132,8 @@ TEST(XmlDocumentTest, ManyDistinctNamesKeepTheirOwnNames)
         EXPECT_EQ(document.Root().Children()[0]->Name(), "e7");
     }
     // Names that share their first eight bytes, or are a prefix of one another.
-    document.Load(QByteArray("<abcdefgh><abcdefghij abcdefghik=\"1\" abcdefg=\"2\"/><abcdefghik/><abcdefgh/><abcdefg/></abcdefgh>"));
+    document.Load(QByteArray(
+        "<abcdefgh><abcdefghij abcdefghik=\"1\" abcdefg=\"2\"/><abcdefghik/><abcdefgh/><abcdefg/></abcdefgh>"));
     EXPECT_EQ(document.Root().Name(), "abcdefgh");
     QStringList names;
     for (const XmlNode* child : document.Root().Children()) names << child->Name();
@@ -162,7 +163,8 @@ TEST(XmlDocumentTest, AttributeByNameIgnoresCaseAndAddsWhatIsMissing)
     // Letter case is Unicode's: the Kelvin sign folds to "k"; "_" and DEL differ only in the bit
     // that makes ASCII letters upper or lower case, and stay different.
     XmlDocument folding;
-    folding.Load(QByteArray("<a \xE2\x84\xAA" "ey=\"kelvin\" at_=\"at\" \xC3\x89t\xC3\xA9=\"ete\"/>"));
+    folding.Load(QByteArray("<a \xE2\x84\xAA"
+                            "ey=\"kelvin\" at_=\"at\" \xC3\x89t\xC3\xA9=\"ete\"/>"));
     XmlNode& element = folding.Root();
     EXPECT_EQ(element.AttributeByName("KEY"), "kelvin");
     EXPECT_EQ(element.AttributeByName(QString::fromUtf8("\xC3\xA9T\xC3\x89")), "ete");

@@ -199,7 +199,8 @@ TEST(XmlQuickScanTest, LimitsRaiseWhatExpatRaises)
     for (std::size_t i = 0; i <= XmlDocument::kMaxItems; ++i) manyNodes += "<b/>";
     manyNodes += "</a>";
     const QByteArray deep = QByteArray("<a>").repeated(static_cast<qsizetype>(XmlDocument::kMaxDepth) + 1);
-    const QByteArray longText = "<a>" + QByteArray(static_cast<qsizetype>(XmlDocument::kMaxTextBytes) + 1, 'x') + "</a>";
+    const QByteArray longText = "<a>" + QByteArray(static_cast<qsizetype>(XmlDocument::kMaxTextBytes) + 1, 'x') +
+        "</a>";
     for (const QByteArray& input : {QByteArray::fromStdString(manyNodes), deep, longText}) {
         const std::string quick = Outcome(XmlDocument::Parsing::QuickWherePossible, input);
         EXPECT_EQ(quick.rfind("error", 0), 0u) << quick.substr(0, 80);

@@ -63,31 +63,33 @@ void ExpectTaken(const QString& archive, const std::vector<QByteArray>& paths, O
             EXPECT_FALSE(libzip.ok) << path.constData();
             EXPECT_EQ(quick.data, "kept:") << path.constData();
         }
-        EXPECT_EQ(Extract(archive, QString::fromUtf8(path), Reading::QuickWherePossible, "kept:"), libzip) << path.constData();
+        EXPECT_EQ(Extract(archive, QString::fromUtf8(path), Reading::QuickWherePossible, "kept:"), libzip)
+            << path.constData();
     }
 }
 
 TEST(ZipQuickReadTest, ReadsArchivesWrittenByLibzipAsLibzipDoes)
 {
     TempFolder folder;
-    const QByteArray chapter = Text(4000);       // deflates to a few kilobytes
+    const QByteArray chapter = Text(4000);        // deflates to a few kilobytes
     const QByteArray picture = Noise(150000, 1);  // does not deflate: data past any one read
-    const QString archive = folder.Write("book.epub", {
-        {"mimetype", "application/epub+zip", Method::Stored},
-        {"META-INF/container.xml", epubtest::ContainerFor("OEBPS/content.opf")},
-        {"OEBPS/content.opf", epubtest::Package().Text()},
-        {"OEBPS\\back.opf", "stored with a backslash", Method::Stored},
-        {"OEBPS/chapter.xhtml", chapter},
-        {"OEBPS/picture.jpg", picture},
-        {"OEBPS/stored.jpg", picture, Method::Stored},
-        {"\xC3\xA1rv\xC3\xADz.txt", "a UTF-8 name elsewhere"},
-        {"empty", "", Method::Stored},
-        {"empty-deflated", ""},
-        {"OEBPS/toc.ncx", epubtest::Ncx(epubtest::NavPoint("One", "c1.xhtml"))},
-    });
-    ExpectTaken(archive, {"mimetype", "META-INF\\container.xml", "OEBPS\\content.opf", "OEBPS\\back.opf",
-                          "OEBPS\\chapter.xhtml", "OEBPS\\picture.jpg", "OEBPS\\stored.jpg", "empty",
-                          "empty-deflated", "OEBPS\\toc.ncx"});
+    const QString archive = folder.Write("book.epub",
+                                         {
+                                             {"mimetype", "application/epub+zip", Method::Stored},
+                                             {"META-INF/container.xml", epubtest::ContainerFor("OEBPS/content.opf")},
+                                             {"OEBPS/content.opf", epubtest::Package().Text()},
+                                             {"OEBPS\\back.opf", "stored with a backslash", Method::Stored},
+                                             {"OEBPS/chapter.xhtml", chapter},
+                                             {"OEBPS/picture.jpg", picture},
+                                             {"OEBPS/stored.jpg", picture, Method::Stored},
+                                             {"\xC3\xA1rv\xC3\xADz.txt", "a UTF-8 name elsewhere"},
+                                             {"empty", "", Method::Stored},
+                                             {"empty-deflated", ""},
+                                             {"OEBPS/toc.ncx", epubtest::Ncx(epubtest::NavPoint("One", "c1.xhtml"))},
+                                         });
+    ExpectTaken(archive,
+                {"mimetype", "META-INF\\container.xml", "OEBPS\\content.opf", "OEBPS\\back.opf", "OEBPS\\chapter.xhtml",
+                 "OEBPS\\picture.jpg", "OEBPS\\stored.jpg", "empty", "empty-deflated", "OEBPS\\toc.ncx"});
     // Paths that name no entry: libzip gives false, and so may the quick reader.
     ExpectTaken(archive, {"META-INF/container.xml", "oebps\\content.opf", "OEBPS\\content.opf ", "", "mimetyp"},
                 Outcome::Unreadable);
@@ -106,8 +108,8 @@ TEST(ZipQuickReadTest, TakesPlainArchivesOfOtherShapes)
     RawEntry described = entry("described", Text(50));
     described.flags = 1 << 3;
     described.descriptor = QByteArray("PK\x07\x08") + ziptest::Le32(ziptest::Crc(described.content)) +
-                           ziptest::Le32(static_cast<std::uint32_t>(ziptest::RawDeflate(described.content).size())) +
-                           ziptest::Le32(static_cast<std::uint32_t>(described.content.size()));
+        ziptest::Le32(static_cast<std::uint32_t>(ziptest::RawDeflate(described.content).size())) +
+        ziptest::Le32(static_cast<std::uint32_t>(described.content.size()));
     RawEntry unsigned_ = described;
     unsigned_.name = "described-without-signature";
     unsigned_.descriptor = described.descriptor.mid(4);
@@ -135,11 +137,18 @@ TEST(ZipQuickReadTest, TakesPlainArchivesOfOtherShapes)
         {"names that are not ASCII elsewhere", Archive({cp437, flaggedUtf8, entry("plain", "plain")}), {"plain"}},
         {"plain extra fields", Archive({extra}), {"with-extra"}},
         {"a local name other than the directory's (libzip reads only its length)",
-         Archive({entry("x", "x data")}, [](RawArchive& a) { a.entries[0].localName = "a longer local name"; }), {"x"}},
-        {"an archive comment", Archive({entry("x", "x data")}, [](RawArchive& a) { a.comment = "comment PK\x03\x04 text"; }), {"x"}},
-        {"bytes before the first entry", Archive({entry("x", "x data")}, [](RawArchive& a) { a.prefix = "#!/bin/sh\nexit 0\n"; }), {"x"}},
-        {"a long central directory", Archive(many),
-         {"OEBPS\\text\\a-rather-long-chapter-file-name-0.xhtml", "OEBPS\\text\\a-rather-long-chapter-file-name-1499.xhtml"}},
+         Archive({entry("x", "x data")}, [](RawArchive& a) { a.entries[0].localName = "a longer local name"; }),
+         {"x"}},
+        {"an archive comment",
+         Archive({entry("x", "x data")}, [](RawArchive& a) { a.comment = "comment PK\x03\x04 text"; }),
+         {"x"}},
+        {"bytes before the first entry",
+         Archive({entry("x", "x data")}, [](RawArchive& a) { a.prefix = "#!/bin/sh\nexit 0\n"; }),
+         {"x"}},
+        {"a long central directory",
+         Archive(many),
+         {"OEBPS\\text\\a-rather-long-chapter-file-name-0.xhtml",
+          "OEBPS\\text\\a-rather-long-chapter-file-name-1499.xhtml"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,11 +204,12 @@ TEST(ZipQuickReadTest, DeclinesWhatItIsNotSureOfAndLibzipDecides)
         {"a Zip64 locator before the end record",
          [](RawArchive& a) { a.beforeEnd = QByteArray("PK\x06\x07") + QByteArray(16, '\0'); }},
         {"a Zip64 extra field", [&](RawArchive& a) { a.entries[1].centralExtra = zip64Extra; }},
-        {"a Zip64 size", [&](RawArchive& a) {
+        {"a Zip64 size",
+         [&](RawArchive& a) {
              a.entries[1].compressedSize = 0xFFFFFFFF;
              a.entries[1].centralExtra = ziptest::Le16(0x0001) + ziptest::Le16(8) +
-                                         ziptest::Le32(static_cast<std::uint32_t>(ziptest::RawDeflate(a.entries[1].content).size())) +
-                                         ziptest::Le32(0);
+                 ziptest::Le32(static_cast<std::uint32_t>(ziptest::RawDeflate(a.entries[1].content).size())) +
+                 ziptest::Le32(0);
          }},
         {"an archive on several disks", [](RawArchive& a) { a.disk = 1; }},
         {"an entry on another disk", [](RawArchive& a) { a.entries[1].disk = 1; }},
@@ -207,51 +217,59 @@ TEST(ZipQuickReadTest, DeclinesWhatItIsNotSureOfAndLibzipDecides)
         {"strong encryption", [](RawArchive& a) { a.entries[1].flags = 0x41; }},
         {"masked headers", [](RawArchive& a) { a.entries[1].flags = 1 << 13; }},
         {"bzip2", [](RawArchive& a) { a.entries[1].method = 12; }},
-        {"WinZip AES elsewhere", [](RawArchive& a) {
+        {"WinZip AES elsewhere",
+         [](RawArchive& a) {
              a.entries[2].method = 99;
              a.entries[2].flags = 1;
-             a.entries[2].centralExtra = ziptest::Le16(0x9901) + ziptest::Le16(7) + ziptest::Le16(2) + "AE" + '\x03' + ziptest::Le16(8);
+             a.entries[2].centralExtra = ziptest::Le16(0x9901) + ziptest::Le16(7) + ziptest::Le16(2) + "AE" + '\x03' +
+                 ziptest::Le16(8);
          }},
-        {"a data descriptor that disagrees", [](RawArchive& a) {
+        {"a data descriptor that disagrees",
+         [](RawArchive& a) {
              a.entries[1].flags = 1 << 3;
-             a.entries[1].descriptor = ziptest::Le32(0x08074b50) + ziptest::Le32(1) + ziptest::Le32(2) + ziptest::Le32(3);
+             a.entries[1].descriptor = ziptest::Le32(0x08074b50) + ziptest::Le32(1) + ziptest::Le32(2) +
+                 ziptest::Le32(3);
          }},
         {"a data descriptor missing", [](RawArchive& a) { a.entries[2].flags = 1 << 3; }, "OEBPS\\content.opf"},
-        {"a name flagged UTF-8 that is not", [](RawArchive& a) {
+        {"a name flagged UTF-8 that is not",
+         [](RawArchive& a) {
              a.entries[2].name = "caf\xE9.opf";
              a.entries[2].flags = 1 << 11;
          }},
-        {"a comment flagged UTF-8 that is not", [](RawArchive& a) {
+        {"a comment flagged UTF-8 that is not",
+         [](RawArchive& a) {
              a.entries[0].comment = "\xFF";
              a.entries[0].flags = 1 << 11;
          }},
-        {"a Unicode path field naming the entry", [&](RawArchive& a) {
+        {"a Unicode path field naming the entry",
+         [&](RawArchive& a) {
              a.entries[1].name = "other.xml";
-             a.entries[1].centralExtra = ziptest::Le16(0x7075) + ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) +
-                                         '\x01' + ziptest::Le32(ziptest::Crc("other.xml")) + unicodeName;
+             a.entries[1].centralExtra = ziptest::Le16(0x7075) +
+                 ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) + '\x01' +
+                 ziptest::Le32(ziptest::Crc("other.xml")) + unicodeName;
          }},
-        {"a Unicode path field renaming an earlier entry", [&](RawArchive& a) {
-             a.entries[0].centralExtra = ziptest::Le16(0x7075) + ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) +
-                                         '\x01' + ziptest::Le32(ziptest::Crc("mimetype")) + unicodeName;
+        {"a Unicode path field renaming an earlier entry",
+         [&](RawArchive& a) {
+             a.entries[0].centralExtra = ziptest::Le16(0x7075) +
+                 ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) + '\x01' +
+                 ziptest::Le32(ziptest::Crc("mimetype")) + unicodeName;
          }},
         {"an extra field running past its block",
          [](RawArchive& a) { a.entries[1].centralExtra = ziptest::Le16(0x5455) + ziptest::Le16(9) + "abc"; }},
         {"an extra field block too short for a header", [](RawArchive& a) { a.entries[1].centralExtra = "ab"; }},
-        {"a second end record in the comment", [](RawArchive& a) {
-             a.comment = QByteArray("PK\x05\x06") + QByteArray(18, '\0');
-         }},
-        {"an end record signature in the data", [](RawArchive& a) {
+        {"a second end record in the comment",
+         [](RawArchive& a) { a.comment = QByteArray("PK\x05\x06") + QByteArray(18, '\0'); }},
+        {"an end record signature in the data",
+         [](RawArchive& a) {
              a.entries[2].content = "text with PK\x05\x06 inside";
              a.entries[2].method = 0;
          }},
         {"a CRC that does not match", [](RawArchive& a) { a.entries[1].crc = 12345; }},
         {"damaged deflate data", [](RawArchive& a) { a.entries[1].data = QByteArray("\xFF\xFF\xFF\xFF garbage"); }},
-        {"bytes after the deflate stream", [](RawArchive& a) {
-             a.entries[1].data = ziptest::RawDeflate(a.entries[1].content) + "xyz";
-         }},
-        {"a deflate stream cut short", [](RawArchive& a) {
-             a.entries[1].data = ziptest::RawDeflate(a.entries[1].content).chopped(3);
-         }},
+        {"bytes after the deflate stream",
+         [](RawArchive& a) { a.entries[1].data = ziptest::RawDeflate(a.entries[1].content) + "xyz"; }},
+        {"a deflate stream cut short",
+         [](RawArchive& a) { a.entries[1].data = ziptest::RawDeflate(a.entries[1].content).chopped(3); }},
         {"an understated size", [](RawArchive& a) { a.entries[1].size = 10; }},
         {"an overstated size", [](RawArchive& a) { a.entries[1].size = 100000; }},
         {"stored sizes that differ", [](RawArchive& a) { a.entries[0].compressedSize = 10; }, "mimetype"},
@@ -267,14 +285,19 @@ TEST(ZipQuickReadTest, DeclinesWhatItIsNotSureOfAndLibzipDecides)
         {"a comment length past the end", [](RawArchive& a) { a.commentLength = 10; }},
         {"an entry whose data runs into the directory", [](RawArchive& a) { a.entries[2].compressedSize = 100000; },
          "OEBPS\\content.opf"},
-        {"a name holding a NUL", [](RawArchive& a) { a.entries[0].name = QByteArray("mimetype\0x", 10); }, "mimetype x"},
-        {"a name holding a control character", [](RawArchive& a) { a.entries[0].name = "mime\x01type"; }, "mime\x01type"},
-        {"a name behind a byte-order mark", [](RawArchive& a) { a.entries[0].name = "\xEF\xBB\xBFmimetype"; }, "mimetype"},
+        {"a name holding a NUL", [](RawArchive& a) { a.entries[0].name = QByteArray("mimetype\0x", 10); },
+         "mimetype x"},
+        {"a name holding a control character", [](RawArchive& a) { a.entries[0].name = "mime\x01type"; },
+         "mime\x01type"},
+        {"a name behind a byte-order mark", [](RawArchive& a) { a.entries[0].name = "\xEF\xBB\xBFmimetype"; },
+         "mimetype"},
         {"an empty name", [](RawArchive& a) { a.entries[0].name = ""; }, ""},
-        {"a path that is not ASCII", [](RawArchive& a) {
+        {"a path that is not ASCII",
+         [](RawArchive& a) {
              a.entries[1].name = "caf\xC3\xA9.xml";
              a.entries[1].flags = 1 << 11;
-         }, "caf\xC3\xA9.xml"},
+         },
+         "caf\xC3\xA9.xml"},
         {"no entries", [](RawArchive& a) { a.entries.clear(); }},
     };
     TempFolder folder;
@@ -300,8 +323,9 @@ TEST(ZipQuickReadTest, WhatLibzipReadsAfterADeclineIsRead)
     RawArchive archive = Plain();
     const QByteArray unicodeName = "META-INF/container.xml";
     archive.entries[1].name = "other.xml";
-    archive.entries[1].centralExtra = ziptest::Le16(0x7075) + ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) +
-                                      '\x01' + ziptest::Le32(ziptest::Crc("other.xml")) + unicodeName;
+    archive.entries[1].centralExtra = ziptest::Le16(0x7075) +
+        ziptest::Le16(static_cast<std::uint32_t>(5 + unicodeName.size())) + '\x01' +
+        ziptest::Le32(ziptest::Crc("other.xml")) + unicodeName;
     TempFolder folder;
     const QString path = folder.Path("unicode.zip");
     ziptest::WriteFile(path, archive.Bytes());
@@ -314,12 +338,13 @@ TEST(ZipQuickReadTest, WhatLibzipReadsAfterADeclineIsRead)
 TEST(ZipQuickReadTest, OneDeclineHandsTheRestOfTheArchiveToLibzip)
 {
     TempFolder folder;
-    const QString archive = folder.Write("mixed.epub", {
-        {"mimetype", "application/epub+zip", Method::Stored},
-        {"META-INF/container.xml", "container"},
-        {"caf\xC3\xA9.opf", "package with an accented name"},
-        {"OEBPS/toc.ncx", "contents"},
-    });
+    const QString archive = folder.Write("mixed.epub",
+                                         {
+                                             {"mimetype", "application/epub+zip", Method::Stored},
+                                             {"META-INF/container.xml", "container"},
+                                             {"caf\xC3\xA9.opf", "package with an accented name"},
+                                             {"OEBPS/toc.ncx", "contents"},
+                                         });
     const QStringList paths = {"mimetype", QString::fromUtf8("caf\xC3\xA9.opf"), "OEBPS\\toc.ncx", "missing",
                                "META-INF\\container.xml"};
     const auto quick = TEpuB::ExtractEntries(archive, paths, Reading::QuickWherePossible);

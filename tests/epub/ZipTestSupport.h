@@ -35,7 +35,8 @@ inline QByteArray Le32(std::uint32_t value)
 
 inline std::uint32_t Crc(const QByteArray& data)
 {
-    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
 }
 
 // Raw deflate data, as a ZIP entry holds it.
@@ -57,7 +58,7 @@ inline QByteArray RawDeflate(const QByteArray& data)
 // One entry of a byte-built archive. Unset values are the true ones.
 struct RawEntry {
     QByteArray name;
-    QByteArray content;  // uncompressed
+    QByteArray content;        // uncompressed
     std::uint16_t method = 0;  // 0 stored, 8 deflated; others are stored as given
     std::uint16_t flags = 0;
     QByteArray centralExtra;
@@ -75,12 +76,12 @@ struct RawEntry {
 
 struct RawArchive {
     std::vector<RawEntry> entries;
-    QByteArray prefix;             // before the first entry
-    QByteArray beforeDirectory;    // between the last entry's data and the central directory
-    QByteArray beforeEnd;          // between the central directory and the end record
-    QByteArray comment;            // the archive comment
+    QByteArray prefix;           // before the first entry
+    QByteArray beforeDirectory;  // between the last entry's data and the central directory
+    QByteArray beforeEnd;        // between the central directory and the end record
+    QByteArray comment;          // the archive comment
     std::optional<std::uint16_t> commentLength;
-    QByteArray afterEnd;           // after the comment
+    QByteArray afterEnd;  // after the comment
     std::optional<std::uint16_t> countOnDisk;
     std::optional<std::uint16_t> count;
     std::optional<std::uint32_t> directorySize;
@@ -99,22 +100,22 @@ struct RawArchive {
             const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
             const QByteArray localName = e.localName.isEmpty() ? e.name : e.localName;
             out += e.localMagic + Le16(20) + Le16(e.flags) + Le16(e.method) + Le32(0) + Le32(crc) + Le32(compressed) +
-                   Le32(size) + Le16(static_cast<std::uint32_t>(localName.size())) +
-                   Le16(static_cast<std::uint32_t>(e.localExtra.size())) + localName + e.localExtra + data + e.descriptor;
+                Le32(size) + Le16(static_cast<std::uint32_t>(localName.size())) +
+                Le16(static_cast<std::uint32_t>(e.localExtra.size())) + localName + e.localExtra + data + e.descriptor;
             directory += QByteArray("PK\x01\x02") + Le16(20) + Le16(20) + Le16(e.flags) + Le16(e.method) + Le32(0) +
-                         Le32(crc) + Le32(compressed) + Le32(size) + Le16(static_cast<std::uint32_t>(e.name.size())) +
-                         Le16(static_cast<std::uint32_t>(e.centralExtra.size())) +
-                         Le16(static_cast<std::uint32_t>(e.comment.size())) + Le16(e.disk) + Le16(0) + Le32(0) +
-                         Le32(offset) + e.name + e.centralExtra + e.comment;
+                Le32(crc) + Le32(compressed) + Le32(size) + Le16(static_cast<std::uint32_t>(e.name.size())) +
+                Le16(static_cast<std::uint32_t>(e.centralExtra.size())) +
+                Le16(static_cast<std::uint32_t>(e.comment.size())) + Le16(e.disk) + Le16(0) + Le32(0) + Le32(offset) +
+                e.name + e.centralExtra + e.comment;
         }
         out += beforeDirectory;
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
         out += directory + beforeEnd;
         const std::uint16_t n = static_cast<std::uint16_t>(entries.size());
         out += QByteArray("PK\x05\x06") + Le16(disk) + Le16(disk) + Le16(countOnDisk.value_or(count.value_or(n))) +
-               Le16(count.value_or(n)) + Le32(directorySize.value_or(static_cast<std::uint32_t>(directory.size()))) +
-               Le32(directoryOffset.value_or(offset)) +
-               Le16(commentLength.value_or(static_cast<std::uint16_t>(comment.size()))) + comment + afterEnd;
+            Le16(count.value_or(n)) + Le32(directorySize.value_or(static_cast<std::uint32_t>(directory.size()))) +
+            Le32(directoryOffset.value_or(offset)) +
+            Le16(commentLength.value_or(static_cast<std::uint16_t>(comment.size()))) + comment + afterEnd;
         return out;
     }
 };
@@ -182,12 +183,9 @@ inline QuickAnswer AskQuick(const QString& archive, const QByteArray& entryPath,
 inline const char* Name(ZipQuickReader::Outcome outcome)
 {
     switch (outcome) {
-    case ZipQuickReader::Outcome::Read:
-        return "read";
-    case ZipQuickReader::Outcome::Unreadable:
-        return "unreadable";
-    case ZipQuickReader::Outcome::Declined:
-        return "declined";
+    case ZipQuickReader::Outcome::Read: return "read";
+    case ZipQuickReader::Outcome::Unreadable: return "unreadable";
+    case ZipQuickReader::Outcome::Declined: return "declined";
     }
     return "?";
 }

@@ -62,8 +62,8 @@ TEST_F(ComicDetailsTest, TheDateGoesAsFarAsItsFieldsAreValid)
                  {"<Month>3</Month>", ""},
                  {"<Year>-1</Year>", ""}};
     for (const Case& c : cases) {
-        const FormatDetails result =
-            WriteAndRead({{"ComicInfo.xml", QByteArray("<ComicInfo>") + c.fields + "</ComicInfo>"}, {"1.jpg", kFirstPage}});
+        const FormatDetails result = WriteAndRead(
+            {{"ComicInfo.xml", QByteArray("<ComicInfo>") + c.fields + "</ComicInfo>"}, {"1.jpg", kFirstPage}});
         ASSERT_TRUE(result.details.ok) << Why(result);
         EXPECT_EQ(result.details.date, QString::fromLatin1(c.date)) << c.fields;
     }
@@ -110,7 +110,8 @@ TEST_F(ComicDetailsTest, AnArchiveCutShortSaysSo)
 
 TEST_F(ComicDetailsTest, ACbrIsReadLikeACbz)
 {
-    const QByteArray archive = rartest::Rar5({{"pages/page10.png", kLaterPage}, {"ComicInfo.xml", kComicInfo}, {"pages/page2.jpg", kFirstPage}});
+    const QByteArray archive = rartest::Rar5(
+        {{"pages/page10.png", kLaterPage}, {"ComicInfo.xml", kComicInfo}, {"pages/page2.jpg", kFirstPage}});
     const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("comic.cbr"), archive));
     ASSERT_TRUE(result.details.ok) << Why(result);
     EXPECT_EQ(result.format, BookFormat::Cbr);
@@ -132,8 +133,10 @@ TEST_F(ComicDetailsTest, ACbrIsReadLikeACbz)
 TEST(PageImageTest, TellsPagesFromTheRest)
 {
     using formats::IsPageImage;
-    for (const char* page : {"1.jpg", "a/b/02.JPEG", "x.png", "x.webp", "x.gif"}) EXPECT_TRUE(IsPageImage(page)) << page;
-    for (const char* other : {"ComicInfo.xml", ".cover.jpg", "__MACOSX/1.jpg", "notes.txt", "jpg"}) EXPECT_FALSE(IsPageImage(other)) << other;
+    for (const char* page : {"1.jpg", "a/b/02.JPEG", "x.png", "x.webp", "x.gif"})
+        EXPECT_TRUE(IsPageImage(page)) << page;
+    for (const char* other : {"ComicInfo.xml", ".cover.jpg", "__MACOSX/1.jpg", "notes.txt", "jpg"})
+        EXPECT_FALSE(IsPageImage(other)) << other;
 }
 
 }  // namespace

@@ -39,19 +39,20 @@ QByteArray RecordZero(const Part& part, std::uint32_t textLength, std::uint32_t 
     const std::uint32_t headerLength = part.version >= 8 ? 264 : 232;
     QByteArray r;
     r += Be16(1) + Be16(0) + Be32(textLength) + Be16(1) + Be16(4096) + Be16(0) + Be16(0);
-    QByteArray mobi = "MOBI" + Be32(headerLength) + Be32(2) + Be32(65001) + Be32(0x1234) + Be32(static_cast<std::uint32_t>(part.version));
+    QByteArray mobi = "MOBI" + Be32(headerLength) + Be32(2) + Be32(65001) + Be32(0x1234) +
+        Be32(static_cast<std::uint32_t>(part.version));
     for (int i = 0; i < 10; ++i) mobi += Be32(0xFFFFFFFF);  // 40..79: no indices
     const QByteArray exth = Exth(part, kf8Boundary);
     const std::uint32_t nameOffset = 16 + headerLength + static_cast<std::uint32_t>(exth.size());
     mobi += Be32(2);  // 80: first record after the text
-    mobi += Be32(nameOffset) + Be32(static_cast<std::uint32_t>(part.fullName.size()));  // 84, 88
+    mobi += Be32(nameOffset) + Be32(static_cast<std::uint32_t>(part.fullName.size()));               // 84, 88
     mobi += Be32(part.locale) + Be32(0) + Be32(0) + Be32(static_cast<std::uint32_t>(part.version));  // 92..107
-    mobi += Be32(part.images.empty() ? 0xFFFFFFFF : firstImage);  // 108: first image record
-    mobi += Be32(0) + Be32(0) + Be32(0xFFFFFFFF) + Be32(0);  // 112..127: no Huffman, no DATP
-    mobi += Be32(0x40);  // 128: an EXTH block follows
-    mobi += QByteArray(32, '\0');  // 132..163
+    mobi += Be32(part.images.empty() ? 0xFFFFFFFF : firstImage);                // 108: first image record
+    mobi += Be32(0) + Be32(0) + Be32(0xFFFFFFFF) + Be32(0);                     // 112..127: no Huffman, no DATP
+    mobi += Be32(0x40);                                                         // 128: an EXTH block follows
+    mobi += QByteArray(32, '\0');                                               // 132..163
     mobi += Be32(0xFFFFFFFF) + Be32(0xFFFFFFFF) + Be32(0) + Be32(0) + Be32(0);  // 164..183: no DRM
-    mobi += QByteArray(8, '\0');  // 184..191
+    mobi += QByteArray(8, '\0');                                                // 184..191
     if (part.version >= 8) {
         mobi += Be32(0xFFFFFFFF) + Be32(0);  // 192: no FDST
     } else {
@@ -70,7 +71,8 @@ QByteArray Database(const QByteArray& name, const std::vector<QByteArray>& recor
 {
     QByteArray header = name.left(31).leftJustified(32, '\0');
     header += Be16(0) + Be16(0) + Be32(0) + Be32(0) + Be32(0) + Be32(0) + Be32(0) + Be32(0);
-    header += "BOOKMOBI" + Be32(static_cast<std::uint32_t>(2 * records.size())) + Be32(0) + Be16(static_cast<std::uint32_t>(records.size()));
+    header += "BOOKMOBI" + Be32(static_cast<std::uint32_t>(2 * records.size())) + Be32(0) +
+        Be16(static_cast<std::uint32_t>(records.size()));
     std::uint32_t offset = static_cast<std::uint32_t>(header.size() + 8 * records.size() + 2);
     QByteArray list;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -104,7 +106,8 @@ QByteArray HybridBook(const Part& mobipocket, const Part& kf8)
     // its images.
     const std::uint32_t boundary = static_cast<std::uint32_t>(2 + mobipocket.images.size());
     const std::uint32_t kf8Start = boundary + 1;
-    std::vector<QByteArray> records{RecordZero(mobipocket, static_cast<std::uint32_t>(kText.size()), 2, kf8Start), kText};
+    std::vector<QByteArray> records{RecordZero(mobipocket, static_cast<std::uint32_t>(kText.size()), 2, kf8Start),
+                                    kText};
     for (const QByteArray& image : mobipocket.images) records.push_back(image);
     records.push_back(QByteArray("BOUNDARY"));
     records.push_back(RecordZero(kf8, static_cast<std::uint32_t>(kText.size()), 2, 0));

@@ -29,9 +29,9 @@ namespace mobitest {
 struct Part {
     int version = 6;  // 6: a Mobipocket part; 8: a KF8 part
     QByteArray fullName = "Full Name";
-    std::uint32_t locale = 9;  // 9: English
+    std::uint32_t locale = 9;                                // 9: English
     std::vector<std::pair<std::uint32_t, QByteArray>> exth;  // tag and value, in order
-    std::vector<QByteArray> images;  // the part's resource records, the first being image 0
+    std::vector<QByteArray> images;                          // the part's resource records, the first being image 0
 };
 
 // A number as an EXTH value holds it: four bytes, big-endian.

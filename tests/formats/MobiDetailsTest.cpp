@@ -20,9 +20,10 @@ Part FullPart(int version)
     Part part;
     part.version = version;
     part.fullName = "Header Name";
-    part.exth = {{EXTH_AUTHOR, "Jane Roe"},          {EXTH_PUBLISHER, "Small Press"}, {EXTH_ISBN, "9780000000002"},
-                 {EXTH_PUBLISHINGDATE, "2019-03-07"}, {EXTH_AUTHOR, "John Doe"},     {EXTH_UPDATEDTITLE, "Updated Title"},
-                 {EXTH_LANGUAGE, "hu"},              {EXTH_COVEROFFSET, Number(1)}};
+    part.exth = {{EXTH_AUTHOR, "Jane Roe"},    {EXTH_PUBLISHER, "Small Press"},
+                 {EXTH_ISBN, "9780000000002"}, {EXTH_PUBLISHINGDATE, "2019-03-07"},
+                 {EXTH_AUTHOR, "John Doe"},    {EXTH_UPDATEDTITLE, "Updated Title"},
+                 {EXTH_LANGUAGE, "hu"},        {EXTH_COVEROFFSET, Number(1)}};
     part.images = {kPng, kJpeg};
     return part;
 }
@@ -51,7 +52,8 @@ TEST_F(MobiDetailsTest, TheBuiltBooksAreWhatLibmobiTakesThemFor)
 TEST_F(MobiDetailsTest, ReadsTheExthRecordsOfEveryKindOfPart)
 {
     for (const int version : {6, 8}) {
-        const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("book.azw3"), mobitest::Book(FullPart(version))));
+        const FormatDetails result = ReadFormatDetails(
+            Write(QStringLiteral("book.azw3"), mobitest::Book(FullPart(version))));
         ASSERT_TRUE(result.details.ok) << Why(result);
         EXPECT_EQ(result.format, BookFormat::Azw3);
         // The updated title wins over the header's full name; every author in order.
@@ -83,7 +85,8 @@ TEST_F(MobiDetailsTest, FallsBackToTheHeadersNameAndLocale)
 TEST_F(MobiDetailsTest, AHybridBookPrefersItsKf8PartAndFillsGapsFromTheOther)
 {
     Part old = FullPart(6);
-    old.exth = {{EXTH_UPDATEDTITLE, "Old Title"}, {EXTH_AUTHOR, "Old Author"}, {EXTH_PUBLISHER, "Only In The Old Part"}};
+    old.exth = {
+        {EXTH_UPDATEDTITLE, "Old Title"}, {EXTH_AUTHOR, "Old Author"}, {EXTH_PUBLISHER, "Only In The Old Part"}};
     Part kf8 = FullPart(8);
     kf8.exth = {{EXTH_UPDATEDTITLE, "New Title"}, {EXTH_AUTHOR, "New Author"}, {EXTH_COVEROFFSET, Number(0)}};
     const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("book.mobi"), mobitest::HybridBook(old, kf8)));
@@ -107,7 +110,8 @@ TEST_F(MobiDetailsTest, AFileCutShortSaysSo)
 {
     const QByteArray whole = mobitest::Book(FullPart(6));
     // Within the header, within the record list, within the records.
-    for (const qsizetype size : {qsizetype(70), qsizetype(82), whole.size() - kJpeg.size() - kPng.size() - 4, whole.size() / 2}) {
+    for (const qsizetype size :
+         {qsizetype(70), qsizetype(82), whole.size() - kJpeg.size() - kPng.size() - 4, whole.size() / 2}) {
         const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("cut.mobi"), whole.left(size)));
         EXPECT_FALSE(result.details.ok) << size;
         EXPECT_EQ(result.failure, ReadFailure::CutShort) << size << ": " << Why(result);

@@ -18,7 +18,8 @@ QByteArray Deflate(const QByteArray& data)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray out(static_cast<qsizetype>(size), '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()));
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+             static_cast<uLong>(data.size()));
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
@@ -29,11 +30,13 @@ void WritePdf(const QString& path, const PdfSpec& spec)
 {
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 300] /Resources << >> >>"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 300] /Resources << >> >>"));
     QPDFPageDocumentHelper(pdf).addPage(page, false);
     if (!spec.info.empty()) {
         QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        for (const auto& [key, value] : spec.info) info.replaceKey(key.toStdString(), QPDFObjectHandle::newUnicodeString(value.toStdString()));
+        for (const auto& [key, value] : spec.info)
+            info.replaceKey(key.toStdString(), QPDFObjectHandle::newUnicodeString(value.toStdString()));
         pdf.getTrailer().replaceKey("/Info", info);
     }
     QPDFObjectHandle root = pdf.getRoot();
@@ -45,7 +48,8 @@ void WritePdf(const QString& path, const PdfSpec& spec)
         if (spec.compressXmp) stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
         root.replaceKey("/Metadata", stream);
     }
-    if (!spec.language.isEmpty()) root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(spec.language.toStdString()));
+    if (!spec.language.isEmpty())
+        root.replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(spec.language.toStdString()));
 
     QPDFWriter writer(pdf, QFile::encodeName(path).constData());
     // Written as it is built: the test decides what is compressed.
@@ -68,14 +72,16 @@ QByteArray XmpPacket(const QString& title, const QStringList& creators, const QS
     using fixtures::XmlEscape;
     QString dc;
     if (!title.isEmpty())
-        dc += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>").arg(XmlEscape(title));
+        dc += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>")
+                  .arg(XmlEscape(title));
     if (!creators.isEmpty()) {
         dc += QStringLiteral("<dc:creator><rdf:Seq>");
         for (const QString& creator : creators) dc += QStringLiteral("<rdf:li>%1</rdf:li>").arg(XmlEscape(creator));
         dc += QStringLiteral("</rdf:Seq></dc:creator>");
     }
     if (!language.isEmpty())
-        dc += QStringLiteral("<dc:language><rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag></dc:language>").arg(XmlEscape(language));
+        dc += QStringLiteral("<dc:language><rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag></dc:language>")
+                  .arg(XmlEscape(language));
     QString calibre;
     if (!series.isEmpty()) {
         calibre = QStringLiteral(

@@ -18,9 +18,9 @@ enum class Lock {
 
 struct PdfSpec {
     std::vector<std::pair<QString, QString>> info;  // key ("/Title") and value; written as text strings
-    QByteArray xmp;                                  // the packet; empty: no /Metadata stream
-    bool compressXmp = false;                        // the packet flate-compressed
-    QString language;                                // the catalog's /Lang; empty: none
+    QByteArray xmp;                                 // the packet; empty: no /Metadata stream
+    bool compressXmp = false;                       // the packet flate-compressed
+    QString language;                               // the catalog's /Lang; empty: none
     Lock lock = Lock::None;
 };
 

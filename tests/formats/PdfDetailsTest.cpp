@@ -25,7 +25,9 @@ protected:
 TEST_F(PdfDetailsTest, ReadsTheInformationDictionaryAndTheCatalogsLanguage)
 {
     PdfSpec spec;
-    spec.info = {{"/Title", QStringLiteral("Árvíztűrő tükörfúrógép")}, {"/Author", "Jane Roe"}, {"/CreationDate", "D:20190307120000+01'00'"},
+    spec.info = {{"/Title", QStringLiteral("Árvíztűrő tükörfúrógép")},
+                 {"/Author", "Jane Roe"},
+                 {"/CreationDate", "D:20190307120000+01'00'"},
                  {"/Keywords", "history; maps, sea"}};
     spec.language = "hu-HU";
     const FormatDetails result = WriteAndRead(spec);
@@ -151,7 +153,8 @@ TEST_F(PdfDetailsTest, AWrongCrossReferenceTableIsRebuilt)
 
 TEST_F(PdfDetailsTest, AFileThatIsNoPdfIsToldApart)
 {
-    for (const QByteArray& bytes : {QByteArray("PK\x03\x04 a ZIP archive named .pdf"), QByteArray(), QByteArray("%PD")}) {
+    for (const QByteArray& bytes :
+         {QByteArray("PK\x03\x04 a ZIP archive named .pdf"), QByteArray(), QByteArray("%PD")}) {
         const FormatDetails result = ReadFormatDetails(Write(QStringLiteral("other.pdf"), bytes));
         EXPECT_FALSE(result.details.ok);
         EXPECT_EQ(result.failure, ReadFailure::NotThisFormat) << Why(result);

@@ -27,7 +27,8 @@ QByteArray Le32(quint32 value)
 
 quint32 Crc(const QByteArray& bytes)
 {
-    return static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size())));
+    return static_cast<quint32>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size())));
 }
 
 // A block of the type with the fields; data, when given, is its data area.
@@ -47,8 +48,8 @@ QByteArray Rar5(const std::vector<std::pair<QByteArray, QByteArray>>& files)
     QByteArray archive("Rar!\x1A\x07\x01\x00", 8);
     archive += Block(1, Vint(0));
     for (const auto& [name, data] : files) {
-        const QByteArray fields = Vint(0x0004) + Vint(static_cast<quint64>(data.size())) + Vint(0100644) + Le32(Crc(data)) + Vint(0) +
-                                  Vint(1) + Vint(static_cast<quint64>(name.size())) + name;
+        const QByteArray fields = Vint(0x0004) + Vint(static_cast<quint64>(data.size())) + Vint(0100644) +
+            Le32(Crc(data)) + Vint(0) + Vint(1) + Vint(static_cast<quint64>(name.size())) + name;
         archive += Block(2, fields, &data);
     }
     archive += Block(5, Vint(0));

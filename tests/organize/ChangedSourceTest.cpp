@@ -47,8 +47,7 @@ QByteArray Apply(Change change, const QString& path)
 {
     QByteArray data = ReadFile(path);
     switch (change) {
-    case Change::None:
-        break;
+    case Change::None: break;
     case Change::RenamedOver: {
         const QString beside = path + QStringLiteral(".saving");
         fixtures::BookSpec spec;
@@ -118,16 +117,21 @@ TEST_F(ChangedSource, NothingIsPublishedAndTheSourceStaysAsTheChangeLeftIt)
     std::vector<Placement> placements = {{"copy", false, false}, {"move on one file system", true, false}};
     if (mount.Ok()) placements.push_back({"move across file systems", true, true});
 
-    const Change changes[] = {Change::None, Change::RenamedOver, Change::RewrittenInPlace, Change::Truncated, Change::Grown};
+    const Change changes[] = {Change::None, Change::RenamedOver, Change::RewrittenInPlace, Change::Truncated,
+                              Change::Grown};
     int round = 0;
     for (const Placement& placement : placements) {
         for (const Seam seam : {Seam::BeforePublish, Seam::BeforeSourceRemoved}) {
             // Only a move across file systems has a published copy beside a source still there.
             if (seam == Seam::BeforeSourceRemoved && !placement.otherFileSystem) continue;
             for (const Change change : changes) {
-                SCOPED_TRACE(std::string(placement.name) + (seam == Seam::BeforePublish ? ", before publishing, " : ", before removing the source, ") + NameOf(change));
-                const QString output = (placement.otherFileSystem ? otherFileSystem : m_dir.filePath(QStringLiteral("out")))
-                                       + QStringLiteral("/%1").arg(++round);
+                SCOPED_TRACE(
+                    std::string(placement.name) +
+                    (seam == Seam::BeforePublish ? ", before publishing, " : ", before removing the source, ") +
+                    NameOf(change));
+                const QString output = (placement.otherFileSystem ? otherFileSystem
+                                                                  : m_dir.filePath(QStringLiteral("out"))) +
+                    QStringLiteral("/%1").arg(++round);
                 ASSERT_TRUE(QDir().mkpath(output));
                 const QString source = m_in + QStringLiteral("/book%1.epub").arg(round);
                 fixtures::BookSpec spec;

@@ -25,7 +25,10 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray N(const QString& path) { return QFile::encodeName(path); }
+QByteArray N(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 struct Row {
     int outcome = 0;
@@ -77,8 +80,8 @@ protected:
         const std::vector<Row> real = Pass(rows, options, false, outputDir);
         EXPECT_EQ(dry.size(), real.size());
         for (size_t i = 0; i < std::min(dry.size(), real.size()); ++i) {
-            SCOPED_TRACE("row " + std::to_string(i) + ": dry " + dry[i].detail.toStdString() + " / real "
-                         + real[i].detail.toStdString());
+            SCOPED_TRACE("row " + std::to_string(i) + ": dry " + dry[i].detail.toStdString() + " / real " +
+                         real[i].detail.toStdString());
             EXPECT_EQ(dry[i].outcome, real[i].outcome);
             EXPECT_EQ(dry[i].target, real[i].target);
         }
@@ -141,7 +144,8 @@ TEST_F(DryRunTable, ATargetPathOfExactlyTheSystemsLimitIsTooLong)
     // The output folder lies deep enough that the target path with the doubled "/" of the empty
     // series level is 4,096 bytes: one more than the system takes.
     QString deep = m_dir.path();
-    while (deep.size() < 3850) deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 3850 - deep.size()), QLatin1Char('d'));
+    while (deep.size() < 3850)
+        deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 3850 - deep.size()), QLatin1Char('d'));
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString output = deep + QLatin1Char('/');
     const QString author = QStringLiteral("Herbert");
@@ -152,8 +156,8 @@ TEST_F(DryRunTable, ATargetPathOfExactlyTheSystemsLimitIsTooLong)
         SCOPED_TRACE(extra == 0 ? "4,096 bytes" : "4,095 bytes");
         const QString title(4096 + extra - fixed, QLatin1Char('t'));
         ASSERT_LT(title.size(), 256);
-        const std::vector<Row> real =
-            DryThenReal({Book(QStringLiteral("long%1.epub").arg(extra), title, author)}, options, output);
+        const std::vector<Row> real = DryThenReal({Book(QStringLiteral("long%1.epub").arg(extra), title, author)},
+                                                  options, output);
         ASSERT_EQ(real.size(), 1u);
         EXPECT_EQ(N(real[0].target).size(), 4096 + extra);
         EXPECT_EQ(real[0].outcome, extra == 0 ? 2 : 1) << real[0].detail.toStdString();

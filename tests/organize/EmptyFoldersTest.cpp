@@ -38,7 +38,7 @@ TEST(IsFolderEmpty, OnlyAListableFolderWithNothingInItIsEmpty)
     ASSERT_TRUE(dir.isValid());
     Make(dir.path(), {"empty/", "file/x", "hidden/.x", "sub/inner/"});
     const std::pair<const char*, bool> cases[] = {
-        {"empty", true}, {"empty/", true}, {"file", false}, {"hidden", false},
+        {"empty", true}, {"empty/", true},   {"file", false},   {"hidden", false},
         {"sub", false},  {"missing", false}, {"file/x", false},
     };
     for (const auto& [name, expected] : cases)
@@ -58,11 +58,16 @@ TEST(DeleteEmptyFolders, RemovesEmptyFoldersBottomUpAndKeepsWhatHoldsAnything)
         {"a tree of empty folders goes entirely, the named folder too", {"a/b/c/", "a/d/", "e/"}, {}, true},
         {"a file at any depth keeps its folders; empty siblings go",
          {"a/b/c/book.epub", "a/empty/", "a/b/also/empty/", "x/"},
-         {"a", "a/b", "a/b/c", "a/b/c/book.epub"}, false},
+         {"a", "a/b", "a/b/c", "a/b/c/book.epub"},
+         false},
         {"a folder whose name starts with a dot is neither visited nor removed",
-         {".keep/", ".cache/empty/", "a/"}, {".cache", ".cache/empty", ".keep"}, false},
+         {".keep/", ".cache/empty/", "a/"},
+         {".cache", ".cache/empty", ".keep"},
+         false},
         {"a folder holding only a hidden file stays, with its parents",
-         {"p/q/.hidden", "b/c/"}, {"p", "p/q", "p/q/.hidden"}, false},
+         {"p/q/.hidden", "b/c/"},
+         {"p", "p/q", "p/q/.hidden"},
+         false},
         {"a lone file keeps the named folder", {"book.epub", "d/"}, {"book.epub"}, false},
     };
     for (const TreeCase& c : cases) {
@@ -102,15 +107,17 @@ TEST(DeleteEmptyFolders, TemporaryFilesThatAKilledPassLeftGoAndTheirFoldersWithT
     // "left" holds only a temporary file a killed pass left, "reserved" only a name a killed pass
     // held on a stick; "busy" and "holding" the same of a pass that still runs; "lookalike" a
     // hidden file that only resembles one, and "similar" a book of a reservation's size.
-    Make(dir.path(), {"books/left/", "books/reserved/", "books/busy/", "books/holding/",
-                      "books/lookalike/.varnok-abc.part", "books/kept.epub", "books/similar/"});
+    Make(dir.path(),
+         {"books/left/", "books/reserved/", "books/busy/", "books/holding/", "books/lookalike/.varnok-abc.part",
+          "books/kept.epub", "books/similar/"});
     const TemporaryFile left = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/left"))));
     ASSERT_GE(left.fd, 0);
     ::close(left.fd);
     const TemporaryFile busy = MakeTemporaryFile(QFile::encodeName(dir.filePath(QStringLiteral("books/busy"))));
     ASSERT_GE(busy.fd, 0);
     int reservation = -1;
-    ASSERT_EQ(ReserveName(QFile::encodeName(dir.filePath(QStringLiteral("books/reserved/A - B.epub"))), reservation), 0);
+    ASSERT_EQ(ReserveName(QFile::encodeName(dir.filePath(QStringLiteral("books/reserved/A - B.epub"))), reservation),
+              0);
     ::close(reservation);
     int held = -1;
     ASSERT_EQ(ReserveName(QFile::encodeName(dir.filePath(QStringLiteral("books/holding/C - D.epub"))), held), 0);
@@ -125,7 +132,9 @@ TEST(DeleteEmptyFolders, TemporaryFilesThatAKilledPassLeftGoAndTheirFoldersWithT
     EXPECT_TRUE(DeleteEmptyFolders(dir.path(), [&](const QString& folder) { removed << folder; }));
 
     removed.sort();
-    EXPECT_EQ(removed, (QStringList{dir.filePath(QStringLiteral("books/left")), dir.filePath(QStringLiteral("books/reserved"))}));
+    EXPECT_EQ(
+        removed,
+        (QStringList{dir.filePath(QStringLiteral("books/left")), dir.filePath(QStringLiteral("books/reserved"))}));
     EXPECT_TRUE(Exists(QFile::decodeName(busy.path)));
     EXPECT_TRUE(Exists(dir.filePath(QStringLiteral("books/holding/C - D.epub"))));
     EXPECT_TRUE(Exists(similar));

@@ -17,7 +17,11 @@ namespace {
 
 class FolderSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); m_root = m_dir.path() + QLatin1Char('/'); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + QLatin1Char('/');
+    }
     void Make(const QStringList& files)
     {
         for (const QString& file : files) {
@@ -41,8 +45,8 @@ protected:
 
 TEST_F(FolderSearchTest, ReportsAFoldersFilesBeforeItsSubfoldersDepthFirst)
 {
-    Make({"r1.epub", "R2.EPUB", ".hidden.epub", "notes.txt", "book.epub.bak", "shelf.epub/",
-          "a/a1.epub", "a/deep/d.epub", "m/m1.Epub", "empty/"});
+    Make({"r1.epub", "R2.EPUB", ".hidden.epub", "notes.txt", "book.epub.bak", "shelf.epub/", "a/a1.epub",
+          "a/deep/d.epub", "m/m1.Epub", "empty/"});
     FolderSearch search;
     QStringList found;
     ASSERT_TRUE(Run(search, found));

@@ -38,7 +38,10 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray N(const QString& path) { return QFile::encodeName(path); }
+QByteArray N(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 dev_t DeviceOf(const QString& path)
 {
@@ -69,48 +72,75 @@ public:
     FuseImage(Kind kind, const QString& folder) : m_mountPoint(folder + QStringLiteral("/mnt"))
     {
         const bool fat = kind == Kind::Fat;
-        const QString mkfs = QStandardPaths::findExecutable(fat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"),
-                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
-        const QString driver = QStandardPaths::findExecutable(fat ? QStringLiteral("fusefat") : QStringLiteral("mount.exfat-fuse"),
-                                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
-        if (::geteuid() != 0) { m_why = QStringLiteral("needs root to mount through FUSE"); return; }
+        const QString mkfs = QStandardPaths::findExecutable(
+            fat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+        const QString driver = QStandardPaths::findExecutable(
+            fat ? QStringLiteral("fusefat") : QStringLiteral("mount.exfat-fuse"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+        if (::geteuid() != 0) {
+            m_why = QStringLiteral("needs root to mount through FUSE");
+            return;
+        }
         const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse < 0) { m_why = QStringLiteral("/dev/fuse cannot be opened"); return; }
+        if (fuse < 0) {
+            m_why = QStringLiteral("/dev/fuse cannot be opened");
+            return;
+        }
         ::close(fuse);
-        if (mkfs.isEmpty() || driver.isEmpty()) { m_why = QStringLiteral("the FUSE driver or mkfs is not installed"); return; }
+        if (mkfs.isEmpty() || driver.isEmpty()) {
+            m_why = QStringLiteral("the FUSE driver or mkfs is not installed");
+            return;
+        }
         // The same private namespace as ScratchMount: nothing leaks to the machine.
         ScratchMount namespaceOnly(folder + QStringLiteral("/unused"), 4096);
-        if (!namespaceOnly.Ok()) { m_why = namespaceOnly.Why(); return; }
+        if (!namespaceOnly.Ok()) {
+            m_why = namespaceOnly.Why();
+            return;
+        }
 
         const QString image = folder + QStringLiteral("/image");
         QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024)) { m_why = QStringLiteral("cannot make the image"); return; }
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024)) {
+            m_why = QStringLiteral("cannot make the image");
+            return;
+        }
         file.close();
-        if (!Run(mkfs, {image})) { m_why = QStringLiteral("mkfs failed"); return; }
+        if (!Run(mkfs, {image})) {
+            m_why = QStringLiteral("mkfs failed");
+            return;
+        }
         QString device = image;
         if (!fat) {
             // exfat-fuse run by root wants a block device.
-            if (!Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &m_loop))
-                { m_why = QStringLiteral("no loop device"); return; }
+            if (!Run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &m_loop)) {
+                m_why = QStringLiteral("no loop device");
+                return;
+            }
             device = m_loop;
         }
         QDir().mkpath(m_mountPoint);
         const dev_t before = DeviceOf(m_mountPoint);
         m_driver.setStandardOutputFile(QProcess::nullDevice());
         m_driver.setStandardErrorFile(QProcess::nullDevice());
-        m_driver.start(driver, fat ? QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), device, m_mountPoint}
-                                   : QStringList{QStringLiteral("-d"), device, m_mountPoint});
+        m_driver.start(
+            driver,
+            fat ? QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), device, m_mountPoint}
+                : QStringList{QStringLiteral("-d"), device, m_mountPoint});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (DeviceOf(m_mountPoint) == before) {
-            if (std::chrono::steady_clock::now() > deadline || m_driver.state() == QProcess::NotRunning)
-                { m_why = QStringLiteral("the FUSE driver did not mount the image"); return; }
+            if (std::chrono::steady_clock::now() > deadline || m_driver.state() == QProcess::NotRunning) {
+                m_why = QStringLiteral("the FUSE driver did not mount the image");
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         m_mounted = true;
     }
     ~FuseImage()
     {
-        if (m_mounted) ::umount2(N(m_mountPoint).constData(), 0) == 0 || ::umount2(N(m_mountPoint).constData(), MNT_DETACH);
+        if (m_mounted)
+            ::umount2(N(m_mountPoint).constData(), 0) == 0 || ::umount2(N(m_mountPoint).constData(), MNT_DETACH);
         if (m_driver.state() != QProcess::NotRunning && !m_driver.waitForFinished(10000)) {
             m_driver.kill();
             m_driver.waitForFinished();
@@ -122,7 +152,6 @@ public:
     QString Root() const { return m_mountPoint + QLatin1Char('/'); }
 
 private:
-
     QString m_mountPoint;
     QString m_loop;
     QProcess m_driver;
@@ -197,8 +226,8 @@ protected:
         const std::vector<RowResult> real = Pass(rows, options, false);
         EXPECT_EQ(dry.size(), real.size());
         for (size_t i = 0; i < std::min(dry.size(), real.size()); ++i) {
-            SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].toStdString() + ": dry \"" + dry[i].detail.toStdString()
-                         + "\", real \"" + real[i].detail.toStdString() + "\"");
+            SCOPED_TRACE("row " + std::to_string(i) + " " + rows[i].toStdString() + ": dry \"" +
+                         dry[i].detail.toStdString() + "\", real \"" + real[i].detail.toStdString() + "\"");
             EXPECT_EQ(dry[i].outcome, real[i].outcome);
             EXPECT_EQ(dry[i].target, real[i].target);
         }
@@ -236,7 +265,8 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
     // A folder level with a character these file systems refuse cannot be made.
     EXPECT_EQ(copied[1].outcome, Outcome::Unreadable) << copied[1].detail.toStdString();
     // One author folder, however the books spell the name.
-    EXPECT_EQ(copied[2].target, m_image->Root() + QStringLiteral("books/Frank Herbert//FRANK HERBERT - Children of Dune.epub"));
+    EXPECT_EQ(copied[2].target,
+              m_image->Root() + QStringLiteral("books/Frank Herbert//FRANK HERBERT - Children of Dune.epub"));
     EXPECT_EQ(copied[3].outcome, Outcome::Done) << copied[3].detail.toStdString();
     int filed = 0;
     for (const RowResult& row : copied) filed += row.outcome == Outcome::Done;
@@ -285,13 +315,15 @@ TEST_P(FuseMount, CopyTwiceThenMoveAndUndo)
     }
     PassUndo undo(*record);
     const UndoSummary summary = undo.Run([&](const UndoRow& row) {
-        EXPECT_EQ(row.outcome, UndoOutcome::TakenBack) << row.book.target.toStdString() << ": " << FaultText(row.detail, true).toStdString();
+        EXPECT_EQ(row.outcome, UndoOutcome::TakenBack)
+            << row.book.target.toStdString() << ": " << FaultText(row.detail, true).toStdString();
     });
     EXPECT_EQ(summary.takenBack, movedCount);
     const std::map<QString, QByteArray> afterUndo = Contents(m_image->Root());
     EXPECT_EQ(afterUndo, beforeMove);
     // Nothing of this program's is left on the stick.
-    for (const QString& entry : TreeOf(m_image->Root())) EXPECT_FALSE(entry.contains(QStringLiteral(".varnok-"))) << entry.toStdString();
+    for (const QString& entry : TreeOf(m_image->Root()))
+        EXPECT_FALSE(entry.contains(QStringLiteral(".varnok-"))) << entry.toStdString();
 }
 
 // fusefat takes no letters outside ASCII in names; exFAT takes them all. A book whose names the
@@ -343,8 +375,9 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
         EXPECT_TRUE(Exists(sources[1]));
     } else {
         EXPECT_EQ(rows[0].outcome, Outcome::Done) << rows[0].detail.toStdString();
-        EXPECT_EQ(rows[0].target, shelf + books[0].creator + QStringLiteral("/") + books[0].creator + QStringLiteral(" - ") +
-                                      books[0].title + QStringLiteral(".epub"));
+        EXPECT_EQ(rows[0].target,
+                  shelf + books[0].creator + QStringLiteral("/") + books[0].creator + QStringLiteral(" - ") +
+                      books[0].title + QStringLiteral(".epub"));
         EXPECT_EQ(rows[0].status, QStringLiteral("Ok"));
         EXPECT_EQ(rows[1].outcome, Outcome::Done);
     }
@@ -368,7 +401,8 @@ TEST_P(FuseMount, NamesTheStickRefusesAreFiledUnderTheirAsciiForm)
 // then the source's removal: the states a kill leaves there are their own.
 TEST_P(FuseMount, AMoveKilledAfterAnyStepAndRunAgainLeavesEachBookOnce)
 {
-    const QList<std::pair<const char*, QString>> books{{"a.epub", QStringLiteral("Alpha")}, {"b.epub", QStringLiteral("Beta")}};
+    const QList<std::pair<const char*, QString>> books{{"a.epub", QStringLiteral("Alpha")},
+                                                       {"b.epub", QStringLiteral("Beta")}};
     bool killed = true;
     for (int kill = 1; killed && kill < 40; ++kill) {
         SCOPED_TRACE(kill);
@@ -453,7 +487,8 @@ TEST_P(FuseMount, ARealMoveKilledAtAnyMomentAndRunAgainLeavesEachBookOnce)
             expected[QStringLiteral("Writer/Writer - Title %1.epub").arg(i)] = ReadFile(book);
         }
         const QString out = m_image->Root() + QStringLiteral("k%1").arg(round);
-        const QStringList args{QStringLiteral("organize"), QStringLiteral("--move"), QStringLiteral("--output"), out, in};
+        const QStringList args{QStringLiteral("organize"), QStringLiteral("--move"), QStringLiteral("--output"), out,
+                               in};
         QProcess killed;
         killed.setProcessChannelMode(QProcess::MergedChannels);
         killed.start(QStringLiteral(VARNOK_CLI_PATH), args);
@@ -468,14 +503,18 @@ TEST_P(FuseMount, ARealMoveKilledAtAnyMomentAndRunAgainLeavesEachBookOnce)
         ASSERT_TRUE(again.waitForFinished(60000));
         const QString said = QString::fromLocal8Bit(again.readAll());
 
-        for (const auto& [name, bytes] : expected) EXPECT_EQ(ReadFile(out + QLatin1Char('/') + name), bytes) << name.toStdString() << "\n" << said.toStdString();
+        for (const auto& [name, bytes] : expected)
+            EXPECT_EQ(ReadFile(out + QLatin1Char('/') + name), bytes) << name.toStdString() << "\n"
+                                                                      << said.toStdString();
         EXPECT_TRUE(QDir(in).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "a book left at its source";
         const QStringList onStick = TreeOf(out + QLatin1Char('/'));
-        EXPECT_EQ(onStick, (QStringList{QStringLiteral("Writer")} + [&] {
-                      QStringList names;
-                      for (const auto& entry : expected) names << entry.first;
-                      return names;
-                  }()))
+        EXPECT_EQ(onStick,
+                  (QStringList{QStringLiteral("Writer")} +
+                   [&] {
+                       QStringList names;
+                       for (const auto& entry : expected) names << entry.first;
+                       return names;
+                   }()))
             << onStick.join(QLatin1Char(' ')).toStdString();
     }
 }

@@ -26,8 +26,8 @@ bool WritesInto(qint64 pid, dev_t device)
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QString& fd : QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
         struct stat st;
-        if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 && S_ISREG(st.st_mode)
-            && st.st_dev == device)
+        if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_dev == device)
             return true;
     }
     return false;

@@ -18,9 +18,18 @@ namespace {
 
 using fixtures::NameEntry;
 
-NameEntry Plain(const char* value) { return {QString::fromUtf8(value), {}, {}}; }
-NameEntry RoleAttribute(const char* value, const char* role) { return {QString::fromUtf8(value), QString::fromUtf8(role), {}}; }
-NameEntry RefinedAs(const char* value, const char* refined) { return {QString::fromUtf8(value), {}, QString::fromUtf8(refined)}; }
+NameEntry Plain(const char* value)
+{
+    return {QString::fromUtf8(value), {}, {}};
+}
+NameEntry RoleAttribute(const char* value, const char* role)
+{
+    return {QString::fromUtf8(value), QString::fromUtf8(role), {}};
+}
+NameEntry RefinedAs(const char* value, const char* refined)
+{
+    return {QString::fromUtf8(value), {}, QString::fromUtf8(refined)};
+}
 
 TEST(MainTitleAndAuthorPass, FilesEachBookUnderItsMainTitleAndItsAuthor)
 {
@@ -49,7 +58,8 @@ TEST(MainTitleAndAuthorPass, FilesEachBookUnderItsMainTitleAndItsAuthor)
          {RefinedAs("Fordító Ferenc", "trl"), RefinedAs("Kovács Kata", "aut")},
          "Kovács Kata/Kovács Kata - A per.epub"},
         {"three titles, the second marked main",
-         {RefinedAs("Unit One", "subtitle"), RefinedAs("World Cultures and Geography", "main"), Plain("Why Snails Have Shells")},
+         {RefinedAs("Unit One", "subtitle"), RefinedAs("World Cultures and Geography", "main"),
+          Plain("Why Snails Have Shells")},
          {RoleAttribute("Földrajz Béla", "aut")},
          "Földrajz Béla/Földrajz Béla - World Cultures and Geography.epub"},
         {"an empty first title",
@@ -87,7 +97,7 @@ TEST(MainTitleAndAuthorPass, FilesEachBookUnderItsMainTitleAndItsAuthor)
         const RowResult filed = real.OrganizeFile(book, {});
         EXPECT_EQ(filed.outcome, Outcome::Done) << filed.detail.toStdString();
         EXPECT_EQ(filed.display.toStdString(), expected.toStdString());
-                EXPECT_TRUE(ReadFile(expected) == ReadFile(book)) << "the book itself is filed";
+        EXPECT_TRUE(ReadFile(expected) == ReadFile(book)) << "the book itself is filed";
         EXPECT_EQ(TreeOf(out).join(QLatin1Char('|')).toStdString(),
                   (c.folder.section(QLatin1Char('/'), 0, 0) + QLatin1Char('|') + c.folder).toStdString());
     }

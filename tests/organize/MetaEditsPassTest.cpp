@@ -70,37 +70,47 @@ TEST(MetaEditsPass, PreviewAndPassFileEachBookUnderItsEditedValues)
     } cases[] = {
         {"one row: an author in capitals written properly",
          {},
-         {{Spec(kDune, QStringLiteral("HERBERT, FRANK")), {{}, QStringLiteral("Frank Herbert"), {}, {}},
+         {{Spec(kDune, QStringLiteral("HERBERT, FRANK")),
+           {{}, QStringLiteral("Frank Herbert"), {}, {}},
            QStringLiteral("Frank Herbert/Frank Herbert - Dune.epub")}}},
         {"several rows, each with its own edits, and one left as the book says",
          Levels(false, true, false, true),
-         {{Spec(QStringLiteral("Dűne"), QStringLiteral("Herbert")), {kDune, {}, {}, {}},
+         {{Spec(QStringLiteral("Dűne"), QStringLiteral("Herbert")),
+           {kDune, {}, {}, {}},
            QStringLiteral("Herbert/Dune/Herbert - Dune.epub")},
           {Spec(QStringLiteral("Messiah"), QStringLiteral("Publisher Ltd, 1 Main St")),
            {QStringLiteral("Dune Messiah"), QStringLiteral("Herbert"), {}, {}},
            QStringLiteral("Herbert/Dune Messiah/Herbert - Dune Messiah.epub")},
-          {Spec(QStringLiteral("Children of Dune"), QStringLiteral("Herbert")), {},
+          {Spec(QStringLiteral("Children of Dune"), QStringLiteral("Herbert")),
+           {},
            QStringLiteral("Herbert/Children of Dune/Herbert - Children of Dune.epub")}}},
         {"an empty author filled in",
          {},
-         {{Spec(QStringLiteral("Névtelen"), QString()), {{}, QStringLiteral("Kiss Anna"), {}, {}},
+         {{Spec(QStringLiteral("Névtelen"), QString()),
+           {{}, QStringLiteral("Kiss Anna"), {}, {}},
            QStringLiteral("Kiss Anna/Kiss Anna - Névtelen.epub")}}},
         {"a language changed, so the book goes to the other language folder",
          Levels(true, true, false, false),
-         {{Spec(kDune, QStringLiteral("Herbert"), QStringLiteral("en-US")), {{}, {}, QStringLiteral("en"), {}},
+         {{Spec(kDune, QStringLiteral("Herbert"), QStringLiteral("en-US")),
+           {{}, {}, QStringLiteral("en"), {}},
            QStringLiteral("en/Herbert/Herbert - Dune.epub")},
-          {Spec(QStringLiteral("Dűne"), QStringLiteral("Herbert"), QStringLiteral("en")), {{}, {}, QStringLiteral("hu"), {}},
+          {Spec(QStringLiteral("Dűne"), QStringLiteral("Herbert"), QStringLiteral("en")),
+           {{}, {}, QStringLiteral("hu"), {}},
            QStringLiteral("hu/Herbert/Herbert - Dűne.epub")}}},
         {"a value with characters the file name cannot hold: cleaned in the name, raw in the level",
          Levels(false, true, false, true),
-         {{Spec(kDune, QStringLiteral("Herbert")), {QStringLiteral("Dune: Messiah?"), {}, {}, {}},
+         {{Spec(kDune, QStringLiteral("Herbert")),
+           {QStringLiteral("Dune: Messiah?"), {}, {}, {}},
            QStringLiteral("Herbert/Dune: Messiah?/Herbert - Dune_ Messiah_.epub")}}},
         {"a series set and a series taken away",
          Levels(false, true, true, false),
-         {{Spec(kDune, QStringLiteral("Herbert")), {{}, {}, {}, QStringLiteral("Dune Chronicles")},
+         {{Spec(kDune, QStringLiteral("Herbert")),
+           {{}, {}, {}, QStringLiteral("Dune Chronicles")},
            QStringLiteral("Herbert/Dune Chronicles/Herbert - Dune.epub")},
-          {Spec(QStringLiteral("Whipping Star"), QStringLiteral("Herbert"), QStringLiteral("en"), QStringLiteral("Wrong")),
-           {{}, {}, {}, QString()}, QStringLiteral("Herbert/Herbert - Whipping Star.epub")}}},
+          {Spec(QStringLiteral("Whipping Star"), QStringLiteral("Herbert"), QStringLiteral("en"),
+                QStringLiteral("Wrong")),
+           {{}, {}, {}, QString()},
+           QStringLiteral("Herbert/Herbert - Whipping Star.epub")}}},
         {"an edited level of \"..\" files nothing outside the collection",
          {},
          {{Spec(kDune, QStringLiteral("Herbert")), {{}, QStringLiteral(".."), {}, {}}, QString()}}},
@@ -149,7 +159,8 @@ TEST(MetaEditsPass, PreviewAndPassFileEachBookUnderItsEditedValues)
                     EXPECT_EQ(predicted[i].outcome, Outcome::Unreadable);
                     EXPECT_EQ(filed.outcome, Outcome::Unreadable);
                     EXPECT_TRUE(TreeOf(out).isEmpty());
-                    EXPECT_EQ(TreeOf(dir.path()).filter(QStringLiteral(".epub")), before.filter(QStringLiteral(".epub")));
+                    EXPECT_EQ(TreeOf(dir.path()).filter(QStringLiteral(".epub")),
+                              before.filter(QStringLiteral(".epub")));
                 } else {
                     const QString target = out + c.rows[i].target;
                     EXPECT_EQ(predicted[i].outcome, Outcome::Done) << predicted[i].detail.toStdString();
@@ -172,7 +183,8 @@ TEST(MetaEditsPass, PreviewAndPassFileEachBookUnderItsEditedValues)
             const std::optional<PassRecord> record = ReadJournal(pass.Journal().Path());
             ASSERT_TRUE(record);
             ASSERT_EQ(record->books.size(), filedCount);
-            for (int i = 0; i < filedCount; ++i) EXPECT_EQ(record->books[i].edited, c.rows[static_cast<size_t>(i)].edits);
+            for (int i = 0; i < filedCount; ++i)
+                EXPECT_EQ(record->books[i].edited, c.rows[static_cast<size_t>(i)].edits);
         }
     }
 }

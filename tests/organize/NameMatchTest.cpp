@@ -17,20 +17,20 @@ using namespace testsupport;
 
 namespace {
 
-const QString kNfc = QStringLiteral("G\u00e1rdonyi G\u00e9za");             // composed
-const QString kNfd = QStringLiteral("Ga\u0301rdonyi Ge\u0301za");           // combining accents
+const QString kNfc = QStringLiteral("G\u00e1rdonyi G\u00e9za");    // composed
+const QString kNfd = QStringLiteral("Ga\u0301rdonyi Ge\u0301za");  // combining accents
 const QString kCaps = QStringLiteral("G\u00c1RDONYI G\u00c9ZA");
-const QString kHuNfc = QStringLiteral("K\u0151m\u0171ves Kelemen");         // ő, ű
-const QString kHuNfd = QStringLiteral("Ko\u030bmu\u030bves Kelemen");       // o, u + double acute
-const QString kLookAlike = QStringLiteral("K\u00f5m\u00fcves Kelemen");     // õ, ü: another name
+const QString kHuNfc = QStringLiteral("K\u0151m\u0171ves Kelemen");      // ő, ű
+const QString kHuNfd = QStringLiteral("Ko\u030bmu\u030bves Kelemen");    // o, u + double acute
+const QString kLookAlike = QStringLiteral("K\u00f5m\u00fcves Kelemen");  // õ, ü: another name
 
 struct Case {
     const char* what;
-    QStringList onDisk;   // below the output folder; ending in "/" = folder, else a file
-    QString creator;      // the book's author, which is its folder level
+    QStringList onDisk;  // below the output folder; ending in "/" = folder, else a file
+    QString creator;     // the book's author, which is its folder level
     QString title;
     Outcome outcome;
-    QString target;       // expected target below the output folder (empty for outcome 4)
+    QString target;         // expected target below the output folder (empty for outcome 4)
     QStringList treeAfter;  // what the output folder then holds
 };
 
@@ -44,21 +44,49 @@ protected:
 TEST_F(NameMatchTest, ANameEqualAfterNfcAndCaseFoldingIsTheExistingEntry)
 {
     const Case cases[] = {
-        {"capitals find the folder", {kNfc + "/"}, kCaps, "Egri csillagok", Outcome::Done,
-         kNfc + "/" + kCaps + " - Egri csillagok.epub", {kNfc, kNfc + "/" + kCaps + " - Egri csillagok.epub"}},
-        {"combining accents find the folder", {kNfc + "/"}, kNfd, "Egri csillagok", Outcome::Done,
-         kNfc + "/" + kNfd + " - Egri csillagok.epub", {kNfc, kNfc + "/" + kNfd + " - Egri csillagok.epub"}},
-        {"composed letters find a folder written with combining accents", {kHuNfd + "/"}, kHuNfc, "Ballada",
-         Outcome::Done, kHuNfd + "/" + kHuNfc + " - Ballada.epub", {kHuNfd, kHuNfd + "/" + kHuNfc + " - Ballada.epub"}},
-        {"a name that only looks alike stays apart", {kHuNfc + "/"}, kLookAlike, "Ballada", Outcome::Done,
+        {"capitals find the folder",
+         {kNfc + "/"},
+         kCaps,
+         "Egri csillagok",
+         Outcome::Done,
+         kNfc + "/" + kCaps + " - Egri csillagok.epub",
+         {kNfc, kNfc + "/" + kCaps + " - Egri csillagok.epub"}},
+        {"combining accents find the folder",
+         {kNfc + "/"},
+         kNfd,
+         "Egri csillagok",
+         Outcome::Done,
+         kNfc + "/" + kNfd + " - Egri csillagok.epub",
+         {kNfc, kNfc + "/" + kNfd + " - Egri csillagok.epub"}},
+        {"composed letters find a folder written with combining accents",
+         {kHuNfd + "/"},
+         kHuNfc,
+         "Ballada",
+         Outcome::Done,
+         kHuNfd + "/" + kHuNfc + " - Ballada.epub",
+         {kHuNfd, kHuNfd + "/" + kHuNfc + " - Ballada.epub"}},
+        {"a name that only looks alike stays apart",
+         {kHuNfc + "/"},
+         kLookAlike,
+         "Ballada",
+         Outcome::Done,
          kLookAlike + "/" + kLookAlike + " - Ballada.epub",
          {kHuNfc, kLookAlike, kLookAlike + "/" + kLookAlike + " - Ballada.epub"}},
-        {"no match: the folder is made as the book spells it", {}, kCaps, "Egri csillagok", Outcome::Done,
-         kCaps + "/" + kCaps + " - Egri csillagok.epub", {kCaps, kCaps + "/" + kCaps + " - Egri csillagok.epub"}},
+        {"no match: the folder is made as the book spells it",
+         {},
+         kCaps,
+         "Egri csillagok",
+         Outcome::Done,
+         kCaps + "/" + kCaps + " - Egri csillagok.epub",
+         {kCaps, kCaps + "/" + kCaps + " - Egri csillagok.epub"}},
         {"a file in the way of the folder level", {kNfc}, kCaps, "Egri csillagok", Outcome::Unreadable, {}, {kNfc}},
         // The row names the file that is there, as it is spelt on disk.
-        {"a target differing only in case and form exists", {kNfc + "/" + kNfc + " - Egri csillagok.epub"}, kCaps,
-         "EGRI CSILLAGOK", Outcome::TargetExists, kNfc + "/" + kNfc + " - Egri csillagok.epub",
+        {"a target differing only in case and form exists",
+         {kNfc + "/" + kNfc + " - Egri csillagok.epub"},
+         kCaps,
+         "EGRI CSILLAGOK",
+         Outcome::TargetExists,
+         kNfc + "/" + kNfc + " - Egri csillagok.epub",
          {kNfc, kNfc + "/" + kNfc + " - Egri csillagok.epub"}},
     };
     int round = 0;

@@ -29,7 +29,10 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray N(const QString& path) { return QFile::encodeName(path); }
+QByteArray N(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 class WithoutNoReplace : public ::testing::Test {
 protected:
@@ -57,11 +60,13 @@ protected:
 };
 
 using Transfer = TransferResult (*)(const QString&, const QString&, const TransferSeams&, FileSystemAnswers*);
-TransferResult Copy(const QString& source, const QString& target, const TransferSeams& seams, FileSystemAnswers* answers)
+TransferResult Copy(const QString& source, const QString& target, const TransferSeams& seams,
+                    FileSystemAnswers* answers)
 {
     return CopyNoReplace(SourceFile::Open(source), target, seams, answers);
 }
-TransferResult Move(const QString& source, const QString& target, const TransferSeams& seams, FileSystemAnswers* answers)
+TransferResult Move(const QString& source, const QString& target, const TransferSeams& seams,
+                    FileSystemAnswers* answers)
 {
     return MoveNoReplace(SourceFile::Open(source), target, {}, seams, answers);
 }
@@ -175,8 +180,8 @@ TEST_F(WithoutNoReplace, WhatAFileSystemRefusedIsAskedOncePerPass)
 {
     FileSystemAnswers answers;
     for (int i = 0; i < 3; ++i) {
-        const TransferResult result =
-            Copy(Source(Noise(1000, i)), m_out + QStringLiteral("/%1.epub").arg(i), m_seams, &answers);
+        const TransferResult result = Copy(Source(Noise(1000, i)), m_out + QStringLiteral("/%1.epub").arg(i), m_seams,
+                                           &answers);
         ASSERT_EQ(result.status, TransferStatus::Done) << FaultText(result.fault, true).toStdString();
     }
     EXPECT_EQ(m_refusals.unnamed, 1);
@@ -204,7 +209,8 @@ TEST_F(WithoutNoReplace, ABookSavedAnewWhileItsNameIsReservedIsNotPublished)
         const TransferResult result = mode.transfer(source, target, seams, nullptr);
 
         EXPECT_EQ(result.status, TransferStatus::Failed);
-        EXPECT_EQ(result.fault.msg, std::optional<Msg>(Msg::FaultBookChanged)) << FaultText(result.fault, true).toStdString();
+        EXPECT_EQ(result.fault.msg, std::optional<Msg>(Msg::FaultBookChanged))
+            << FaultText(result.fault, true).toStdString();
         EXPECT_EQ(ReadFile(source), saved);
         // Neither the reservation nor the temporary file stays.
         EXPECT_EQ(TreeOf(m_out), QStringList());
@@ -229,7 +235,8 @@ TEST_F(WithoutNoReplace, ACrashAtAnyStepLeavesNoPartialBookAndTheNextPassFilesIt
                 Refusals refusals;
                 mode.transfer(source, target, refusals.Seams([step](TransferStep reached) {
                     if (reached == step) ::_exit(77);  // no clean-up of any kind, as in a kill
-                }), nullptr);
+                }),
+                              nullptr);
                 ::_exit(0);
             }
             int status = 0;
@@ -249,11 +256,13 @@ TEST_F(WithoutNoReplace, ACrashAtAnyStepLeavesNoPartialBookAndTheNextPassFilesIt
             EXPECT_TRUE(ReadFile(source) == book || ReadFile(target) == book);
 
             // The next pass clears what the crash left and files the book.
-            EXPECT_EQ(ClearStaleTemporaries(N(m_out)) > 0, reached && mode.keepsSource && step != TransferStep::Published);
+            EXPECT_EQ(ClearStaleTemporaries(N(m_out)) > 0,
+                      reached && mode.keepsSource && step != TransferStep::Published);
             const QString again = Exists(source) ? source : Source(book);
             const TransferResult result = mode.transfer(again, target, m_seams, nullptr);
             const bool filedBefore = ReadFile(target) == book && result.status == TransferStatus::TargetExists;
-            EXPECT_TRUE(result.status == TransferStatus::Done || filedBefore) << FaultText(result.fault, true).toStdString();
+            EXPECT_TRUE(result.status == TransferStatus::Done || filedBefore)
+                << FaultText(result.fault, true).toStdString();
             EXPECT_EQ(ReadFile(target), book);
             EXPECT_EQ(TreeOf(m_out), QStringList{QStringLiteral("crashed.epub")});
             QFile::remove(again);

@@ -84,7 +84,8 @@ protected:
 
 TEST_F(OrganizePassTest, EachRowEndsWithItsOutcomeStatusAndOutputColumn)
 {
-    const QString good = Book(QStringLiteral("good.epub"), Spec(QStringLiteral("Egy: Kettő?"), QStringLiteral("Kiss Anna")));
+    const QString good = Book(QStringLiteral("good.epub"),
+                              Spec(QStringLiteral("Egy: Kettő?"), QStringLiteral("Kiss Anna")));
     const QString broken = m_in + QStringLiteral("broken.EPUB");
     fixtures::WriteZip(broken, {{QStringLiteral("mimetype"), "application/epub+zip"}});  // no container
     const QString notZip = m_in + QStringLiteral("text.epub");
@@ -141,11 +142,12 @@ TEST_F(OrganizePassTest, WhatStandsAtTheTargetDecidesTheOutcome)
          [&] { ASSERT_EQ(::symlink("missing", QFile::encodeName(target).constData()), 0); }, Outcome::TargetExists,
          kExists},
         {"an empty folder", [&] { QDir().mkpath(target); }, Outcome::TransferFailed, kErrorWithFile},
-        {"a folder with a file", [&] {
+        {"a folder with a file",
+         [&] {
              QDir().mkpath(target);
              WriteFile(target + QStringLiteral("/inside"), "x");
-         }, Outcome::TransferFailed,
-         kErrorWithFile},
+         },
+         Outcome::TransferFailed, kErrorWithFile},
     };
     for (const auto& c : cases) {
         for (const bool move : {false, true}) {
@@ -184,7 +186,8 @@ TEST_F(OrganizePassTest, StatusTextsFollowTheLanguage)
 
 TEST_F(OrganizePassTest, MoveModeFilesTheBookAndTheSourceGoes)
 {
-    const QString book = Book(QStringLiteral("m.epub"), Spec(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("S")));
+    const QString book = Book(QStringLiteral("m.epub"),
+                              Spec(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("S")));
     const QByteArray data = ReadFile(book);
     OrganizeOptions options;
     options.Move = true;
@@ -202,7 +205,8 @@ TEST_F(OrganizePassTest, TheStopFlagPassesOverTheRemainingRows)
 {
     ListHost host;
     for (int i = 0; i < 10; ++i)
-        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
+        host.rows.push_back(
+            Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
     host.afterRow = [&](int row) {
         if (row == 2) host.stop = true;  // pressed while row 2 was handled
     };
@@ -216,7 +220,8 @@ TEST_F(OrganizePassTest, OptionsAreReadAfreshForEveryRowAndARowThatIsGoneEndsThe
 {
     ListHost host;
     for (int i = 0; i < 4; ++i)
-        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
+        host.rows.push_back(
+            Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("C"))));
     host.afterRow = [&](int row) {
         if (row == 0) {  // changed between rows
             host.options.Rename = RenameMode::Keep;
@@ -275,7 +280,8 @@ TEST_F(OrganizePassTest, ADryRunTouchesNothing)
     const struct {
         QString source;
         Outcome outcome;
-    } cases[] = {{a, Outcome::Done}, {b, Outcome::TargetExists}, {m_in + QStringLiteral("missing.epub"), Outcome::Unreadable}};
+    } cases[] = {
+        {a, Outcome::Done}, {b, Outcome::TargetExists}, {m_in + QStringLiteral("missing.epub"), Outcome::Unreadable}};
     for (const auto& c : cases) {
         const RowResult result = pass.OrganizeFile(c.source, move);
         EXPECT_EQ(result.outcome, c.outcome) << c.source.toStdString();
@@ -291,7 +297,8 @@ TEST_F(OrganizePassTest, AFullTargetFileSystemFailsTheRowAndThePassGoesOn)
     fixtures::BookSpec big = Spec(QStringLiteral("Big"), QStringLiteral("C"));
     big.padding = Noise(3 * 1024 * 1024, 9);
     ListHost host;
-    host.rows = {Book(QStringLiteral("big.epub"), big), Book(QStringLiteral("small.epub"), Spec(QStringLiteral("Small"), QStringLiteral("C")))};
+    host.rows = {Book(QStringLiteral("big.epub"), big),
+                 Book(QStringLiteral("small.epub"), Spec(QStringLiteral("Small"), QStringLiteral("C")))};
     OrganizePass pass(small, true);
     EXPECT_TRUE(pass.Run(host));
     ASSERT_EQ(host.done.size(), 2u);
@@ -310,7 +317,8 @@ TEST_F(OrganizePassTest, ALinkFiledOnAnotherFileSystemBecomesTheBookItself)
     const QString other = m_dir.filePath(QStringLiteral("other"));
     ScratchMount mount(other, 16 * 1024 * 1024);
     if (!mount.Ok()) GTEST_SKIP() << mount.Why().toStdString();
-    struct stat inStat {}, otherStat {};
+    struct stat inStat {
+    }, otherStat{};
     ASSERT_EQ(::stat(QFile::encodeName(m_in).constData(), &inStat), 0);
     ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &otherStat), 0);
     ASSERT_NE(inStat.st_dev, otherStat.st_dev);
@@ -387,7 +395,8 @@ TEST_F(OrganizePassTest, ARowGetsTheBookItsPathNamesAtItsTurn)
 {
     ListHost host;
     for (int i = 0; i < 6; ++i)
-        host.rows.push_back(Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("Old"))));
+        host.rows.push_back(
+            Book(QStringLiteral("b%1.epub").arg(i), Spec(QStringLiteral("T%1").arg(i), QStringLiteral("Old"))));
     host.rows[2] = host.rows[1];  // listed again: moved away by row 1
     host.options.Move = true;
     host.afterRow = [&](int row) {

@@ -131,8 +131,7 @@ TEST_F(PassJournalTest, AwkwardPathsAndTimesComeBackAsWritten)
     options.Move = true;
     journal.SetPass("/out/", options);
     journal.AddFolders(folders);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         JournalBook book;
         book.move = true;
         book.source = c.source;

@@ -10,8 +10,11 @@ PassTally Tally(int done, int exists, int failed, int unreadable, int none = 0)
     const struct {
         Outcome outcome;
         int n;
-    } adds[] = {{Outcome::Done, done}, {Outcome::TargetExists, exists}, {Outcome::TransferFailed, failed},
-                {Outcome::Unreadable, unreadable}, {Outcome::None, none}};
+    } adds[] = {{Outcome::Done, done},
+                {Outcome::TargetExists, exists},
+                {Outcome::TransferFailed, failed},
+                {Outcome::Unreadable, unreadable},
+                {Outcome::None, none}};
     for (const auto& add : adds)
         for (int i = 0; i < add.n; ++i) tally.Add(add.outcome);
     return tally;

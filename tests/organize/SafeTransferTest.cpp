@@ -178,7 +178,8 @@ TEST_F(SafeTransfer, AMissingSourceFailsWithoutLeavingAnything)
 {
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
-        const TransferResult result = mode.transfer(m_in + QStringLiteral("/gone.epub"), m_out + QStringLiteral("/x.epub"));
+        const TransferResult result = mode.transfer(m_in + QStringLiteral("/gone.epub"),
+                                                    m_out + QStringLiteral("/x.epub"));
         EXPECT_EQ(result.status, TransferStatus::Failed);
         EXPECT_EQ(result.error, ENOENT);
         EXPECT_TRUE(TreeOf(m_out).isEmpty());

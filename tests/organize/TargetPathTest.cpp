@@ -20,8 +20,7 @@ TEST(CleanFileName, ReplacesExactlyTheTenForbiddenCharacters)
          QStringLiteral("Árvíztűrő tükörfúrógép [1] {x} 'q' #%&")},
         {QString(), QLatin1Char('_'), QString()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CleanFileName(c.input, c.replacement), c.expected) << c.input.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(CleanFileName(c.input, c.replacement), c.expected) << c.input.toStdString();
 }
 
 TEST(AsciiName, TransliteratesScriptsAndTakesOffAccents)
@@ -56,15 +55,16 @@ TEST(CollapseSeparatorPairs, CollapsesPairsLeftToRightWithoutRescanning)
         {QStringLiteral("/a////b"), QStringLiteral("/a//b")},
         {QStringLiteral("//server/books//x"), QStringLiteral("/server/books/x")},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(CollapseSeparatorPairs(input), expected) << input.toStdString();
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(CollapseSeparatorPairs(input), expected) << input.toStdString();
 }
 
 TEST(HasEpubExtension, TakesTheLastDotOfTheFileNameIgnoringCase)
 {
     const std::pair<QString, bool> cases[] = {
-        {QStringLiteral("/in/BOOK.EPUB"), true},      {QStringLiteral("/in/book.Epub"), true},
-        {QStringLiteral("/in/notes.txt"), false},     {QStringLiteral("/in/book.epub.bak"), false},
-        {QStringLiteral("/in.epub/book"), false},     {QStringLiteral("/in/book"), false},
+        {QStringLiteral("/in/BOOK.EPUB"), true},  {QStringLiteral("/in/book.Epub"), true},
+        {QStringLiteral("/in/notes.txt"), false}, {QStringLiteral("/in/book.epub.bak"), false},
+        {QStringLiteral("/in.epub/book"), false}, {QStringLiteral("/in/book"), false},
         {QStringLiteral("/in/.epub"), true},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(HasEpubExtension(path), expected) << path.toStdString();
@@ -122,11 +122,12 @@ TEST(ComposeTarget, FollowsTheFilingRules)
          "/books/Kiss Anna/Kiss Anna - .epub", "/books/Kiss Anna/Kiss Anna - .epub", true},
         {"empty author in title-author, author level empty", QStringLiteral("/in/b.epub"), noCreator,
          Options(2, false, true, false, false), books, "/books//Title - .epub", "/books/Title - .epub", true},
-        {"the extension keeps its case", QStringLiteral("/in/book.EPUB"), meta(QStringLiteral("T"), QStringLiteral("C")),
-         OrganizeOptions{}, books, "/books/C/C - T.EPUB", "/books/C/C - T.EPUB", true},
+        {"the extension keeps its case", QStringLiteral("/in/book.EPUB"),
+         meta(QStringLiteral("T"), QStringLiteral("C")), OrganizeOptions{}, books, "/books/C/C - T.EPUB",
+         "/books/C/C - T.EPUB", true},
         {"a source name without a dot gets no extension", QStringLiteral("/in.d/book"),
-         meta(QStringLiteral("T"), QStringLiteral("C")), Options(1, false, false, false, false), books,
-         "/books/C - T", "/books/C - T", true},
+         meta(QStringLiteral("T"), QStringLiteral("C")), Options(1, false, false, false, false), books, "/books/C - T",
+         "/books/C - T", true},
         {"a broken bar in the kept source name", QStringLiteral("/in/a\u00A6b.epub"), anna,
          Options(0, false, false, false, false), books, "/books/a_b.epub", "/books/a_b.epub", true},
         {"a slash in a level opens a further level; in the name it is cleaned", QStringLiteral("/in/b.epub"),
@@ -140,15 +141,16 @@ TEST(ComposeTarget, FollowsTheFilingRules)
          "/server/books/Kiss Anna/Kiss Anna - A_ B_.EPUB", true},
         // ASCII names: every level and the name are transliterated before they are cleaned.
         {"ASCII names, levels and name", QStringLiteral("/in/b.epub"),
-         BookMeta{QStringLiteral("\u0150sz: \u00bfQui\u00e9n?"), QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"),
-                  QStringLiteral("hu"), QStringLiteral("\u00c9vszakok")},
+         BookMeta{QStringLiteral("\u0150sz: \u00bfQui\u00e9n?"),
+                  QStringLiteral("\u0422\u043e\u043b\u0441\u0442\u043e\u0439"), QStringLiteral("hu"),
+                  QStringLiteral("\u00c9vszakok")},
          [] {
              OrganizeOptions options = Options(1, true, true, true, false);
              options.AsciiNames = true;
              return options;
          }(),
-         books, "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub", "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub",
-         true},
+         books, "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub",
+         "/books/hu/Tolstoj/Evszakok/Tolstoj - Osz_ _Quien_.epub", true},
         {"ASCII names keep the source's name in ASCII", QStringLiteral("/in/\u0150sz.epub"), anna,
          [] {
              OrganizeOptions options = Options(0, false, false, false, false);
@@ -156,7 +158,8 @@ TEST(ComposeTarget, FollowsTheFilingRules)
              return options;
          }(),
          books, "/books/Osz.epub", "/books/Osz.epub", true},
-        {"a level that becomes .. in ASCII", QStringLiteral("/in/b.epub"), meta(QStringLiteral("T"), QStringLiteral("\u2025")),
+        {"a level that becomes .. in ASCII", QStringLiteral("/in/b.epub"),
+         meta(QStringLiteral("T"), QStringLiteral("\u2025")),
          [] {
              OrganizeOptions options;
              options.AsciiNames = true;
@@ -164,17 +167,20 @@ TEST(ComposeTarget, FollowsTheFilingRules)
          }(),
          books, "/books/../.. - T.epub", "/books/../.. - T.epub", false},
         // Metadata that would lead out of the output folder, or onto it.
-        {"a title of ../.. as a level", QStringLiteral("/in/b.epub"), meta(QStringLiteral("../.."), QStringLiteral("C")),
-         Options(1, false, true, false, true), books, "/books/C/../../C - .._...epub", "/books/C/../../C - .._...epub",
-         false},
+        {"a title of ../.. as a level", QStringLiteral("/in/b.epub"),
+         meta(QStringLiteral("../.."), QStringLiteral("C")), Options(1, false, true, false, true), books,
+         "/books/C/../../C - .._...epub", "/books/C/../../C - .._...epub", false},
         {"an author of ..", QStringLiteral("/in/b.epub"), meta(QStringLiteral("T"), QStringLiteral("..")),
          OrganizeOptions{}, books, "/books/../.. - T.epub", "/books/../.. - T.epub", false},
-        {"a series of .", QStringLiteral("/in/b.epub"), BookMeta{QStringLiteral("T"), QStringLiteral("C"), {}, QStringLiteral(".")},
+        {"a series of .", QStringLiteral("/in/b.epub"),
+         BookMeta{QStringLiteral("T"), QStringLiteral("C"), {}, QStringLiteral(".")},
          Options(1, false, false, true, false), books, "/books/./C - T.epub", "/books/./C - T.epub", false},
-        {"a .. hidden inside a level", QStringLiteral("/in/b.epub"), meta(QStringLiteral("T"), QStringLiteral("a/../../b")),
-         OrganizeOptions{}, books, "/books/a/../../b/a_.._.._b - T.epub", "/books/a/../../b/a_.._.._b - T.epub", false},
-        {"dots in a name are only a name", QStringLiteral("/in/b.epub"), meta(QStringLiteral("../.."), QStringLiteral("...")),
-         OrganizeOptions{}, books, "/books/.../... - .._...epub", "/books/.../... - .._...epub", true},
+        {"a .. hidden inside a level", QStringLiteral("/in/b.epub"),
+         meta(QStringLiteral("T"), QStringLiteral("a/../../b")), OrganizeOptions{}, books,
+         "/books/a/../../b/a_.._.._b - T.epub", "/books/a/../../b/a_.._.._b - T.epub", false},
+        {"dots in a name are only a name", QStringLiteral("/in/b.epub"),
+         meta(QStringLiteral("../.."), QStringLiteral("...")), OrganizeOptions{}, books, "/books/.../... - .._...epub",
+         "/books/.../... - .._...epub", true},
         {"the same ../.. outside the folder levels is harmless", QStringLiteral("/in/b.epub"),
          meta(QStringLiteral("../.."), QStringLiteral("C")), OrganizeOptions{}, books, "/books/C/C - .._...epub",
          "/books/C/C - .._...epub", true},

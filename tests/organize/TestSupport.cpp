@@ -95,15 +95,15 @@ ScratchMount::~ScratchMount()
 
 bool ScratchMount::RemountReadOnly()
 {
-    return m_mounted
-           && ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return m_mounted &&
+        ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 bool ScratchMount::Resize(qint64 sizeBytes)
 {
     const QByteArray options = "size=" + QByteArray::number(sizeBytes);
-    return m_mounted
-           && ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT, options.constData()) == 0;
+    return m_mounted &&
+        ::mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT, options.constData()) == 0;
 }
 
 namespace {

@@ -54,7 +54,11 @@ const QString kCopyB = "out/C/C - B.epub";
 const QList<UndoCase>& Cases()
 {
     static const QList<UndoCase> cases{
-        {"a copy pass with nothing changed", false, false, TwoBooks, [](Library&) {},
+        {"a copy pass with nothing changed",
+         false,
+         false,
+         TwoBooks,
+         [](Library&) {},
          {{"a.epub", UndoReason::CopyDeleted}, {"b.epub", UndoReason::CopyDeleted}},
          [](const Library&, Tree tree) {
              tree.remove(kCopyA);
@@ -64,7 +68,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"the source made a link to its copy (a de-duplication tool)", false, false, TwoBooks,
+        {"the source made a link to its copy (a de-duplication tool)",
+         false,
+         false,
+         TwoBooks,
          [](Library& l) {
              QFile::remove(l.Path("in/a.epub"));
              ASSERT_TRUE(Link(l.Path(kCopyA), l.Path("in/a.epub")));
@@ -75,10 +82,15 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"the source made a second hard link of its copy", false, false, TwoBooks,
+        {"the source made a second hard link of its copy",
+         false,
+         false,
+         TwoBooks,
          [](Library& l) {
              QFile::remove(l.Path("in/a.epub"));
-             ASSERT_EQ(::link(QFile::encodeName(l.Path(kCopyA)).constData(), QFile::encodeName(l.Path("in/a.epub")).constData()), 0);
+             ASSERT_EQ(::link(QFile::encodeName(l.Path(kCopyA)).constData(),
+                              QFile::encodeName(l.Path("in/a.epub")).constData()),
+                       0);
          },
          {{"a.epub", UndoReason::SameFile}, {"b.epub", UndoReason::CopyDeleted}},
          [](const Library&, Tree tree) {
@@ -86,21 +98,32 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"the source folder replaced by a link to the collection (copy)", false, true,
+        {"the source folder replaced by a link to the collection (copy)",
+         false,
+         true,
          [](Library& l) { return QStringList{l.Book("C/a.epub", "A")}; },
          [](Library& l) {
              ASSERT_TRUE(QDir(l.Path("in/C")).removeRecursively());
              ASSERT_TRUE(Link("../out/C", l.Path("in/C")));
          },
-         {{"a.epub", UndoReason::SameFile}}, [](const Library&, Tree tree) { return tree; }, true},
-        {"the source folder replaced by a link to the collection (move)", true, true,
+         {{"a.epub", UndoReason::SameFile}},
+         [](const Library&, Tree tree) { return tree; },
+         true},
+        {"the source folder replaced by a link to the collection (move)",
+         true,
+         true,
          [](Library& l) { return QStringList{l.Book("C/a.epub", "A")}; },
          [](Library& l) {
              ASSERT_TRUE(QDir(l.Path("in/C")).removeRecursively());
              ASSERT_TRUE(Link("../out/C", l.Path("in/C")));
          },
-         {{"a.epub", UndoReason::SameFile}}, [](const Library&, Tree tree) { return tree; }, true},
-        {"another book filed at the target since", true, false, TwoBooks,
+         {{"a.epub", UndoReason::SameFile}},
+         [](const Library&, Tree tree) { return tree; },
+         true},
+        {"another book filed at the target since",
+         true,
+         false,
+         TwoBooks,
          [](Library& l) {
              QFile::remove(l.Path(kCopyA));
              WriteFile(l.Path(kCopyA), Noise(6703, 3));
@@ -112,7 +135,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a copy changed in the collection", false, false, TwoBooks,
+        {"a copy changed in the collection",
+         false,
+         false,
+         TwoBooks,
          [](Library& l) { WriteFile(l.Path(kCopyA), ReadFile(l.Path(kCopyA)) + "annotated"); },
          {{"a.epub", UndoReason::CopyChanged}, {"b.epub", UndoReason::CopyDeleted}},
          [](const Library&, Tree tree) {
@@ -120,7 +146,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a copy whose time differs from the journal", false, false, TwoBooks,
+        {"a copy whose time differs from the journal",
+         false,
+         false,
+         TwoBooks,
          [](Library& l) {
              const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
              ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(l.Path(kCopyA)).constData(), times, 0), 0);
@@ -131,7 +160,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"another file put at a moved book's source path", true, false, TwoBooks,
+        {"another file put at a moved book's source path",
+         true,
+         false,
+         TwoBooks,
          [](Library& l) { WriteFile(l.Path("in/a.epub"), "mine"); },
          {{"a.epub", UndoReason::SourceTaken}, {"b.epub", UndoReason::MovedBack}},
          [](const Library&, Tree tree) {
@@ -140,7 +172,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"the book's own bytes at its source path (a move cut short)", true, false, TwoBooks,
+        {"the book's own bytes at its source path (a move cut short)",
+         true,
+         false,
+         TwoBooks,
          [](Library& l) {
              QFile::copy(l.Path(kCopyA), l.Path("in/a.epub"));
              struct stat st;
@@ -158,13 +193,16 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a moved link", true, false,
+        {"a moved link",
+         true,
+         false,
          [](Library& l) {
              l.Book("shelf/a.epub", "A");
              Link("shelf/a.epub", l.Path("in/a.epub"));
              return QStringList{l.Path("in/a.epub")};
          },
-         [](Library&) {}, {{"a.epub", UndoReason::LinkBack}},
+         [](Library&) {},
+         {{"a.epub", UndoReason::LinkBack}},
          [](const Library&, Tree tree) {
              tree.insert("in/a.epub", "-> shelf/a.epub");
              tree.remove(kCopyA);
@@ -173,7 +211,9 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a moved link whose file changed since", true, false,
+        {"a moved link whose file changed since",
+         true,
+         false,
          [](Library& l) {
              l.Book("shelf/a.epub", "A");
              Link("shelf/a.epub", l.Path("in/a.epub"));
@@ -186,7 +226,11 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a copy whose source is gone", false, false, TwoBooks, [](Library& l) { QFile::remove(l.Path("in/a.epub")); },
+        {"a copy whose source is gone",
+         false,
+         false,
+         TwoBooks,
+         [](Library& l) { QFile::remove(l.Path("in/a.epub")); },
          {{"a.epub", UndoReason::SourceGone}, {"b.epub", UndoReason::CopyDeleted}},
          [](const Library&, Tree tree) {
              tree.remove(kCopyB);
@@ -195,7 +239,10 @@ const QList<UndoCase>& Cases()
          false},
         // Where a drive cannot rename without replacing (FAT through FUSE), undo holds the source's
         // name with a reservation while it moves a book back; a kill leaves it there.
-        {"a killed undo's reservation at a source's place", true, false, TwoBooks,
+        {"a killed undo's reservation at a source's place",
+         true,
+         false,
+         TwoBooks,
          [](Library& l) {
              int fd = -1;
              ASSERT_EQ(ReserveName(QFile::encodeName(l.Path("in/a.epub")), fd), 0);
@@ -212,7 +259,10 @@ const QList<UndoCase>& Cases()
              return tree;
          },
          true},
-        {"a moved book taken out of the collection", true, false, TwoBooks,
+        {"a moved book taken out of the collection",
+         true,
+         false,
+         TwoBooks,
          [](Library& l) { QFile::rename(l.Path(kCopyA), l.Path("elsewhere.epub")); },
          {{"a.epub", UndoReason::NotInCollection}, {"b.epub", UndoReason::MovedBack}},
          [](const Library&, Tree tree) {
@@ -239,7 +289,8 @@ TEST(UndoCases, EachChangeSinceThePassMeetsItsUndo)
         rows.options.AuthorLevel = true;
         if (c.keepNames) rows.options.Rename = RenameMode::Keep;
         library.Pass(rows);
-        for (const RowResult& result : rows.results) ASSERT_EQ(result.outcome, Outcome::Done) << result.detail.toStdString();
+        for (const RowResult& result : rows.results)
+            ASSERT_EQ(result.outcome, Outcome::Done) << result.detail.toStdString();
         c.change(library);
         const Tree before = library.Snapshot();
 

@@ -39,7 +39,8 @@ Rows MoveRows(const QStringList& books)
 // A pass's hold on a journal, as a running pass has it.
 class PassLock {
 public:
-    explicit PassLock(const QString& journal) : m_fd(::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC))
+    explicit PassLock(const QString& journal)
+        : m_fd(::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC))
     {
         m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
     }
@@ -161,9 +162,10 @@ TEST(UndoJournal, AnUndoThatCouldNotFinishIsFinishedByTheNext)
     QList<UndoRow> second;
     summary = library.Undo(&second);
     EXPECT_TRUE(summary.AllTakenBack());
-    EXPECT_EQ(ReasonsByName(second), (QMap<QString, UndoReason>{{"a.epub", UndoReason::TakenBackEarlier},
-                                                                {"b.epub", UndoReason::TakenBackEarlier},
-                                                                {"c.epub", UndoReason::MovedBack}}));
+    EXPECT_EQ(ReasonsByName(second),
+              (QMap<QString, UndoReason>{{"a.epub", UndoReason::TakenBackEarlier},
+                                         {"b.epub", UndoReason::TakenBackEarlier},
+                                         {"c.epub", UndoReason::MovedBack}}));
     EXPECT_EQ(library.Snapshot(), original);
     record = ReadJournal(library.LastJournal());
     EXPECT_TRUE(record && record->undone);
@@ -237,10 +239,13 @@ TEST(UndoJournal, AJournalThatCannotBeReadIsNamedAndPassedOver)
         const char* says;
     };
     const QList<Damage> damages{
-        {"a damaged line", [](QByteArray j) { return j.replace("\"type\":\"book\"", "\"type\":\"book\"x"); }, ": not a JSON object"},
+        {"a damaged line", [](QByteArray j) { return j.replace("\"type\":\"book\"", "\"type\":\"book\"x"); },
+         ": not a JSON object"},
         {"an empty file", [](QByteArray) { return QByteArray(); }, "the journal is empty"},
-        {"an unknown line type", [](QByteArray j) { return j + "{\"type\":\"later\"}\n"; }, "unknown line type 'later'"},
-        {"an undo line for no book", [](QByteArray j) { return j + "{\"book\":9,\"reason\":\"moved-back\",\"type\":\"undo\"}\n"; },
+        {"an unknown line type", [](QByteArray j) { return j + "{\"type\":\"later\"}\n"; },
+         "unknown line type 'later'"},
+        {"an undo line for no book",
+         [](QByteArray j) { return j + "{\"book\":9,\"reason\":\"moved-back\",\"type\":\"undo\"}\n"; },
          "no such book in the journal"},
         {"a line past the reader's limit",
          [](QByteArray j) { return j + "{\"type\":\"folder\",\"path\":\"/" + QByteArray(5000, 'x') + "\"}\n"; },
@@ -324,8 +329,9 @@ TEST(UndoJournal, ACutOffLineThatNamesABookInTheCollectionIsKept)
     WriteFile(target, "the book that reached the collection");
     QFile journal(library.LastJournal());
     ASSERT_TRUE(journal.open(QIODevice::Append));
-    journal.write("{\"type\":\"book\",\"move\":true,\"source\":" + QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact).mid(1).chopped(1)
-                  + ",\"target\":" + QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"si");
+    journal.write("{\"type\":\"book\",\"move\":true,\"source\":" +
+                  QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"target\":" +
+                  QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + ",\"si");
     journal.close();
 
     QList<UndoRow> undone;

@@ -23,8 +23,8 @@ std::string Describe(const Tree& tree)
         if (it.value() == "<folder>" || it.value().startsWith("-> "))
             text += it.value().toStdString();
         else
-            text += std::to_string(it.value().size()) + " bytes "
-                    + QCryptographicHash::hash(it.value(), QCryptographicHash::Sha1).toHex().left(12).toStdString();
+            text += std::to_string(it.value().size()) + " bytes " +
+                QCryptographicHash::hash(it.value(), QCryptographicHash::Sha1).toHex().left(12).toStdString();
         text += "\n";
     }
     return text;

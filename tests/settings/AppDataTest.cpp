@@ -53,8 +53,7 @@ TEST(PathWithDelimiterTest, AddsOneTrailingSeparatorToNonEmptyText)
     } cases[] = {
         {"", ""}, {"/", "/"}, {"a", "a/"}, {"a/", "a/"}, {"/home/x", "/home/x/"}, {"a\\", "a\\/"}, {"a//", "a//"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PathWithDelimiter(c.in), c.out) << c.in.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(PathWithDelimiter(c.in), c.out) << c.in.toStdString();
 }
 
 TEST_F(AppDataTest, ForceDirsCreatesMissingParentsWithOrWithoutTrailingSeparator)

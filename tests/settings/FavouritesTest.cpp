@@ -40,8 +40,7 @@ TEST(FavouriteLinesTest, LineEndsNulAndTrailingText)
         {QString(QChar(0)) + "a", {}},
         {"/x/ /y/ \t", {"/x/ /y/ \t"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SplitFavouriteLines(c.text), c.items) << c.text.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(SplitFavouriteLines(c.text), c.items) << c.text.toStdString();
 }
 
 TEST_F(FavouritesTest, FileIsReadAndWrittenBackInItsEncoding)
@@ -126,15 +125,15 @@ TEST_F(FavouritesTest, AddMatchesWholeTextIgnoringCase)
         QString text;
         bool appended;
     } steps[] = {
-        {"/home/books", false},   // only letter case differs
+        {"/home/books", false},  // only letter case differs
         {"/HOME/BOOKS", false},
-        {"/Home/Books/", true},   // trailing separator makes another text
+        {"/Home/Books/", true},  // trailing separator makes another text
         {"/x", true},
-        {"/home", true},          // a prefix is no match
+        {"/home", true},  // a prefix is no match
         {"/Á/", true},
-        {"/á/", false},           // case folding beyond ASCII
-        {"", true},               // empty text adds one empty item...
-        {"", false},              // ...once
+        {"/á/", false},  // case folding beyond ASCII
+        {"", true},      // empty text adds one empty item...
+        {"", false},     // ...once
         // A folder name with a line break or NUL would come back from the file as other items.
         {"/new\nline", false},
         {"/carriage\rreturn", false},
@@ -143,8 +142,7 @@ TEST_F(FavouritesTest, AddMatchesWholeTextIgnoringCase)
     QStringList expected = store.items;
     for (const auto& s : steps) {
         EXPECT_EQ(store.Add(s.text), s.appended) << s.text.toStdString();
-        if (s.appended)
-            expected.append(s.text);
+        if (s.appended) expected.append(s.text);
     }
     EXPECT_EQ(store.items, expected);
 }
@@ -208,8 +206,7 @@ TEST_F(FavouritesTest, UnreadableFileRaisesNamingItAndIsNotReplaced)
 TEST_F(FavouritesTest, FullDiskKeepsTheOldFile)
 {
     QByteArray before;
-    for (int i = 0; i < 2000; ++i)
-        before += "/home/user/books/shelf " + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < 2000; ++i) before += "/home/user/books/shelf " + QByteArray::number(i) + "\r\n";
     WriteBytes(file, before);
     FavouritesStore store;
     store.Load(file);
@@ -252,11 +249,10 @@ TEST_F(FavouritesTest, ChoosableFolderIsAnExistingFolderOrLinkToOne)
         QString item;
         bool choosable;
     } cases[] = {
-        {Path("books"), true}, {Folder("books"), true}, {Path("link"), true},     {Path("file"), false},
+        {Path("books"), true}, {Folder("books"), true},   {Path("link"), true}, {Path("file"), false},
         {Path("gone"), false}, {Path("dangling"), false}, {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ChoosableFolder(c.item), c.choosable) << c.item.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(ChoosableFolder(c.item), c.choosable) << c.item.toStdString();
 }
 
 }  // namespace
@@ -278,7 +274,10 @@ TEST_F(FavouritesTest, FilesAreKeptByteForByteUnlessTheListChanges)
     } cases[] = {
         {"UTF-16 LE without BOM", QByteArray("/\0a\0\r\0\n\0/\0b\0\r\0\n\0", 16), {"/"}, false},
         {"NUL in 8-bit text", QByteArray("/a\r\n\0/b\r\n", 9), {"/a"}, false},
-        {"UTF-16 with BOM and NUL", EncodeText(QString("/a\r\n") + QChar(0) + "/b\r\n", TextEncoding::Utf16LE), {"/a"}, false},
+        {"UTF-16 with BOM and NUL",
+         EncodeText(QString("/a\r\n") + QChar(0) + "/b\r\n", TextEncoding::Utf16LE),
+         {"/a"},
+         false},
         {"UTF-16 odd length", le + QByteArray("/\0a", 3), {QString("/") + QChar(0xFFFD)}, false},
         {"UTF-8 BOM, bytes of no encoding", "\xEF\xBB\xBF/a\xFF\r\n", {QString("/a") + QChar(0xFFFD)}, false},
         {"LF only, no final line end", "/a\n/b", {"/a", "/b"}, true},

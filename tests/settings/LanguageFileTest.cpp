@@ -23,8 +23,10 @@ TEST(LanguageFileParseTest, IniRules)
         QString value;
     } cases[] = {
         {"plain", "[TForm1]\nCaption=Hello", "TForm1", "Caption", true, "Hello"},
-        {"trimmed around key and value", "[TForm1]\n  Caption \t=   Hello world  \n", "TForm1", "Caption", true, "Hello world"},
-        {"control characters trimmed", "\x01[TForm1]\x02\n\tCaption=Hi\xc2\xa0\x1f\x7f\r\n", "TForm1", "Caption", true, "Hi\u00A0"},
+        {"trimmed around key and value", "[TForm1]\n  Caption \t=   Hello world  \n", "TForm1", "Caption", true,
+         "Hello world"},
+        {"control characters trimmed", "\x01[TForm1]\x02\n\tCaption=Hi\xc2\xa0\x1f\x7f\r\n", "TForm1", "Caption", true,
+         "Hi\u00A0"},
         {"section name trimmed", "[  TForm1 ]\nCaption=Hi", "TForm1", "Caption", true, "Hi"},
         {"names without case", "[tform1]\nrzgroupbox1.CAPTION=Out", "TFORM1", "RzGroupBox1.Caption", true, "Out"},
         {"non-ASCII key without case", "[TForm1]\n\xC3\x81rv\xC3\xADz=x", "TForm1", "\u00E1RV\u00CDZ", true, "x"},
@@ -56,8 +58,7 @@ const CaptionChange& ChangeFor(const QList<CaptionChange>& changes, const QStrin
                                bool isItems = false)
 {
     for (const CaptionChange& c : changes)
-        if (c.section == section && c.componentPath == path && c.isItems == isItems)
-            return c;
+        if (c.section == section && c.componentPath == path && c.isItems == isItems) return c;
     throw std::logic_error("no change for " + path.toStdString());
 }
 
@@ -98,8 +99,8 @@ TEST(CaptionChangesTest, TooltipKeysTakeTheFileTextWhenPresent)
         EXPECT_TRUE(change.isHint) << c.rule;
         EXPECT_EQ(change.caption, c.tooltip) << c.rule;
     }
-    const QList<CaptionChange> browseChanges =
-        CaptionChanges(LanguageFile::Parse("[TForm1]\nRzGroupBox1.JvDirectoryEdit1.ButtonHint=Browse\n"));
+    const QList<CaptionChange> browseChanges = CaptionChanges(
+        LanguageFile::Parse("[TForm1]\nRzGroupBox1.JvDirectoryEdit1.ButtonHint=Browse\n"));
     const CaptionChange& browse = ChangeFor(browseChanges, "TForm1", "RzGroupBox1.JvDirectoryEdit1");
     EXPECT_TRUE(browse.isHint);
     EXPECT_EQ(browse.caption, "Browse");
@@ -122,7 +123,8 @@ TEST(CaptionChangesTest, EachKeyReachesItsComponent)
     }
     EXPECT_EQ(ChangeFor(changes, "TForm1", "").caption, "form:Caption");
     EXPECT_EQ(ChangeFor(changes, "TForm1", "RzListView1.Columns.(2)").caption, "form:RzListView1.Columns.(2).Caption");
-    EXPECT_EQ(ChangeFor(changes, "TForm1", "RzToolbar1.RzToolButton4").caption, "form:RzToolbar1.RzToolButton4.Caption");
+    EXPECT_EQ(ChangeFor(changes, "TForm1", "RzToolbar1.RzToolButton4").caption,
+              "form:RzToolbar1.RzToolButton4.Caption");
     EXPECT_EQ(ChangeFor(changes, "TSplash", "").caption, "splash title");
     EXPECT_EQ(ChangeFor(changes, "TSplash", "GroupBox1.Label1").caption, "splash line");
 }
@@ -136,7 +138,9 @@ TEST(CaptionChangesTest, TableStartsWithTheWindowAndEndsWithTheSplash)
     EXPECT_EQ(keys.back().section, "TSplash");
     EXPECT_EQ(keys.back().builtInCaption, "Kis türelmet betöltés folyamatban..");
     for (const CaptionKey& key : keys) {
-        EXPECT_TRUE(key.key.endsWith(key.isItems ? ".Items.Strings" : key.isHint ? "Hint" : "Caption"))
+        EXPECT_TRUE(key.key.endsWith(key.isItems      ? ".Items.Strings"
+                                         : key.isHint ? "Hint"
+                                                      : "Caption"))
             << key.key.toStdString();
         EXPECT_TRUE(key.key.startsWith(key.componentPath)) << key.key.toStdString();
         EXPECT_EQ(key.isItems, !key.builtInItems.isEmpty()) << key.key.toStdString();
@@ -148,7 +152,7 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
     const struct {
         const char* section;
         const char* key;
-        QStringList builtIn;  // one text for a caption, the items for an item key
+        QStringList builtIn;   // one text for a caption, the items for an item key
         QString english = {};  // the English caption of a key newer than the language files in use
     } expected[] = {
         {"TForm1", "Caption", {"Varnok"}},
@@ -210,8 +214,9 @@ TEST(CaptionChangesTest, KeysComeInTheirOrderWithTheirBuiltInTexts)
         EXPECT_EQ(keys[i].key, e.key);
         EXPECT_EQ(keys[i].isItems, QString(e.key).endsWith(".Items.Strings"));
         EXPECT_EQ(keys[i].isHint, QString(e.key).endsWith("Hint"));
-        EXPECT_EQ(keys[i].keptWhenMissing, keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption" ||
-                                              QString(e.key) == "PopupMenu2.Visszavons1.Caption" || !e.english.isEmpty());
+        EXPECT_EQ(keys[i].keptWhenMissing,
+                  keys[i].isHint || QString(e.key) == "RzToolbar1.RzToolButton9.Caption" ||
+                      QString(e.key) == "PopupMenu2.Visszavons1.Caption" || !e.english.isEmpty());
         EXPECT_EQ(keys[i].englishWhenMissing, e.english);
         if (keys[i].isItems) {
             EXPECT_EQ(keys[i].builtInItems, e.builtIn);

@@ -25,7 +25,10 @@ protected:
     QString dataDir = Folder("data");
 };
 
-QByteArray Utf16(const QString& text, TextEncoding encoding) { return EncodeText(text, encoding); }
+QByteArray Utf16(const QString& text, TextEncoding encoding)
+{
+    return EncodeText(text, encoding);
+}
 
 TEST_F(LimitsTest, FileOverTheLimitIsCutAfterItsLastWholeLine)
 {
@@ -43,7 +46,8 @@ TEST_F(LimitsTest, FileOverTheLimitIsCutAfterItsLastWholeLine)
         // A CR LF cut in two keeps its CR: the line is whole, the LF past the limit is not read.
         {"CR at the limit", "fifteen chars..\r\nnext", "fifteen chars..\r", false},
         {"no line end", "one line far longer than the limit", "", false},
-        {"UTF-8 letters", "\xC3\xA1\xC3\xA1\n\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1", "\xC3\xA1\xC3\xA1\n", false},
+        {"UTF-8 letters", "\xC3\xA1\xC3\xA1\n\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1\xC3\xA1", "\xC3\xA1\xC3\xA1\n",
+         false},
         {"UTF-16 LE", Utf16("ab\ncdefghij", TextEncoding::Utf16LE), Utf16("ab\n", TextEncoding::Utf16LE), false},
         {"UTF-16 BE", Utf16("ab\rcdefghij", TextEncoding::Utf16BE), Utf16("ab\r", TextEncoding::Utf16BE), false},
         // U+0A0A holds a byte like an LF in both halves, and U+0D00 like a CR; neither ends a line.
@@ -71,8 +75,9 @@ TEST_F(LimitsTest, HugeCaptionInTheLanguageFileIsPassedOverAndTheRestIsUsed)
 {
     // The real limits: a caption of 3 MB, as a broken tool might write one.
     const QString path = Path("eng.lng");
-    WriteBytes(path, "[TForm1]\r\nRzGroupBox1.Caption=Output folder\r\nCaption=" + QByteArray(3 << 20, 'x') +
-                         "\r\n[TSplash]\r\nCaption=Loading\r\n");
+    WriteBytes(path,
+               "[TForm1]\r\nRzGroupBox1.Caption=Output folder\r\nCaption=" + QByteArray(3 << 20, 'x') +
+                   "\r\n[TSplash]\r\nCaption=Loading\r\n");
     const LanguageSetup setup = SetUpLanguage(path);
     EXPECT_TRUE(setup.isEnglish);
     EXPECT_TRUE(setup.error.startsWith("Cannot read " + path + ": ")) << setup.error.toStdString();
@@ -90,11 +95,15 @@ TEST_F(LimitsTest, HugeCaptionInTheLanguageFileIsPassedOverAndTheRestIsUsed)
 
     // A long line inside a small file: that line alone is passed over.
     ScopedTextLimits limits({4096, 64});
-    WriteBytes(path, "[TForm1]\nCaption=" + QByteArray(100, 'x') + "\nRzGroupBox1.Caption=Output folder\n"
-                     "\n\n" + QByteArray(65, ';') + "\n" + QByteArray(65, ';') + "\n" + QByteArray(65, ';') +
-                     "\n" + QByteArray(65, ';') + "\n");
+    WriteBytes(path,
+               "[TForm1]\nCaption=" + QByteArray(100, 'x') +
+                   "\nRzGroupBox1.Caption=Output folder\n"
+                   "\n\n" +
+                   QByteArray(65, ';') + "\n" + QByteArray(65, ';') + "\n" + QByteArray(65, ';') + "\n" +
+                   QByteArray(65, ';') + "\n");
     const LanguageSetup small = SetUpLanguage(path);
-    EXPECT_EQ(small.error, "Cannot read " + path + ": lines 2, 6, 7 and 2 more longer than 64 characters are passed over");
+    EXPECT_EQ(small.error,
+              "Cannot read " + path + ": lines 2, 6, 7 and 2 more longer than 64 characters are passed over");
     EXPECT_EQ(small.changes.front().caption, "");
     QString groupBox;
     for (const CaptionChange& change : small.changes)
@@ -141,8 +150,9 @@ TEST_F(LimitsTest, SettingsFilePastTheLimitIsReadInPartAndKept)
     const QByteArray before = ReadBytes(ini);
     EXPECT_THROW(SaveSettings(dataDir, "/" + QString(60, 'w') + "/"), std::runtime_error);
     EXPECT_EQ(ReadBytes(ini), before);
-    WriteBytes(ini, "[kimeneti_mappa]\r\nDirectory=/a/\r\n;" + QByteArray(60, 'c') + "\r\n;" + QByteArray(60, 'c') +
-                        "\r\n;" + QByteArray(60, 'c') + "\r\n");
+    WriteBytes(ini,
+               "[kimeneti_mappa]\r\nDirectory=/a/\r\n;" + QByteArray(60, 'c') + "\r\n;" + QByteArray(60, 'c') +
+                   "\r\n;" + QByteArray(60, 'c') + "\r\n");
     const QByteArray nearlyFull = ReadBytes(ini);
     EXPECT_THROW(SaveSettings(dataDir, "/" + QString(50, 'w') + "/"), std::runtime_error);
     EXPECT_EQ(ReadBytes(ini), nearlyFull);
@@ -163,9 +173,9 @@ TEST_F(LimitsTest, EitherValueKeepsAFileThatCannotBeWrittenBackWhole)
         {"past the size limit", "[kimeneti_mappa]\r\nDirectory=/books/\r\n;" + QByteArray(300, 'y') + "\r\n", false},
         {"a NUL in a comment", QByteArray("[kimeneti_mappa]\r\nDirectory=/books/\r\n;a\0b\r\n", 43), true},
         // 240 bytes, which either write takes past 256.
-        {"growing past the size limit", "[kimeneti_mappa]\r\nDirectory=/books/\r\n;" + QByteArray(58, 'c') + "\r\n;" +
-                                            QByteArray(58, 'c') + "\r\n;" + QByteArray(58, 'c') + "\r\n;" +
-                                            QByteArray(17, 'c') + "\r\n",
+        {"growing past the size limit",
+         "[kimeneti_mappa]\r\nDirectory=/books/\r\n;" + QByteArray(58, 'c') + "\r\n;" + QByteArray(58, 'c') + "\r\n;" +
+             QByteArray(58, 'c') + "\r\n;" + QByteArray(17, 'c') + "\r\n",
          true},
     };
     const struct {
@@ -207,8 +217,10 @@ TEST_F(LimitsTest, FavouritesPastTheLimitGiveWhatWasReadAndKeepTheFile)
     FavouritesStore store;
     store.Load(file);
     EXPECT_EQ(store.items, (QStringList{"/a", "/b"}));
-    EXPECT_EQ(store.ReadProblem(), "Cannot read " + file + ": the file is larger than 64 bytes; only its first 64 "
-                                   "bytes are used; line 2 longer than 16 characters is passed over");
+    EXPECT_EQ(store.ReadProblem(),
+              "Cannot read " + file +
+                  ": the file is larger than 64 bytes; only its first 64 "
+                  "bytes are used; line 2 longer than 16 characters is passed over");
     EXPECT_TRUE(store.KeepsFile());
     store.Save(file);  // nothing changed
     EXPECT_EQ(ReadBytes(file), content);

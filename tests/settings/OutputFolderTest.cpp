@@ -41,10 +41,8 @@ TEST_F(OutputFolderTest, PassStartShutdownAndStartupRules)
         QString typed;
         Msg why;
     } refusals[] = {
-        {"", Msg::OutputDirNotSelected},
-        {"books", Msg::OutputDirRelative},
-        {"./books", Msg::OutputDirRelative},
-        {Path("missing"), Msg::OutputDirMissing},
+        {"", Msg::OutputDirNotSelected},       {"books", Msg::OutputDirRelative},
+        {"./books", Msg::OutputDirRelative},   {Path("missing"), Msg::OutputDirMissing},
         {Path("file"), Msg::OutputDirMissing},
     };
     for (const auto& r : refusals) {

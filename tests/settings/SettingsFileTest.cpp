@@ -93,20 +93,19 @@ TEST_F(SettingsFileTest, PathsSurviveAWriteAndARead)
 
 TEST_F(SettingsFileTest, OnlyTheOneValueChangesByteForByte)
 {
-    const QByteArray before =
-        "; settings kept by hand\r\n"
-        "[General]\r\n"
-        "  Size = 10 ;not a comment here\r\n"
-        "Directory=/not/this/one\r\n"
-        "\r\n"
-        "[ Kimeneti_Mappa ]\r\n"
-        "other =  x\r\n"
-        "  DIRECTORY   =   /old/folder/   \r\n"
-        "\tafter=1\r\n"
-        "\r\n"
-        "[Last]\n"
-        "mixed=line ends\r"
-        "no final newline=true";
+    const QByteArray before = "; settings kept by hand\r\n"
+                              "[General]\r\n"
+                              "  Size = 10 ;not a comment here\r\n"
+                              "Directory=/not/this/one\r\n"
+                              "\r\n"
+                              "[ Kimeneti_Mappa ]\r\n"
+                              "other =  x\r\n"
+                              "  DIRECTORY   =   /old/folder/   \r\n"
+                              "\tafter=1\r\n"
+                              "\r\n"
+                              "[Last]\n"
+                              "mixed=line ends\r"
+                              "no final newline=true";
     QByteArray expected = before;
     expected.replace("/old/folder/", "/new folder/\xC5\x91/");
 
@@ -140,7 +139,8 @@ TEST_F(SettingsFileTest, MissingSectionOrKeyIsAdded)
 TEST_F(SettingsFileTest, EncodingOfTheFileIsKept)
 {
     // Windows-1250 bytes stay Windows-1250, other lines untouched.
-    const QByteArray cp1250 = "; \xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p\r\n[kimeneti_mappa]\r\nDirectory=/old/\r\n";
+    const QByteArray cp1250 =
+        "; \xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p\r\n[kimeneti_mappa]\r\nDirectory=/old/\r\n";
     WriteBytes(ini, cp1250);
     SaveSettings(dataDir, "/K\u00F6nyvek/\u0151/");
     QByteArray expected = cp1250;
@@ -158,8 +158,7 @@ TEST_F(SettingsFileTest, EncodingOfTheFileIsKept)
     for (const TextEncoding enc : {TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
         WriteBytes(ini, EncodeText("[a]\r\nb=c\r\n[kimeneti_mappa]\r\nDirectory=/old/\r\n", enc));
         SaveSettings(dataDir, "/új/");
-        EXPECT_EQ(ReadBytes(ini), EncodeText("[a]\r\nb=c\r\n[kimeneti_mappa]\r\nDirectory=/új/\r\n", enc))
-            << int(enc);
+        EXPECT_EQ(ReadBytes(ini), EncodeText("[a]\r\nb=c\r\n[kimeneti_mappa]\r\nDirectory=/új/\r\n", enc)) << int(enc);
         EXPECT_EQ(LoadSettings(dataDir), "/új/");
     }
 }
@@ -194,7 +193,8 @@ TEST_F(SettingsFileTest, WriteFailuresNameTheFileAndKeepWhatWasThere)
 
     // A line break would add lines of its own to the file.
     WriteBytes(ini, "[kimeneti_mappa]\r\nDirectory=/old/\r\n");
-    for (const QString& bad : {QStringLiteral("/a\n[x]\nDirectory=/b/"), QStringLiteral("/a\r/"), QString("/a") + QChar(0)})
+    for (const QString& bad :
+         {QStringLiteral("/a\n[x]\nDirectory=/b/"), QStringLiteral("/a\r/"), QString("/a") + QChar(0)})
         EXPECT_THROW(SaveSettings(dataDir, bad), std::runtime_error);
     EXPECT_EQ(ReadBytes(ini), "[kimeneti_mappa]\r\nDirectory=/old/\r\n");
     EXPECT_EQ(Entries(dataDir), QStringList{"varnok.ini"});
@@ -203,8 +203,7 @@ TEST_F(SettingsFileTest, WriteFailuresNameTheFileAndKeepWhatWasThere)
 TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile)
 {
     QByteArray before = "[kimeneti_mappa]\r\nDirectory=/old/\r\n[big]\r\n";
-    for (int i = 0; i < 2000; ++i)
-        before += "key" + QByteArray::number(i) + "=some value to make the file large\r\n";
+    for (int i = 0; i < 2000; ++i) before += "key" + QByteArray::number(i) + "=some value to make the file large\r\n";
     WriteBytes(ini, before);
     {
         settings_test::ScopedFileSizeLimit full(4096);

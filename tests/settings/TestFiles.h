@@ -26,8 +26,7 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
 inline QByteArray ReadBytes(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
     return f.readAll();
 }
 

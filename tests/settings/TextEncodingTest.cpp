@@ -32,8 +32,7 @@ TEST(TextEncodingTest, DetectsByteOrderMarksThenUtf8ThenCodePage)
 TEST(TextEncodingTest, CodePageBytesSurviveARoundTripEvenWhereUndefined)
 {
     QByteArray all;
-    for (int b = 1; b < 256; ++b)
-        all.append(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b) all.append(static_cast<char>(b));
     const DecodedText decoded = DecodeText(all);
     ASSERT_EQ(decoded.encoding, TextEncoding::Windows1250);
     EXPECT_TRUE(CanEncode(decoded.text, TextEncoding::Windows1250));
@@ -43,7 +42,8 @@ TEST(TextEncodingTest, CodePageBytesSurviveARoundTripEvenWhereUndefined)
 TEST(TextEncodingTest, OnlyTheCodePageCanFailToHoldAText)
 {
     const QString text = "Könyv ő \u65E5 \U0001F600";
-    for (const TextEncoding enc : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    for (const TextEncoding enc :
+         {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
         EXPECT_TRUE(CanEncode(text, enc));
         const DecodedText back = DecodeText(EncodeText(text, enc));
         EXPECT_EQ(back.text, text);

@@ -48,14 +48,17 @@ const QStringList kAsNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--r
 std::optional<quint32> Reported(const QString& out)
 {
     const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(QLatin1String(kResultLinePrefix)) +
-                                  QStringLiteral("(\\d+)$"),
+                                      QStringLiteral("(\\d+)$"),
                                   QRegularExpression::MultilineOption);
     const auto match = line.match(out);
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1).toUInt();
 }
 
-int ExitStatusFor(quint32 code) { return code <= 255 ? static_cast<int>(code) : 255; }
+int ExitStatusFor(quint32 code)
+{
+    return code <= 255 ? static_cast<int>(code) : 255;
+}
 
 // What pkexec leaves a program is even less than this: no display, no session, no PATH.
 QProcessEnvironment CleanEnvironment(const QString& prefix)
@@ -68,9 +71,9 @@ QProcessEnvironment CleanEnvironment(const QString& prefix)
 bool NobodyCanRun(const QString& program)
 {
     if (!QFile::exists(kSetpriv)) return false;
-    const ProcessResult result = RunProcess(kSetpriv, kAsNobody + QStringList{QStringLiteral("/usr/bin/test"),
-                                                                      QStringLiteral("-x"), program},
-                                     QProcessEnvironment::systemEnvironment());
+    const ProcessResult result = RunProcess(
+        kSetpriv, kAsNobody + QStringList{QStringLiteral("/usr/bin/test"), QStringLiteral("-x"), program},
+        QProcessEnvironment::systemEnvironment());
     return result.started && !result.crashed && result.exitCode == 0;
 }
 
@@ -80,9 +83,9 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // Unprivileged copies must reach the stand-in launcher in here.
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                               QFile::ExeOther);
+        QFile::setPermissions(m_dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     QStringList EntriesBelow(const QString& prefix) const
@@ -95,7 +98,7 @@ protected:
     {
         ShellRegistry registry(prefix);
         return !registry.FilesOfKey(QStringLiteral("Directory\\shell\\varnok")).isEmpty() &&
-               !registry.FilesOfKey(QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption).isEmpty();
+            !registry.FilesOfKey(QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption).isEmpty();
     }
 
     QTemporaryDir m_dir;
@@ -146,9 +149,9 @@ TEST_F(ElevatedProcess, UnprivilegedCopyWithTheMarkerEndsWithAccessDeniedAndNoWi
         GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
     const QString prefix = Path(QStringLiteral("share"));
     // No display in the environment: a copy that tried to open a window would fail differently.
-    const ProcessResult result =
-        RunningAsRoot() ? RunProcess(kSetpriv, kAsNobody + QStringList{kProgram, Marker(), kRegister}, CleanEnvironment(prefix))
-                        : RunProcess(kProgram, {Marker(), kRegister}, CleanEnvironment(prefix));
+    const ProcessResult result = RunningAsRoot()
+        ? RunProcess(kSetpriv, kAsNobody + QStringList{kProgram, Marker(), kRegister}, CleanEnvironment(prefix))
+        : RunProcess(kProgram, {Marker(), kRegister}, CleanEnvironment(prefix));
     ASSERT_TRUE(result.started);
     EXPECT_FALSE(result.crashed) << result.err.toStdString();
     EXPECT_EQ(result.exitCode, 5) << result.err.toStdString();
@@ -159,7 +162,8 @@ TEST_F(ElevatedProcess, UnprivilegedCopyWithTheMarkerEndsWithAccessDeniedAndNoWi
 TEST_F(ElevatedProcess, WithoutTheMarkerTheSwitchIsAnOrdinaryArgument)
 {
     const QString prefix = Path(QStringLiteral("share"));
-    const ProcessResult result = RunProcess(kHost, {kRegister, QLatin1String(ElevationMarker)}, CleanEnvironment(prefix));
+    const ProcessResult result = RunProcess(kHost, {kRegister, QLatin1String(ElevationMarker)},
+                                            CleanEnvironment(prefix));
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, QStringLiteral("normal start\n"));
@@ -183,7 +187,8 @@ TEST_F(ElevatedProcess, HandlerResultsAndExceptionsBecomeTheReportedCode)
         {{QStringLiteral("/host-throw"), QStringLiteral("other")}, 31},
     };
     for (const auto& c : cases) {
-        const ProcessResult result = RunProcess(kHost, QStringList{Marker()} + c.params, CleanEnvironment(Path(QStringLiteral("share"))));
+        const ProcessResult result = RunProcess(kHost, QStringList{Marker()} + c.params,
+                                                CleanEnvironment(Path(QStringLiteral("share"))));
         const std::string name = c.params.join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(result.started) << name;
         EXPECT_EQ(result.exitCode, ExitStatusFor(c.code)) << name;
@@ -243,21 +248,25 @@ TEST_F(ElevatedProcess, RightsTestsFollowTheUserAndGroups)
         QString expected;
     };
     std::vector<Case> cases = {
-        {"root", {QStringLiteral("--reuid=0"), QStringLiteral("--regid=0"), QStringLiteral("--clear-groups")},
+        {"root",
+         {QStringLiteral("--reuid=0"), QStringLiteral("--regid=0"), QStringLiteral("--clear-groups")},
          QStringLiteral("elevated=1 admin=0")},
         {"nobody", kAsNobody, QStringLiteral("elevated=0 admin=0")},
         // Only the effective user counts, not a real user id that is still 0.
-        {"effective nobody", {QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"), QStringLiteral("--clear-groups")},
+        {"effective nobody",
+         {QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"), QStringLiteral("--clear-groups")},
          QStringLiteral("elevated=0 admin=0")},
     };
     if (adminGroup) {
         const QString gid = QString::number(*adminGroup);
-        cases.push_back({"supplementary admin group",
-                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--groups=") + gid},
-                         QStringLiteral("elevated=0 admin=1")});
-        cases.push_back({"primary admin group",
-                         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=") + gid, QStringLiteral("--clear-groups")},
-                         QStringLiteral("elevated=0 admin=1")});
+        cases.push_back(
+            {"supplementary admin group",
+             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--groups=") + gid},
+             QStringLiteral("elevated=0 admin=1")});
+        cases.push_back(
+            {"primary admin group",
+             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=") + gid, QStringLiteral("--clear-groups")},
+             QStringLiteral("elevated=0 admin=1")});
     }
     for (const Case& c : cases) {
         if (kSanitizedBuild && c.setpriv.first().startsWith(QLatin1String("--euid"))) {
@@ -265,7 +274,7 @@ TEST_F(ElevatedProcess, RightsTestsFollowTheUserAndGroups)
             continue;
         }
         const ProcessResult result = RunProcess(kSetpriv, c.setpriv + QStringList{kHost, QStringLiteral("--rights")},
-                                         QProcessEnvironment::systemEnvironment());
+                                                QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(result.out.trimmed(), c.expected) << c.name << result.err.toStdString();
     }
 }
@@ -278,22 +287,24 @@ protected:
     void SetUp() override
     {
         ElevatedProcess::SetUp();
-        if (RunningAsRoot() && !NobodyCanRun(kHost)) GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
+        if (RunningAsRoot() && !NobodyCanRun(kHost))
+            GTEST_SKIP() << "the build folder is not readable by an unprivileged user";
         if (RunningAsRoot() && kSanitizedBuild) GTEST_SKIP() << kNoSanitizerWithEffectiveUser;
         m_launcher = Path(QStringLiteral("pkexec-stand-in"));
-        WriteTextFile(m_launcher,
-                      "#!/bin/sh\n"
-                      "if [ -n \"$VARNOK_TEST_PKEXEC_LOG\" ]; then printf '%s\\n' \"$@\" > \"$VARNOK_TEST_PKEXEC_LOG\"; fi\n"
-                      "if [ -n \"$VARNOK_TEST_PKEXEC_DELAY\" ]; then sleep \"$VARNOK_TEST_PKEXEC_DELAY\"; fi\n"
-                      "case \"$VARNOK_TEST_PKEXEC_MODE\" in\n"
-                      "  dismiss) exit 126 ;;\n"
-                      "  deny) exit 127 ;;\n"
-                      "  die) kill -KILL $$ ;;\n"
-                      "  root) exec \"$@\" ;;\n"
-                      "esac\n"
-                      "if [ \"$(id -u)\" = 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"; fi\n"
-                      "exec \"$@\"\n",
-                      true);
+        WriteTextFile(
+            m_launcher,
+            "#!/bin/sh\n"
+            "if [ -n \"$VARNOK_TEST_PKEXEC_LOG\" ]; then printf '%s\\n' \"$@\" > \"$VARNOK_TEST_PKEXEC_LOG\"; fi\n"
+            "if [ -n \"$VARNOK_TEST_PKEXEC_DELAY\" ]; then sleep \"$VARNOK_TEST_PKEXEC_DELAY\"; fi\n"
+            "case \"$VARNOK_TEST_PKEXEC_MODE\" in\n"
+            "  dismiss) exit 126 ;;\n"
+            "  deny) exit 127 ;;\n"
+            "  die) kill -KILL $$ ;;\n"
+            "  root) exec \"$@\" ;;\n"
+            "esac\n"
+            "if [ \"$(id -u)\" = 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"; fi\n"
+            "exec \"$@\"\n",
+            true);
     }
 
     struct Outcome {
@@ -315,11 +326,13 @@ protected:
         env.insert(QLatin1String(kShellPrefixEnvVar), prefix);
         if (!delay.isEmpty()) env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_DELAY"), delay);
         const QStringList hostArgs{kHost, QStringLiteral("--run-elevated"), params};
-        const ProcessResult run =
-            RunningAsRoot()
-                ? RunProcess(kSetpriv, QStringList{QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"),
-                                            QStringLiteral("--clear-groups")} + hostArgs, env)
-                : RunProcess(hostArgs[0], hostArgs.mid(1), env);
+        const ProcessResult run = RunningAsRoot()
+            ? RunProcess(kSetpriv,
+                         QStringList{QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"),
+                                     QStringLiteral("--clear-groups")} +
+                             hostArgs,
+                         env)
+            : RunProcess(hostArgs[0], hostArgs.mid(1), env);
         Outcome outcome;
         EXPECT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -381,7 +394,8 @@ TEST_F(Launcher, LaunchOutcomesBecomeResultsOrSystemErrors)
         {"second copy without rights", QStringLiteral("user"), QString(), 5u, std::nullopt, QString()},
         {"prompt dismissed", QStringLiteral("dismiss"), QString(), std::nullopt, 1223u,
          QStringLiteral("System Error.  Code: 1223.\r\nThe operation was canceled by the user.")},
-        {"not authorised", QStringLiteral("deny"), QString(), std::nullopt, 5u, QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.")},
+        {"not authorised", QStringLiteral("deny"), QString(), std::nullopt, 5u,
+         QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.")},
         {"died without a report", QStringLiteral("die"), QString(), 31u, std::nullopt, QString()},
         {"pkexec missing", QStringLiteral("user"), QStringLiteral("/nonexistent/pkexec"), std::nullopt, 2u,
          QStringLiteral("System Error.  Code: 2.\r\nThe system cannot find the file specified.")},
@@ -422,10 +436,12 @@ TEST_F(Launcher, AForeignPrefixFromTheEnvironmentIsRefusedBeforeAnythingStarts)
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_MODE"), QStringLiteral("dismiss"));
         env.insert(QStringLiteral("VARNOK_TEST_PKEXEC_LOG"), log);
         const QStringList hostArgs{kHost, QStringLiteral("--run-shell-action"), kRegister};
-        return RunningAsRoot()
-                   ? RunProcess(kSetpriv, QStringList{QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"),
-                                                      QStringLiteral("--clear-groups")} + hostArgs, env)
-                   : RunProcess(hostArgs[0], hostArgs.mid(1), env);
+        return RunningAsRoot() ? RunProcess(kSetpriv,
+                                            QStringList{QStringLiteral("--euid=65534"), QStringLiteral("--egid=65534"),
+                                                        QStringLiteral("--clear-groups")} +
+                                                hostArgs,
+                                            env)
+                               : RunProcess(hostArgs[0], hostArgs.mid(1), env);
     };
 
     const ProcessResult refused = run(foreign);

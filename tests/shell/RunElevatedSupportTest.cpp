@@ -42,11 +42,11 @@ TEST(IsMarkerSwitch, RecognisesSlashOrDashInAnyCaseAndNothingElse)
         {Marker(QLatin1Char('-')), true},
         {Marker(QLatin1Char('/'), true), true},
         {QStringLiteral("-") + marker.left(10).toLower() + marker.mid(10), true},
-        {marker, false},                               // no leading switch character
-        {QStringLiteral("--") + marker, false},        // two dashes
-        {QStringLiteral("\\") + marker, false},        // backslash is no switch character here
-        {Marker() + QStringLiteral("0"), false},       // longer
-        {Marker().chopped(1), false},                  // shorter
+        {marker, false},                          // no leading switch character
+        {QStringLiteral("--") + marker, false},   // two dashes
+        {QStringLiteral("\\") + marker, false},   // backslash is no switch character here
+        {Marker() + QStringLiteral("0"), false},  // longer
+        {Marker().chopped(1), false},             // shorter
         {QStringLiteral("/"), false},
         {QString(), false},
     };
@@ -86,10 +86,8 @@ TEST(ElevatedTaskParams, DropsEveryMarkerAndJoinsTheRest)
     } cases[] = {
         {{Marker(), QStringLiteral("/register_global_file_associations")},
          QStringLiteral("/register_global_file_associations")},
-        {{QStringLiteral("x"), Marker(QLatin1Char('-'), true), QStringLiteral("y"), Marker()},
-         QStringLiteral("x y")},
-        {{Marker(), QStringLiteral("two words"), QStringLiteral("q\"uote")},
-         QStringLiteral("\"two words\" q\"uote")},
+        {{QStringLiteral("x"), Marker(QLatin1Char('-'), true), QStringLiteral("y"), Marker()}, QStringLiteral("x y")},
+        {{Marker(), QStringLiteral("two words"), QStringLiteral("q\"uote")}, QStringLiteral("\"two words\" q\"uote")},
         {{QStringLiteral("it's \"here\" now")}, QStringLiteral("\"it's \"\"here\"\" now\"")},
         {{Marker(), Marker(QLatin1Char('-'))}, QString()},
         {{QLatin1String(ElevationMarker)}, QLatin1String(ElevationMarker)},  // no switch character
@@ -148,17 +146,51 @@ TEST(OsError, MessageHoldsTheCodeAndTheSystemText)
 
 // Handlers for the start-up mapping; plain functions, as the handler slot holds.
 QString g_receivedParams;
-quint32 ReturnsZero(const QString& params) { g_receivedParams = params; return 0; }
-quint32 Returns42(const QString&) { return 42; }
-quint32 ReturnsStillActive(const QString&) { return kStillActive; }
-quint32 ReturnsWide(const QString&) { return 0xC0000005u; }
-quint32 ThrowsAbort(const QString&) { throw SilentAbort(); }
-quint32 ThrowsCom(const QString&) { throw ComError(QStringLiteral("E_FAIL"), 0x80004005u); }
-quint32 ThrowsComSuccess(const QString&) { throw ComError(QStringLiteral("odd"), 0); }
-quint32 ThrowsOs(const QString&) { RaiseLastOSError(kErrorAccessDenied); }
-quint32 ThrowsOsZero(const QString&) { RaiseLastOSError(0); }
-quint32 ThrowsOther(const QString&) { throw std::runtime_error("boom"); }
-quint32 ThrowsInt(const QString&) { throw 7; }
+quint32 ReturnsZero(const QString& params)
+{
+    g_receivedParams = params;
+    return 0;
+}
+quint32 Returns42(const QString&)
+{
+    return 42;
+}
+quint32 ReturnsStillActive(const QString&)
+{
+    return kStillActive;
+}
+quint32 ReturnsWide(const QString&)
+{
+    return 0xC0000005u;
+}
+quint32 ThrowsAbort(const QString&)
+{
+    throw SilentAbort();
+}
+quint32 ThrowsCom(const QString&)
+{
+    throw ComError(QStringLiteral("E_FAIL"), 0x80004005u);
+}
+quint32 ThrowsComSuccess(const QString&)
+{
+    throw ComError(QStringLiteral("odd"), 0);
+}
+quint32 ThrowsOs(const QString&)
+{
+    RaiseLastOSError(kErrorAccessDenied);
+}
+quint32 ThrowsOsZero(const QString&)
+{
+    RaiseLastOSError(0);
+}
+quint32 ThrowsOther(const QString&)
+{
+    throw std::runtime_error("boom");
+}
+quint32 ThrowsInt(const QString&)
+{
+    throw 7;
+}
 
 using ElevatedStart = HandlerSlot;
 
@@ -196,14 +228,18 @@ TEST_F(ElevatedStart, HandlerReceivesTheArgumentsWithoutTheMarker)
     if (!RunningAsRoot()) GTEST_SKIP() << "the handler runs only with root rights";
     OnElevateProc = ReturnsZero;
     g_receivedParams.clear();
-    EXPECT_EQ(ElevatedStartCode({kProgram, QStringLiteral("first"), Marker(QLatin1Char('-'), true),
-                                 QStringLiteral("with space")}),
+    EXPECT_EQ(ElevatedStartCode(
+                  {kProgram, QStringLiteral("first"), Marker(QLatin1Char('-'), true), QStringLiteral("with space")}),
               0u);
     EXPECT_EQ(g_receivedParams, QStringLiteral("first \"with space\""));
 }
 
 bool g_handlerCalled = false;
-quint32 RecordsTheCall(const QString&) { g_handlerCalled = true; return 0; }
+quint32 RecordsTheCall(const QString&)
+{
+    g_handlerCalled = true;
+    return 0;
+}
 
 TEST_F(ElevatedStart, ReturnsWhenNoArgumentIsTheMarker)
 {
@@ -233,7 +269,10 @@ TEST_F(RunElevatedInProcess, WithoutHandlerIsAProgrammingError)
     }
 }
 
-quint32 Returns7(const QString& params) { return params == QLatin1String("/seven") ? 7 : 99; }
+quint32 Returns7(const QString& params)
+{
+    return params == QLatin1String("/seven") ? 7 : 99;
+}
 
 TEST_F(RunElevatedInProcess, AlreadyElevatedRunsTheHandlerWithoutASecondCopy)
 {

@@ -22,7 +22,10 @@ using namespace shelltest;
 namespace {
 
 // Built on use: the caption is a global of another file, with no fixed order of initialisation.
-QString EpubVerb() { return QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption; }
+QString EpubVerb()
+{
+    return QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption;
+}
 const QString kFolderVerb = QStringLiteral("Directory\\shell\\varnok");
 
 // Every test registers into its own prefix.
@@ -67,7 +70,8 @@ private:
 TEST(ShellMenuCaption, IsTheFixedHungarianText)
 {
     EXPECT_EQ(ShellMenuCaption.size(), 29);
-    EXPECT_EQ(ShellMenuCaption, QString::fromUtf8("Gy\xC3\xBCjt\xC3\xB6 k\xC3\xB6nyvt\xC3\xA1rba m\xC3\xA1sol\xC3\xA1s ..."));
+    EXPECT_EQ(ShellMenuCaption,
+              QString::fromUtf8("Gy\xC3\xBCjt\xC3\xB6 k\xC3\xB6nyvt\xC3\xA1rba m\xC3\xA1sol\xC3\xA1s ..."));
     EXPECT_TRUE(ShellMenuCaption.endsWith(QStringLiteral(" ...")));
 }
 
@@ -128,8 +132,10 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
     const QString program = OwnExecutablePath();
     const QString icon = QFileInfo(program).fileName();
     const ExpectedEntry formats[] = {
-        {"kio/servicemenus", "Desktop Action varnok", "Desktop Action varnok", "Desktop Entry", "MimeType", "Icon", "%f"},
-        {"file-manager/actions", "X-Action-Profile varnok", "Desktop Entry", "X-Action-Profile varnok", "MimeTypes", "Icon", "%f"},
+        {"kio/servicemenus", "Desktop Action varnok", "Desktop Action varnok", "Desktop Entry", "MimeType", "Icon",
+         "%f"},
+        {"file-manager/actions", "X-Action-Profile varnok", "Desktop Entry", "X-Action-Profile varnok", "MimeTypes",
+         "Icon", "%f"},
         {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
     };
     const struct {
@@ -142,14 +148,17 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
         const QStringList files = registry.FilesOfKey(cls.verb);
         for (const ExpectedEntry& format : formats) {
             const QString folder = Prefix() + QLatin1Char('/') + QLatin1String(format.folder) + QLatin1Char('/');
-            const auto file = std::find_if(files.begin(), files.end(), [&](const QString& f) { return f.startsWith(folder); });
+            const auto file = std::find_if(files.begin(), files.end(),
+                                           [&](const QString& f) { return f.startsWith(folder); });
             ASSERT_NE(file, files.end()) << format.folder << " for " << cls.verb.toStdString();
             const auto groups = ParseDesktopFile(*file);
             const QString group = QLatin1String(format.group);
-            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QStringLiteral("Name")), ShellMenuCaption) << format.folder;
+            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QStringLiteral("Name")), ShellMenuCaption)
+                << format.folder;
             EXPECT_EQ(Value(groups, QLatin1String(format.mimeGroup), QLatin1String(format.mimeKey)), cls.mime)
                 << format.folder;
-            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QLatin1String(format.iconKey)), icon) << format.folder;
+            EXPECT_EQ(Value(groups, QLatin1String(format.nameGroup), QLatin1String(format.iconKey)), icon)
+                << format.folder;
             const std::optional<QString> exec = Value(groups, group, QStringLiteral("Exec"));
             ASSERT_TRUE(exec) << format.folder;
             QString error;
@@ -181,10 +190,12 @@ TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
         const char* folder;
         QStringList acceptedErrors;
     } formats[] = {
-        {"kio/servicemenus", {QStringLiteral("but the type is \"Service\" while this key is only valid for type \"Application\"")}},
+        {"kio/servicemenus",
+         {QStringLiteral("but the type is \"Service\" while this key is only valid for type \"Application\"")}},
         {"file-manager/actions",
          {QStringLiteral("value \"Action\" for key \"Type\" in group \"Desktop Entry\" is not a registered type value"),
-          QStringLiteral("file contains key \"Profiles\" in group \"Desktop Entry\", but keys extending the format should start with \"X-\"")}},
+          QStringLiteral(
+              "file contains key \"Profiles\" in group \"Desktop Entry\", but keys extending the format should start with \"X-\"")}},
         {"nemo/actions", {}},
     };
     int checked = 0;
@@ -307,7 +318,8 @@ TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
     } layouts[] = {
         {"no prefix yet", [](const QString&) {}},
         {"empty prefix", [](const QString& p) { QDir().mkpath(p); }},
-        {"empty folders of the file managers", [](const QString& p) {
+        {"empty folders of the file managers",
+         [](const QString& p) {
              QDir().mkpath(p + QStringLiteral("/nemo/actions"));
              QDir().mkpath(p + QStringLiteral("/kio"));
          }},
@@ -318,7 +330,8 @@ TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
         std::function<void()> unregister;
     } orders[] = {
         {"both", [] { UnregisterShellMenus(); }},
-        {"folder entry first", [] {
+        {"folder entry first",
+         [] {
              UnregisterFolderMenu();
              UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
          }},
@@ -376,14 +389,15 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral("etc")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), Prefix() + QLatin1Char(':') + m_home.filePath(QStringLiteral("system")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"),
+                   Prefix() + QLatin1Char(':') + m_home.filePath(QStringLiteral("system")));
         env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
         QMap<QString, QString> answers;
         for (auto it = m_tools.begin(); it != m_tools.end(); ++it) {
             const QStringList args = it.key() == QLatin1String("gio")
-                                         ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
-                                         : QStringList{QStringLiteral("query"), QStringLiteral("default"),
-                                                       QStringLiteral("application/epub+zip")};
+                ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
+                : QStringList{QStringLiteral("query"), QStringLiteral("default"),
+                              QStringLiteral("application/epub+zip")};
             answers.insert(it.key(), RunProcess(it.value(), args, env).out);
         }
         return answers;
@@ -397,7 +411,8 @@ protected:
 TEST_F(DefaultOpener, RegisteringLeavesTheOpenerOfBooksAsItWas)
 {
     const auto before = Answers();
-    for (const QString& answer : before) EXPECT_TRUE(answer.contains(QStringLiteral("reader.desktop"))) << answer.toStdString();
+    for (const QString& answer : before)
+        EXPECT_TRUE(answer.contains(QStringLiteral("reader.desktop"))) << answer.toStdString();
     RegisterShellMenus();
     EXPECT_EQ(Answers(), before);
     UnregisterShellMenus();
@@ -412,13 +427,15 @@ TEST_F(DefaultOpener, AnOpenWithEntryOfAnEarlierVersionIsRemoved)
     const auto before = Answers();
     for (const auto& step : {std::function<void()>(RegisterShellMenus), std::function<void()>(UnregisterShellMenus)}) {
         RegisterShellMenus();
-        const QString serviceMenu = ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/kio/servicemenus/")).value(0);
+        const QString serviceMenu =
+            ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/kio/servicemenus/")).value(0);
         ASSERT_FALSE(serviceMenu.isEmpty());
         const QString legacy = Prefix() + QStringLiteral("/applications/") + QFileInfo(serviceMenu).fileName();
-        WriteTextFile(legacy, QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\n"
-                                             "MimeType=application/epub+zip;\nNoDisplay=true\n")
-                                  .arg(ShellMenuCaption, OwnExecutablePath())
-                                  .toUtf8());
+        WriteTextFile(legacy,
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\n"
+                                     "MimeType=application/epub+zip;\nNoDisplay=true\n")
+                          .arg(ShellMenuCaption, OwnExecutablePath())
+                          .toUtf8());
         Refresh(Prefix() + QStringLiteral("/applications"));
         ASSERT_NE(Answers(), before) << "the earlier entry does not take over books here";
 
@@ -452,12 +469,9 @@ TEST(ShellPrefixOwner, DecidesByTheOwnerOfThePrefixOrItsNearestParent)
         bool needsForeign;
     };
     const Case cases[] = {
-        {own, true, false},
-        {own + QStringLiteral("/not/yet/there"), true, false},
-        {file, false, false},
-        {file + QStringLiteral("/below"), false, false},
-        {foreign, false, true},
-        {foreign + QStringLiteral("/not/yet/there"), false, true},
+        {own, true, false},     {own + QStringLiteral("/not/yet/there"), true, false},
+        {file, false, false},   {file + QStringLiteral("/below"), false, false},
+        {foreign, false, true}, {foreign + QStringLiteral("/not/yet/there"), false, true},
     };
     for (const Case& c : cases) {
         if (c.needsForeign && !canGiveAway) continue;

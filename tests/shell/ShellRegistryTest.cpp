@@ -160,7 +160,8 @@ TEST_F(Registry, FolderVerbsGetNoApplicationEntry)
     WriteVerb(registry, QStringLiteral("Directory\\shell\\collect"), QStringLiteral("Collect"));
     const QStringList files = registry.FilesOfKey(QStringLiteral("Directory\\shell\\collect"));
     EXPECT_EQ(files.size(), 3);
-    for (const QString& file : files) EXPECT_FALSE(file.contains(QStringLiteral("/applications/"))) << file.toStdString();
+    for (const QString& file : files)
+        EXPECT_FALSE(file.contains(QStringLiteral("/applications/"))) << file.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/applications")));
 }
 
@@ -237,8 +238,9 @@ TEST_F(Registry, NotifyRebuildsTheServiceCacheOnlyForADataFolderTheDesktopSearch
         QFile::remove(log);
         ShellRegistry(share).NotifyShell();
         QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                              : QStringList();
+        return file.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            : QStringList();
     };
 
     ShellRegistry registry(share);
@@ -272,14 +274,10 @@ TEST(ShellRegistryPrefix, ComesFromTheEnvironmentOnlyWhenAbsolute)
 TEST(DesktopExecQuote, KeepsEveryArgumentOneLiteralArgument)
 {
     const QStringList cases = {
-        QStringLiteral("/usr/bin/varnok"),
-        QStringLiteral("/opt/my apps/varnok"),
-        QStringLiteral("/tmp/$HOME/`id`/x"),
-        QStringLiteral("/tmp/a\"b\\c"),
-        QStringLiteral("/tmp/100%/%f %U"),
-        QStringLiteral("/tmp/semi;colon|pipe&amp>gt<lt*star?q#hash(p)'s"),
-        QStringLiteral("/tmp/\u00E1rv\u00EDz"),
-        QString(),
+        QStringLiteral("/usr/bin/varnok"),      QStringLiteral("/opt/my apps/varnok"),
+        QStringLiteral("/tmp/$HOME/`id`/x"),    QStringLiteral("/tmp/a\"b\\c"),
+        QStringLiteral("/tmp/100%/%f %U"),      QStringLiteral("/tmp/semi;colon|pipe&amp>gt<lt*star?q#hash(p)'s"),
+        QStringLiteral("/tmp/\u00E1rv\u00EDz"), QString(),
     };
     for (const QString& arg : cases) {
         QString error;
@@ -323,7 +321,9 @@ TEST(DesktopFileRead, TakesNothingPastItsLimits)
         std::vector<std::pair<QString, QString>> expected;
     } cases[] = {
         {"plain", group + "Default=Collect\n", {{"Key", "Directory\\shell\\varnok"}, {"Default", "Collect"}}},
-        {"long line passed over", group + longLine + "Icon=tool\n", {{"Key", "Directory\\shell\\varnok"}, {"Icon", "tool"}}},
+        {"long line passed over",
+         group + longLine + "Icon=tool\n",
+         {{"Key", "Directory\\shell\\varnok"}, {"Icon", "tool"}}},
         {"over a megabyte", group + QByteArray(1024 * 1024, '#'), {}},
         {"endless", {}, {}},
     };

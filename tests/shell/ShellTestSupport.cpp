@@ -13,7 +13,10 @@
 
 namespace shelltest {
 
-bool RunningAsRoot() { return geteuid() == 0; }
+bool RunningAsRoot()
+{
+    return geteuid() == 0;
+}
 
 ProcessResult RunProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
 {
@@ -45,12 +48,18 @@ QString Unescape(const QString& value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
             const QChar c = value[++i];
-            if (c == QLatin1Char('s')) out += QLatin1Char(' ');
-            else if (c == QLatin1Char('n')) out += QLatin1Char('\n');
-            else if (c == QLatin1Char('t')) out += QLatin1Char('\t');
-            else if (c == QLatin1Char('r')) out += QLatin1Char('\r');
-            else if (c == QLatin1Char('\\')) out += QLatin1Char('\\');
-            else out += QLatin1Char('\\') + c;
+            if (c == QLatin1Char('s'))
+                out += QLatin1Char(' ');
+            else if (c == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else if (c == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else if (c == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            else
+                out += QLatin1Char('\\') + c;
         } else {
             out += value[i];
         }
@@ -169,7 +178,8 @@ bool HaveDesktopFileValidate()
 QStringList ValidatorErrors(const QString& path)
 {
     const ProcessResult result = RunProcess(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")),
-                                     {QStringLiteral("--no-hints"), path}, QProcessEnvironment::systemEnvironment());
+                                            {QStringLiteral("--no-hints"), path},
+                                            QProcessEnvironment::systemEnvironment());
     QStringList errors;
     if (!result.started) return {QStringLiteral("desktop-file-validate did not start")};
     for (const QString& line : (result.out + result.err).split(QLatin1Char('\n')))
@@ -183,9 +193,8 @@ QStringList ExecValidatorErrors(const QString& exec, const QString& folder)
     const QString path = folder + QStringLiteral("/exec-check.desktop");
     QString escaped = exec;
     escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    WriteTextFile(path, QStringLiteral("[Desktop Entry]\nType=Application\nName=Exec check\nExec=%1\n")
-                            .arg(escaped)
-                            .toUtf8());
+    WriteTextFile(
+        path, QStringLiteral("[Desktop Entry]\nType=Application\nName=Exec check\nExec=%1\n").arg(escaped).toUtf8());
     const QStringList errors = ValidatorErrors(path);
     QFile::remove(path);
     return errors;

@@ -14,7 +14,10 @@
 #include <vector>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
+inline void PrintTo(const QString& value, std::ostream* os)
+{
+    *os << '"' << value.toStdString() << '"';
+}
 
 namespace shelltest {
 
@@ -28,7 +31,7 @@ struct ProcessResult {
     QString err;
 };
 ProcessResult RunProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                  int timeoutMs = 60000);
+                         int timeoutMs = 60000);
 
 // Sets (or, with std::nullopt, removes) an environment variable for the lifetime of the object.
 using fixtures::ScopedEnv;

@@ -101,11 +101,8 @@ TEST_F(ArrivalsTest, ABookFoundBySearchCountsTheTimeItHasAlreadyBeenStill)
         qint64 stillForMs;  // how long before the search its file last changed
         qint64 waitsMs;     // how long it still waits
     } cases[] = {
-        {10 * kQuietMs, 0},
-        {kQuietMs, 0},
-        {300, kQuietMs - 300},
-        {0, kQuietMs},
-        {-5000, kQuietMs},  // a change time in the future (a clock set back) waits the whole time
+        {10 * kQuietMs, 0}, {kQuietMs, 0},     {300, kQuietMs - 300},
+        {0, kQuietMs},      {-5000, kQuietMs},  // a change time in the future (a clock set back) waits the whole time
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stillForMs);

@@ -16,7 +16,10 @@ namespace {
 
 using RemovedCallback = std::function<void(const QString&)>;
 
-std::string Text(const QByteArray& path) { return path.toStdString(); }
+std::string Text(const QByteArray& path)
+{
+    return path.toStdString();
+}
 
 bool IsEmptyFolder(const QByteArray& path)
 {
@@ -67,8 +70,10 @@ bool VisibleFolders(const QByteArray& path, std::vector<QByteArray>& folders, st
             struct stat st;
             folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        if (folder) folders.emplace_back(entry->d_name);
-        else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) files.emplace_back(entry->d_name);
+        if (folder)
+            folders.emplace_back(entry->d_name);
+        else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN)
+            files.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     return true;

@@ -18,5 +18,4 @@ bool IsFolderEmpty(const QString& path);
 // Returns true when the walk ran to its end, false when path could not be listed at all.
 // Throws std::invalid_argument for an empty or relative path, before anything is removed, and
 // std::runtime_error when a folder about to be removed is no longer an empty folder.
-bool DeleteEmptyFolders(const QString& path,
-                        const std::function<void(const QString& removed)>& removed = {});
+bool DeleteEmptyFolders(const QString& path, const std::function<void(const QString& removed)>& removed = {});

@@ -17,7 +17,8 @@
 ExistingFile CompareWithExisting(const QString& book, const QString& existing)
 {
     const UniqueFd a = UniqueFd::ForReading(book), b = UniqueFd::ForReading(existing);
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (!a.Valid() || !b.Valid() || ::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0)
         return ExistingFile::Unknown;
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return ExistingFile::Unknown;
@@ -37,7 +38,8 @@ OpenWriters OtherWriters(int descriptor)
     // lease holder: SIGURG, which does nothing unless handled, rather than SIGIO, which would end
     // this process.
     if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0) return OpenWriters::Unknown;
-    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN ? OpenWriters::Some : OpenWriters::Unknown;
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
+        return errno == EAGAIN ? OpenWriters::Some : OpenWriters::Unknown;
     ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
     return OpenWriters::None;
 }

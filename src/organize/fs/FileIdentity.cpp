@@ -22,5 +22,6 @@ FileIdentity FileIdentity::Of(const struct stat& st)
 
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
-    return SameFile(other) && size == other.size && SameTime(modified, other.modified) && SameTime(changed, other.changed);
+    return SameFile(other) && size == other.size && SameTime(modified, other.modified) &&
+        SameTime(changed, other.changed);
 }

@@ -22,10 +22,10 @@ class Walker {
 public:
     Walker(const FolderSearch::FoundCallback& found, const QString& mask,
            const std::vector<std::pair<dev_t, ino_t>>& skipped)
-        : m_found(found), m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive)),
+        : m_found(found),
+          m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive)),
           m_seen(skipped.begin(), skipped.end())  // a skipped folder counts as searched already
-    {
-    }
+    {}
 
     // folder ends in "/". False when a listing error ends the search.
     bool Walk(const QString& folder)
@@ -38,8 +38,7 @@ public:
 
         // Guard against link loops: a folder already searched is not searched again.
         struct stat folderStat;
-        if (::fstat(::dirfd(dir), &folderStat) == 0
-            && !m_seen.emplace(folderStat.st_dev, folderStat.st_ino).second)
+        if (::fstat(::dirfd(dir), &folderStat) == 0 && !m_seen.emplace(folderStat.st_dev, folderStat.st_ino).second)
             return true;
 
         std::vector<QString> subfolders;
@@ -56,14 +55,11 @@ public:
             const QString leaf = FromNative(name);
             const QString path = folder + leaf;
             switch (Kind(dir, entry)) {
-            case EntryKind::Folder:
-                subfolders.push_back(path + QLatin1Char('/'));
-                break;
+            case EntryKind::Folder: subfolders.push_back(path + QLatin1Char('/')); break;
             case EntryKind::File:
                 if (Matches(leaf)) m_found(path);
                 break;
-            case EntryKind::Other:
-                break;
+            case EntryKind::Other: break;
             }
         }
         listing.reset();  // one open listing at a time, however deep the tree
@@ -146,11 +142,8 @@ bool FindBooks(FolderSearch& search, const QString& path, const FolderSearch::Fo
             if (HasEpubExtension(file)) found(file);
         });
     case BookPathKind::Book:
-    case BookPathKind::MissingBook:
-        found(path);
-        return true;
-    case BookPathKind::NotABook:
-        break;
+    case BookPathKind::MissingBook: found(path); return true;
+    case BookPathKind::NotABook: break;
     }
     return false;
 }

@@ -21,8 +21,7 @@ public:
     // Returns true when the whole tree was walked; false when the search ended early, and at
     // once (doing nothing) when a search of this object is already running - which happens when
     // found hands control to an event loop that asks for another search.
-    bool Search(const QString& root, const FoundCallback& found,
-                const QString& mask = QStringLiteral("*.epub"));
+    bool Search(const QString& root, const FoundCallback& found, const QString& mask = QStringLiteral("*.epub"));
 
     bool Running() const { return m_running; }
 

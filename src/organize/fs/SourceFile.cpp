@@ -25,10 +25,11 @@ SourceFile::~SourceFile()
 }
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_status(other.m_status),
+    : m_path(std::move(other.m_path)),
+      m_fd(std::exchange(other.m_fd, -1)),
+      m_status(other.m_status),
       m_error(std::move(other.m_error))
-{
-}
+{}
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
 {

@@ -66,7 +66,8 @@ void RemoveEmptyFoldersIn(const QByteArray& folder)
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
     ::closedir(dir);
     for (const QByteArray& name : names) ::rmdir(Join(folder, name).constData());
 }
@@ -123,8 +124,8 @@ int ClearStaleTemporaries(const QByteArray& folder, const std::vector<QByteArray
         if (fd < 0) continue;
         struct stat own, named;
         // Locked by this look, so no writer holds it, and still the file at that name.
-        if (::fstat(fd, &own) == 0 && (S_ISREG(own.st_mode) || S_ISDIR(own.st_mode)) && TryLock(fd)
-            && ::lstat(path.constData(), &named) == 0 && SameFile(own, named)) {
+        if (::fstat(fd, &own) == 0 && (S_ISREG(own.st_mode) || S_ISDIR(own.st_mode)) && TryLock(fd) &&
+            ::lstat(path.constData(), &named) == 0 && SameFile(own, named)) {
             // A folder (a dry run's probe) goes only with what rmdir takes: empty folders.
             if (S_ISDIR(own.st_mode)) RemoveEmptyFoldersIn(path);
             const int gone = S_ISDIR(own.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
@@ -176,8 +177,8 @@ int ReserveName(const QByteArray& target, int& fd)
 bool ReservationIntact(int fd, const QByteArray& target)
 {
     struct stat own, named;
-    return ::fstat(fd, &own) == 0 && ::lstat(target.constData(), &named) == 0 && SameFile(own, named)
-           && S_ISREG(named.st_mode) && named.st_size == kReservationSize && own.st_size == kReservationSize;
+    return ::fstat(fd, &own) == 0 && ::lstat(target.constData(), &named) == 0 && SameFile(own, named) &&
+        S_ISREG(named.st_mode) && named.st_size == kReservationSize && own.st_size == kReservationSize;
 }
 
 void DropReservation(int fd, const QByteArray& target)
@@ -198,7 +199,8 @@ AtName WhatIsAt(const QByteArray& target)
     if (fd < 0) return AtName::Other;
     AtName what = AtName::Other;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && HoldsReservationText(fd, st)) what = TryLock(fd) ? AtName::StaleReservation : AtName::HeldReservation;
+    if (::fstat(fd, &st) == 0 && HoldsReservationText(fd, st))
+        what = TryLock(fd) ? AtName::StaleReservation : AtName::HeldReservation;
     ::close(fd);  // lets the lock go again
     return what;
 }
@@ -213,8 +215,8 @@ bool ClearStaleReservation(const QByteArray& target)
     if (fd < 0) return false;
     bool cleared = false;
     struct stat own, named;
-    if (::fstat(fd, &own) == 0 && HoldsReservationText(fd, own) && TryLock(fd)
-        && ::lstat(target.constData(), &named) == 0 && SameFile(own, named))
+    if (::fstat(fd, &own) == 0 && HoldsReservationText(fd, own) && TryLock(fd) &&
+        ::lstat(target.constData(), &named) == 0 && SameFile(own, named))
         cleared = ::unlink(target.constData()) == 0;
     ::close(fd);
     return cleared;

@@ -21,9 +21,9 @@
 bool IsTemporaryName(const char* name);
 
 struct TemporaryFile {
-    int fd = -1;       // open for writing, flock held; -1 on failure
-    QByteArray path;   // the full path
-    int error = 0;     // errno of the failure
+    int fd = -1;      // open for writing, flock held; -1 on failure
+    QByteArray path;  // the full path
+    int error = 0;    // errno of the failure
 };
 
 // Makes a new temporary file in folder (a path with or without a final "/") and locks it.

@@ -48,7 +48,8 @@ int PassRecord::Left() const
 
 bool PassRecord::PartlyUndone() const
 {
-    return !undone && std::any_of(books.begin(), books.end(), [](const JournalBook& book) { return book.undo.has_value(); });
+    return !undone &&
+        std::any_of(books.begin(), books.end(), [](const JournalBook& book) { return book.undo.has_value(); });
 }
 
 namespace {
@@ -226,7 +227,7 @@ std::optional<PassRecord> ReadJournalFrom(int fd, const QString& path, QString* 
     if (::fstat(fd, &st) != 0) return parser.Fail(qt_error_string(errno));
     if (!S_ISREG(st.st_mode)) return parser.Fail(Message(Msg::FaultJournalNotAFile, english));
     const JournalReadLimits limits = Limits();
-    QByteArray line;    // the line being gathered
+    QByteArray line;  // the line being gathered
     QByteArray chunk(static_cast<qsizetype>(std::max<qint64>(limits.readBytes, 1)), Qt::Uninitialized);
     qint64 offset = 0;  // bytes read so far
     qint64 wholeLines = 0;

@@ -10,10 +10,10 @@
 #include <optional>
 
 struct PassRecord {
-    QString path;              // the journal file
+    QString path;  // the journal file
     int version = 0;
-    QDateTime time;            // when the pass ran (UTC)
-    bool move = false;         // the pass's mode as its header says
+    QDateTime time;     // when the pass ran (UTC)
+    bool move = false;  // the pass's mode as its header says
     QString outputDir;
     QList<JournalBook> books;  // recorded and not failed, in the order the pass met them
     QStringList folders;       // made by the pass, in the order they were made
@@ -56,7 +56,7 @@ struct JournalListing {
     QString path;
     std::optional<PassRecord> record;  // nullopt: it cannot be read (error says why)
     QString error;
-    bool inUse = false;                // its pass still runs, or an undo of it does
+    bool inUse = false;  // its pass still runs, or an undo of it does
 };
 
 // Every journal in folder, readable or not, newest first.

@@ -52,7 +52,7 @@ inline constexpr char kFolder[] = "folder";
 inline constexpr char kBook[] = "book";
 inline constexpr char kFailed[] = "failed";
 inline constexpr char kWithdrawn[] = "withdrawn";  // version 1: {"type":"withdrawn","target":...}
-inline constexpr char kHash[] = "hash";  // version 3
+inline constexpr char kHash[] = "hash";            // version 3
 inline constexpr char kUndo[] = "undo";
 inline constexpr char kUndone[] = "undone";
 

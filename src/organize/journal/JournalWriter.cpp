@@ -57,8 +57,8 @@ bool JournalWriter::Create(const QString& folder, const QString& stem, const QBy
     m_folder = folder;
     const QByteArray nativeFolder = Native(folder);
     auto name = [&](int attempt) {
-        return folder + QLatin1Char('/') + stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString())
-               + QStringLiteral(".jsonl");
+        return folder + QLatin1Char('/') + stem + (attempt ? QStringLiteral("-%1").arg(attempt) : QString()) +
+            QStringLiteral(".jsonl");
     };
 
     int error = 0;

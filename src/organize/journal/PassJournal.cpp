@@ -56,8 +56,8 @@ void AppendIsoTime(QByteArray& out, qint64 ms)
     if (year < 0 || year > 9999) {
         // Out of the four-digit form; written as the general formatter would.
         char text[48];
-        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, utc.tm_mon + 1,
-                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+        std::snprintf(text, sizeof text, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", year, utc.tm_mon + 1, utc.tm_mday,
+                      utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
         out += text;
         return;
     }
@@ -198,7 +198,8 @@ QString JournalFolder()
     return QDir::cleanPath(state + QStringLiteral("/Varnok/journal"));
 }
 
-PassJournal::PassJournal(QString folder) : m_folder(std::move(folder)), m_workingDir(QDir::currentPath()) {}
+PassJournal::PassJournal(QString folder) : m_folder(std::move(folder)), m_workingDir(QDir::currentPath())
+{}
 
 void PassJournal::SetPass(const QString& outputDir, const OrganizeOptions& options)
 {
@@ -230,8 +231,8 @@ bool PassJournal::Open()
     ::chmod(Native(m_folder).constData(), 0700);
     // Names sort by time, so the newest pass is the last name; the process id keeps two passes
     // of the same millisecond apart.
-    const QString stem = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
-                         + QStringLiteral("-%1").arg(::getpid());
+    const QString stem = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+        QStringLiteral("-%1").arg(::getpid());
     const QJsonObject header{
         {QStringLiteral("type"), QLatin1String(journal::kPass)},
         {QStringLiteral("version"), journal::kVersion},

@@ -81,8 +81,8 @@ QString CollapseSeparatorPairs(const QString& path)
     return collapsed;
 }
 
-TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
-                          const OrganizeOptions& options, const QString& outputDir)
+TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta, const OrganizeOptions& options,
+                          const QString& outputDir)
 {
     if (options.AsciiNames) {
         // Transliterated before anything else: what a letter becomes may be one of the characters
@@ -100,15 +100,9 @@ TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
 
     TargetPaths paths;
     switch (options.Rename) {
-    case RenameMode::CreatorTitle:
-        paths.TargetName = meta.Creator + separator + meta.Title + extension;
-        break;
-    case RenameMode::TitleCreator:
-        paths.TargetName = meta.Title + separator + meta.Creator + extension;
-        break;
-    case RenameMode::Keep:
-        paths.TargetName = fileName;
-        break;
+    case RenameMode::CreatorTitle: paths.TargetName = meta.Creator + separator + meta.Title + extension; break;
+    case RenameMode::TitleCreator: paths.TargetName = meta.Title + separator + meta.Creator + extension; break;
+    case RenameMode::Keep: paths.TargetName = fileName; break;
     }
     paths.TargetName = CleanFileName(paths.TargetName, QLatin1Char('_'));
 

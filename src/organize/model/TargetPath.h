@@ -31,11 +31,11 @@ struct OrganizeOptions {
     bool AuthorLevel = true;
     bool SeriesLevel = false;
     bool TitleLevel = false;
-    bool NoFolders = false;  // overrides the four levels: the book goes straight into the output folder
-    bool Move = false;       // false: copy, the source stays
-    bool AsciiNames = false; // folder levels and file names in ASCII letters (AsciiName), for
-                             // devices that take no others; the pass also chooses them for a book
-                             // whose names its target's file system refuses
+    bool NoFolders = false;   // overrides the four levels: the book goes straight into the output folder
+    bool Move = false;        // false: copy, the source stays
+    bool AsciiNames = false;  // folder levels and file names in ASCII letters (AsciiName), for
+                              // devices that take no others; the pass also chooses them for a book
+                              // whose names its target's file system refuses
 };
 
 // A book's metadata as the reader gives it; empty when the book has no such entry.
@@ -83,5 +83,5 @@ bool HasEpubExtension(const QString& path);
 QString CollapseSeparatorPairs(const QString& path);
 
 // outputDir ends in "/".
-TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta,
-                          const OrganizeOptions& options, const QString& outputDir);
+TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta, const OrganizeOptions& options,
+                          const QString& outputDir);

@@ -78,7 +78,8 @@ std::vector<BookReadQueue::Result> BookReadQueue::Take(std::size_t max)
     if (m_done.size() <= max) {
         taken.swap(m_done);
     } else {
-        taken.assign(std::make_move_iterator(m_done.begin()), std::make_move_iterator(m_done.begin() + static_cast<std::ptrdiff_t>(max)));
+        taken.assign(std::make_move_iterator(m_done.begin()),
+                     std::make_move_iterator(m_done.begin() + static_cast<std::ptrdiff_t>(max)));
         m_done.erase(m_done.begin(), m_done.begin() + static_cast<std::ptrdiff_t>(max));
     }
     return taken;
@@ -137,7 +138,8 @@ void BookReadQueue::Work()
             done.path.clear();  // the list keeps the path; the queue needs it no more
         }
         // A file that could not even be opened says so in the system's words.
-        QString why = book.error.isEmpty() && !book.fault.IsEmpty() ? FaultText(book.fault, true) : std::move(book.error);
+        QString why = book.error.isEmpty() && !book.fault.IsEmpty() ? FaultText(book.fault, true)
+                                                                    : std::move(book.error);
         m_done.push_back(Result{row, path, book.ok, std::move(book.meta), std::move(why)});
     }
 }

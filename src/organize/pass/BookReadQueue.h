@@ -19,7 +19,7 @@ class BookReadQueue {
 public:
     struct Result {
         int row = -1;
-        QString path;   // as it was read; the row may hold another path by now
+        QString path;  // as it was read; the row may hold another path by now
         bool ok = false;
         BookMeta meta;  // when ok
         QString error;  // why the book could not be read, when not ok

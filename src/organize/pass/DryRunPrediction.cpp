@@ -30,10 +30,15 @@ bool Plain(const QByteArray& name)
     for (const char c : name) {
         if (c < 0x20 || c > 0x7e) return false;
         switch (c) {
-        case '"': case '*': case ':': case '<': case '>': case '?': case '\\': case '|':
-            return false;
-        default:
-            break;
+        case '"':
+        case '*':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '\\':
+        case '|': return false;
+        default: break;
         }
     }
     return !name.isEmpty() && !name.endsWith('.') && !name.endsWith(' ');
@@ -82,8 +87,7 @@ bool NamesAreBytes(const QByteArray& folder)
     case 0xCA451A4EUL:  // bcachefs
     case 0x794C7630UL:  // overlayfs (of the above, in practice)
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

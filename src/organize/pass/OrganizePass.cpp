@@ -134,12 +134,13 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
 
     TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
     result.target = paths.TargetPath;
-    if (!paths.FolderUsable)
-        return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
+    if (!paths.FolderUsable) return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
 
     // Existing folders are used as they are spelt on disk; the target shows them so.
     TargetFolders::Placement placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
-    if (!placement.usable) return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+    if (!placement.usable)
+        return finish(Outcome::Unreadable,
+                      Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
     // A device that takes no letters outside ASCII (a FAT stick through FUSE, a phone, some
     // e-readers) refuses the names the book gives: it is filed under their ASCII form, by the
     // rules of any other name (a book already there under it is outcome 3).
@@ -151,7 +152,8 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         if (!paths.FolderUsable) return finish(Outcome::Unreadable, Message(Msg::FaultDotFolderLevel, m_english));
         placement = m_folders.Place(m_outputDir, paths.RelativeFolder, paths.TargetName);
         if (!placement.usable)
-            return finish(Outcome::Unreadable, Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
+            return finish(Outcome::Unreadable,
+                          Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
         asciiChosen = true;
     }
     const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
@@ -179,14 +181,12 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         }
         break;
     }
-    case TargetFolders::Kind::LinkToFolder:
-        return alreadyThere();
+    case TargetFolders::Kind::LinkToFolder: return alreadyThere();
     case TargetFolders::Kind::Folder:
         // Not a file that exists: the folder the book belongs in is there, and the copy or move
         // to a name a folder holds is what fails.
         return finish(Outcome::TransferFailed, Message(Msg::FaultFolderAtTarget, m_english));
-    case TargetFolders::Kind::Nothing:
-        break;
+    case TargetFolders::Kind::Nothing: break;
     }
 
     if (m_dryRun) {
@@ -251,14 +251,15 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     if (recorded < 0) return journalStopped();
     AfterStep("book recorded");
     // The book is copied from the file its metadata was read from.
-    const TransferResult transfer = options.Move ? MoveNoReplace(book, target,
-                                                                 [&](const TransferResult&) {
-                                                                     // Across file systems the line is
-                                                                     // on the disk before the source goes.
-                                                                     m_journal->Sync();
-                                                                     AfterStep("copy published");
-                                                                 },
-                                                                 m_seams, &m_answers)
+    const TransferResult transfer = options.Move ? MoveNoReplace(
+                                                       book, target,
+                                                       [&](const TransferResult&) {
+                                                           // Across file systems the line is
+                                                           // on the disk before the source goes.
+                                                           m_journal->Sync();
+                                                           AfterStep("copy published");
+                                                       },
+                                                       m_seams, &m_answers)
                                                  : CopyNoReplace(book, target, m_seams, &m_answers);
     if (transfer.status != TransferStatus::Done) m_journal->BookFailed(recorded);
     AfterStep("transferred");
@@ -274,21 +275,22 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
     case TransferStatus::TargetExists:
         m_folders.AddedFile(placement.folder + paths.TargetName);
         return finish(Outcome::TargetExists);
-    case TransferStatus::Failed:
-        break;
+    case TransferStatus::Failed: break;
     }
     result.stopped = transfer.cancelled;
     struct stat folderStat;
-    if ((transfer.error == ENOENT || transfer.error == ENOTDIR)
-        && ::stat(Native(placement.folder).constData(), &folderStat) != 0) {
+    if ((transfer.error == ENOENT || transfer.error == ENOTDIR) &&
+        ::stat(Native(placement.folder).constData(), &folderStat) != 0) {
         // The folder went away under the pass (a drive that was unplugged): that is the reason,
         // not the source, which is still there.
-        return finish(Outcome::TransferFailed, FaultText(Fault{Msg::FaultOpenTargetFolder, {}, transfer.error}, m_english));
+        return finish(Outcome::TransferFailed,
+                      FaultText(Fault{Msg::FaultOpenTargetFolder, {}, transfer.error}, m_english));
     }
     return finish(Outcome::TransferFailed, FaultText(transfer.fault, m_english));
 }
 
-void OrganizePass::RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target, dev_t device)
+void OrganizePass::RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target,
+                                               dev_t device)
 {
     FileSystemAnswers::Answer& keepsTimes = m_answers.Of(device).keepsTimes;
     if (recorded < 0 || keepsTimes == FileSystemAnswers::Answer::Yes) return;

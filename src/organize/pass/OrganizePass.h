@@ -29,22 +29,25 @@ enum class Outcome {
 };
 
 // The outcome's number, as printed and stored.
-constexpr int OutcomeCode(Outcome outcome) { return static_cast<int>(outcome); }
+constexpr int OutcomeCode(Outcome outcome)
+{
+    return static_cast<int>(outcome);
+}
 
 struct RowResult {
     Outcome outcome = Outcome::None;
-    QString status;           // message text of the outcome; empty for Outcome::None
-    bool displaySet = false;  // the output column takes display (outcomes 1 to 3)
-    QString display;          // display path when displaySet
-    QString source;           // the row's path as listed
-    QString target;           // full target path once composed (also for outcome 4 when known)
-    QString detail;           // why a row failed, in the pass's language (may be empty; the book
-                              // reader's own reasons are always English)
+    QString status;                              // message text of the outcome; empty for Outcome::None
+    bool displaySet = false;                     // the output column takes display (outcomes 1 to 3)
+    QString display;                             // display path when displaySet
+    QString source;                              // the row's path as listed
+    QString target;                              // full target path once composed (also for outcome 4 when known)
+    QString detail;                              // why a row failed, in the pass's language (may be empty; the book
+                                                 // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
-    QStringList createdFolders;  // folders this row created, outermost first, each ending in "/"
-    bool stopped = false;  // the transfer was called off midway (SetTransferCancelFlag), or the
-                           // journal could not record the book: nothing was filed and Run() ends
-                           // without reporting the row
+    QStringList createdFolders;                  // folders this row created, outermost first, each ending in "/"
+    bool stopped = false;                        // the transfer was called off midway (SetTransferCancelFlag), or the
+                                                 // journal could not record the book: nothing was filed and Run() ends
+                                                 // without reporting the row
 };
 
 // What a pass needs from whoever owns the rows.
@@ -56,8 +59,8 @@ public:
     virtual OrganizeOptions Options() const = 0;                // read afresh for every row
     // The values the user set for the row's book, read at the row's turn. None by default.
     virtual MetaEdits RowEdits(int /*row*/) const { return {}; }
-    virtual bool StopRequested() const = 0;                     // checked before each row
-    virtual void RowDone(int row, const RowResult& result) = 0; // after each handled row
+    virtual bool StopRequested() const = 0;                      // checked before each row
+    virtual void RowDone(int row, const RowResult& result) = 0;  // after each handled row
 };
 
 class OrganizePass {
@@ -128,10 +131,10 @@ private:
     bool m_dryRun = false;
     std::map<dev_t, QString> m_pendingFlush;  // file system -> a folder on it that received a copy
     int m_flushError = 0;
-    TargetFolders m_folders;          // what this pass knows of its target folders
-    FileSystemAnswers m_answers;       // what each target file system said to the transfers
+    TargetFolders m_folders;      // what this pass knows of its target folders
+    FileSystemAnswers m_answers;  // what each target file system said to the transfers
     std::unique_ptr<DryRunPrediction> m_prediction = std::make_unique<DryRunPrediction>();
-    QString m_workingDir;              // what relative sources are relative to
+    QString m_workingDir;  // what relative sources are relative to
     std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
     TransferSeams m_seams;
 };

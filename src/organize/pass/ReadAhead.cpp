@@ -67,7 +67,8 @@ void ReadAhead::Want(const QString& path)
 ReadAhead::Book ReadAhead::Take(const QString& path)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [&](const auto& job) { return job->path == path; });
+    const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+                                     [&](const auto& job) { return job->path == path; });
     if (queued == m_queue.end()) {
         lock.unlock();
         return ReadNow(path);

@@ -59,8 +59,8 @@ private:
     void Work();
 
     std::mutex m_mutex;
-    std::condition_variable m_work;  // a book was queued, or the workers are to stop
-    std::condition_variable m_done;  // a worker finished a book
+    std::condition_variable m_work;            // a book was queued, or the workers are to stop
+    std::condition_variable m_done;            // a worker finished a book
     std::deque<std::shared_ptr<Job>> m_queue;  // in row order; taken jobs leave it
     bool m_stopping = false;
     std::vector<std::thread> m_workers;

@@ -16,11 +16,11 @@
 struct TargetFolders::Listing {
     enum class State { Listed, Missing, NotAFolder };
     State state = State::Missing;
-    bool planned = false;     // made by a dry run: not on disk
-    bool unreadable = false;  // there, but its names cannot be read
-    std::vector<QByteArray> temporaries;  // this program's temporary files met by the listing
-    QHash<QString, Kind> exact;     // name -> kind
-    QHash<QString, QString> folded; // folded name -> the name that has it (the first one keeps it)
+    bool planned = false;                  // made by a dry run: not on disk
+    bool unreadable = false;               // there, but its names cannot be read
+    std::vector<QByteArray> temporaries;   // this program's temporary files met by the listing
+    QHash<QString, Kind> exact;            // name -> kind
+    QHash<QString, QString> folded;        // folded name -> the name that has it (the first one keeps it)
     QMultiHash<QString, QString> sharing;  // folded name -> the other names with it (rare)
 
     void Add(const QString& name, Kind kind)
@@ -127,9 +127,7 @@ TargetFolders::Listing& TargetFolders::ListingOf(const QString& folder)
             listing.state = Listing::State::Listed;
             listing.unreadable = true;
             break;
-        default:
-            listing.state = Listing::State::NotAFolder;
-            break;
+        default: listing.state = Listing::State::NotAFolder; break;
         }
         return listing;
     }
@@ -179,11 +177,8 @@ TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QS
     QString current = outputDir;
     bool exists = true;
     switch (ListingOf(current).state) {
-    case Listing::State::Listed:
-        break;
-    case Listing::State::NotAFolder:
-        placement.why = Fault{Msg::FaultNotAFolder, current, 0};
-        return placement;
+    case Listing::State::Listed: break;
+    case Listing::State::NotAFolder: placement.why = Fault{Msg::FaultNotAFolder, current, 0}; return placement;
     case Listing::State::Missing: {
         QStringList chain{current};
         QString up = current;
@@ -216,15 +211,11 @@ TargetFolders::Placement TargetFolders::Place(const QString& outputDir, const QS
             const Entry found = Find(current, level);
             switch (found.kind) {
             case Kind::Folder:
-            case Kind::LinkToFolder:
-                name = found.name;
-                break;
+            case Kind::LinkToFolder: name = found.name; break;
             case Kind::File:
                 placement.why = Fault{Msg::FaultFileWhereFolderNeeded, current + found.name, 0};
                 return placement;
-            case Kind::Nothing:
-                exists = false;
-                break;
+            case Kind::Nothing: exists = false; break;
             }
         }
         placement.relativeFolder += name + QLatin1Char('/');

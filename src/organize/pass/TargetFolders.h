@@ -22,8 +22,8 @@ public:
     TargetFolders& operator=(const TargetFolders&) = delete;
 
     enum class Kind {
-        Nothing,       // no such entry
-        File,          // anything that is not a folder, links included
+        Nothing,  // no such entry
+        File,     // anything that is not a folder, links included
         Folder,
         LinkToFolder,  // a link that leads to a folder: usable as a folder level, but a name taken
     };
@@ -35,14 +35,14 @@ public:
 
     // Where a book goes, resolved against what is on disk.
     struct Placement {
-        bool usable = false;     // false: a level cannot be made (a file is in the way, ...)
-        Fault why;               // when not usable
-        QString folder;          // the target folder, ending in "/", with existing spellings
-        QString relativeFolder;  // the relative folder with existing spellings ("//" kept)
-        QString targetName;      // the name as the book gives it
-        QStringList missing;     // folders to create, outermost first, each ending in "/"
-        Entry atTarget;          // what already has the target name (matched as above)
-        QString nearestExisting; // the deepest folder of the target folder's path that is on disk
+        bool usable = false;      // false: a level cannot be made (a file is in the way, ...)
+        Fault why;                // when not usable
+        QString folder;           // the target folder, ending in "/", with existing spellings
+        QString relativeFolder;   // the relative folder with existing spellings ("//" kept)
+        QString targetName;       // the name as the book gives it
+        QStringList missing;      // folders to create, outermost first, each ending in "/"
+        Entry atTarget;           // what already has the target name (matched as above)
+        QString nearestExisting;  // the deepest folder of the target folder's path that is on disk
     };
 
     // Resolves outputDir (ending in "/") + relativeFolder + targetName. Folder levels are matched

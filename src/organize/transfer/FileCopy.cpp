@@ -56,8 +56,9 @@ int CopyData(int in, int out)
         if (errno == EINTR) continue;
         // Kernels and file systems that cannot do it in-kernel: fall back to reads and writes,
         // but only while nothing has been written yet.
-        if (offset == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
-                            || errno == EBADF || errno == EPERM))
+        if (offset == 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+             errno == EPERM))
             break;
         return errno;
     }
@@ -76,4 +77,3 @@ int CopyData(int in, int out)
         at += n;
     }
 }
-

@@ -80,7 +80,8 @@ mode_t CurrentUmask()
         if (FILE* status = std::fopen("/proc/self/status", "re")) {
             char line[256];
             while (std::fgets(line, sizeof line, status))
-                if (std::strncmp(line, "Umask:", 6) == 0) value = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+                if (std::strncmp(line, "Umask:", 6) == 0)
+                    value = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
             std::fclose(status);
         }
         return value;
@@ -211,10 +212,8 @@ TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const 
     if (kind == TempKind::Unnamed) {
         switch (LinkUnnamed(out.Get(), targetPath, plan.seams, error)) {
         case Publish::Done:
-        case Publish::Linked:
-            break;
-        case Publish::Exists:
-            return Exists();
+        case Publish::Linked: break;
+        case Publish::Exists: return Exists();
         case Publish::Changed:
         case Publish::Failed:
             if (error == ENOENT || error == EPERM) {
@@ -236,18 +235,11 @@ TransferResult CopyThroughTemporary(const SourceFile& source, int folder, const 
         // The lock stays until the file has its name: the descriptor is closed only after.
         const PublishPlan publish{ways, true, plan.seams, [&] { return source.Unchanged(); }};
         switch (PublishNoReplace(tempPath, targetPath, publish, error)) {
-        case Publish::Done:
-            break;
-        case Publish::Linked:
-            ::unlink(tempPath.constData());
-            break;
-        case Publish::Exists:
-            abandon(0, Msg::FaultCopy);
-            return Exists();
-        case Publish::Changed:
-            return abandon(0, Msg::FaultBookChanged);
-        case Publish::Failed:
-            return abandon(error, Msg::FaultNameTarget);
+        case Publish::Done: break;
+        case Publish::Linked: ::unlink(tempPath.constData()); break;
+        case Publish::Exists: abandon(0, Msg::FaultCopy); return Exists();
+        case Publish::Changed: return abandon(0, Msg::FaultBookChanged);
+        case Publish::Failed: return abandon(error, Msg::FaultNameTarget);
         }
         TransferStepReached(plan.seams, TransferStep::Published);
         if (out.Close() != 0) {
@@ -294,9 +286,11 @@ TransferResult CopyAndPublish(const SourceFile& source, const QString& target, c
     bool fallback = ways.unnamedFile == FileSystemAnswers::Answer::No;
     TransferResult result;
     if (!fallback)
-        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Unnamed, ways, fallback);
+        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Unnamed, ways,
+                                      fallback);
     if (fallback)
-        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Named, ways, fallback);
+        result = CopyThroughTemporary(source, folder.Get(), folderPath, targetPath, plan, TempKind::Named, ways,
+                                      fallback);
     if (result.status == TransferStatus::Done) {
         result.targetDevice = folderStat.st_dev;
         NoteSource(result, source.Status());
@@ -307,8 +301,8 @@ TransferResult CopyAndPublish(const SourceFile& source, const QString& target, c
 // The move across file systems: a durable copy, then the source goes. If the source changed
 // meanwhile or will not go, the copy is withdrawn, so the book stays exactly once.
 TransferResult MoveByCopy(const SourceFile& source, const QString& target,
-                          const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams,
-                          FileSystemAnswers* answers)
+                          const std::function<void(const TransferResult&)>& beforeSourceRemoved,
+                          const TransferSeams& seams, FileSystemAnswers* answers)
 {
     TransferResult result = CopyAndPublish(source, target, CopyPlan{true, true, seams, answers});
     if (result.status != TransferStatus::Done) return result;
@@ -360,8 +354,8 @@ TransferResult MoveNoReplace(const QString& source, const QString& target,
 }
 
 TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
-                             const std::function<void(const TransferResult&)>& beforeSourceRemoved, const TransferSeams& seams,
-                             FileSystemAnswers* answers)
+                             const std::function<void(const TransferResult&)>& beforeSourceRemoved,
+                             const TransferSeams& seams, FileSystemAnswers* answers)
 {
     if (!source.IsOpen()) return Fail(source.Error());
     const QByteArray sourcePath = Native(source.Path());
@@ -389,13 +383,12 @@ TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
 
     // Within one file system the answers are those of the target's: that is where the name is made.
     FileSystemAnswers own;
-    FileSystemAnswers::Ways& ways = (answers ? *answers : own).Of(folderKnown ? folderStat.st_dev : source.Status().st_dev);
+    FileSystemAnswers::Ways& ways =
+        (answers ? *answers : own).Of(folderKnown ? folderStat.st_dev : source.Status().st_dev);
     int error = 0;
-    switch (PublishNoReplace(sourcePath, targetPath, PublishPlan{ways, false, seams, [&] { return source.Unchanged(); }},
-                             error)) {
-    case Publish::Done:
-        TransferStepReached(seams, TransferStep::Published);
-        return done;
+    switch (PublishNoReplace(sourcePath, targetPath,
+                             PublishPlan{ways, false, seams, [&] { return source.Unchanged(); }}, error)) {
+    case Publish::Done: TransferStepReached(seams, TransferStep::Published); return done;
     case Publish::Linked:
         TransferStepReached(seams, TransferStep::Published);
         if (::unlink(sourcePath.constData()) != 0) {
@@ -404,12 +397,9 @@ TransferResult MoveNoReplace(const SourceFile& source, const QString& target,
             return Fail(error, Msg::FaultRemoveSource);
         }
         return done;
-    case Publish::Exists:
-        return Exists();
-    case Publish::Changed:
-        return Fail(0, Msg::FaultBookChanged);
-    case Publish::Failed:
-        break;
+    case Publish::Exists: return Exists();
+    case Publish::Changed: return Fail(0, Msg::FaultBookChanged);
+    case Publish::Failed: break;
     }
     if (error == EXDEV) return MoveByCopy(source, target, beforeSourceRemoved, seams, answers);
     return Fail(error, Msg::FaultMove);

@@ -33,11 +33,11 @@ enum class TransferKind {
 
 struct TransferResult {
     TransferStatus status = TransferStatus::Failed;
-    int error = 0;          // errno of the failure
-    Fault fault;            // what failed, for the caller to say in its language
-    bool cancelled = false; // failed because the cancel flag was set (SetTransferCancelFlag)
-    bool copied = false;    // data was written (not a rename): the target's file system needs a flush
-    dev_t targetDevice = 0; // file system of the target folder when copied
+    int error = 0;                           // errno of the failure
+    Fault fault;                             // what failed, for the caller to say in its language
+    bool cancelled = false;                  // failed because the cancel flag was set (SetTransferCancelFlag)
+    bool copied = false;                     // data was written (not a rename): the target's file system needs a flush
+    dev_t targetDevice = 0;                  // file system of the target folder when copied
     TransferKind kind = TransferKind::None;  // when Done
     // The source book as the transfer found it (a listed link: the book it leads to), when Done;
     // a journal records them without looking at the source again.

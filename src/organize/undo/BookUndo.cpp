@@ -51,8 +51,8 @@ bool SameEntry(const QString& a, const QString& b)
 {
     const Seen folderA = Look(QFileInfo(a).path(), true);
     const Seen folderB = Look(QFileInfo(b).path(), true);
-    return !folderA.exists || !folderB.exists
-           || (folderA.SameFile(folderB) && QFileInfo(a).fileName() == QFileInfo(b).fileName());
+    return !folderA.exists || !folderB.exists ||
+        (folderA.SameFile(folderB) && QFileInfo(a).fileName() == QFileInfo(b).fileName());
 }
 
 QString LinkText(const QString& path)
@@ -167,8 +167,8 @@ UndoRow Judge::DeleteTarget(const Seen& seen, UndoReason done)
 {
     if (m_dryRun) return Result(done);
     const Seen now = Look(m_book.target, false);
-    if (!now.SameFile(seen) || now.st.st_size != seen.st.st_size
-        || now.st.st_mtim.tv_sec != seen.st.st_mtim.tv_sec || now.st.st_mtim.tv_nsec != seen.st.st_mtim.tv_nsec)
+    if (!now.SameFile(seen) || now.st.st_size != seen.st.st_size || now.st.st_mtim.tv_sec != seen.st.st_mtim.tv_sec ||
+        now.st.st_mtim.tv_nsec != seen.st.st_mtim.tv_nsec)
         return Result(UndoReason::CopyChanged);
     if (::unlink(Native(m_book.target).constData()) != 0) return SystemError(Msg::FaultDeleteCopy, errno);
     AfterStep("copy deleted");
@@ -180,13 +180,10 @@ UndoRow Judge::DeleteIfEqual(const QString& path, const Seen& seen, bool followL
 {
     int error = 0;
     switch (CompareFiles(path, seen, followLinks, m_book.target, target, error)) {
-    case Compare::Equal:
-        return DeleteTarget(target, done);
+    case Compare::Equal: return DeleteTarget(target, done);
     case Compare::Different:
-    case Compare::Changed:
-        return Result(differs);
-    case Compare::Unreadable:
-        break;
+    case Compare::Changed: return Result(differs);
+    case Compare::Unreadable: break;
     }
     return SystemError(Msg::FaultCompareCopy, error ? error : EIO);
 }
@@ -230,8 +227,9 @@ UndoRow Judge::Move()
     const Seen source = LookAt(m_book.source, false);
     if (!source.exists && !source.Missing()) return SystemError(Msg::FaultReadSource, source.error);
     const bool linked = !m_book.link.isNull();
-    const bool sourceIsBook = linked ? source.exists && S_ISLNK(source.st.st_mode) && LinkText(m_book.source) == m_book.link
-                                     : HasBooksIdentity(source, m_book, m_book.source);
+    const bool sourceIsBook = linked
+        ? source.exists && S_ISLNK(source.st.st_mode) && LinkText(m_book.source) == m_book.link
+        : HasBooksIdentity(source, m_book, m_book.source);
 
     if (!target.exists) {
         if (sourceIsBook) return Result(UndoReason::AlreadyBack);
@@ -279,14 +277,9 @@ UndoRow Judge::Move()
     const TransferResult moved = MoveNoReplace(m_book.target, m_book.source,
                                                [](const TransferResult&) { AfterStep("copy published"); });
     switch (moved.status) {
-    case TransferStatus::Done:
-        AfterStep("moved back");
-        return Result(UndoReason::MovedBack);
-    case TransferStatus::TargetExists:
-        dropFolders();
-        return Result(UndoReason::SourceTaken);
-    case TransferStatus::Failed:
-        break;
+    case TransferStatus::Done: AfterStep("moved back"); return Result(UndoReason::MovedBack);
+    case TransferStatus::TargetExists: dropFolders(); return Result(UndoReason::SourceTaken);
+    case TransferStatus::Failed: break;
     }
     dropFolders();
     return Result(UndoReason::SystemError, moved.fault);

@@ -19,11 +19,14 @@ struct UndoRow {
     JournalBook book;
     UndoOutcome outcome = UndoOutcome::Failed;
     UndoReason reason = UndoReason::SystemError;
-    Fault detail;    // why, for SystemError; the caller says it in its language (FaultText)
+    Fault detail;  // why, for SystemError; the caller says it in its language (FaultText)
 };
 
 // The number each outcome prints as.
-constexpr int UndoOutcomeCode(UndoOutcome outcome) { return static_cast<int>(outcome); }
+constexpr int UndoOutcomeCode(UndoOutcome outcome)
+{
+    return static_cast<int>(outcome);
+}
 
 // Takes back one book (dryRun: decides only).
 UndoRow UndoBook(const JournalBook& book, bool dryRun);

@@ -88,8 +88,8 @@ bool ClearInterruptedReservation(const JournalBook& book, qint64 passStartMs)
     // A reservation being made now is held by its maker.
     bool cleared = false;
     struct stat opened;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino
-        && opened.st_dev == st.st_dev && opened.st_size == 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino &&
+        opened.st_dev == st.st_dev && opened.st_size == 0)
         cleared = ::unlink(target.constData()) == 0;
     ::close(fd);
     return cleared;

@@ -27,11 +27,14 @@ struct ReasonText {
 };
 
 constexpr ReasonText kTexts[] = {
-    {UndoReason::MovedBack, u"visszakerült a helyére", u"moved back", u"visszakerülne a helyére", u"would be moved back"},
-    {UndoReason::CopyDeleted, u"a másolat törölve", u"copy deleted", u"a másolat törlődne", u"the copy would be deleted"},
+    {UndoReason::MovedBack, u"visszakerült a helyére", u"moved back", u"visszakerülne a helyére",
+     u"would be moved back"},
+    {UndoReason::CopyDeleted, u"a másolat törölve", u"copy deleted", u"a másolat törlődne",
+     u"the copy would be deleted"},
     {UndoReason::CopyGone, u"a másolat már nincs meg", u"the copy is gone already", u"a másolat már nincs meg",
      u"the copy is gone already"},
-    {UndoReason::AlreadyBack, u"már a helyén van", u"at its source already", u"már a helyén van", u"at its source already"},
+    {UndoReason::AlreadyBack, u"már a helyén van", u"at its source already", u"már a helyén van",
+     u"at its source already"},
     {UndoReason::LinkBack, u"a hivatkozás visszakerült, a másolat törölve", u"the link is back, the copy deleted",
      u"a hivatkozás visszakerülne, a másolat törlődne", u"the link would be put back and the copy deleted"},
     {UndoReason::TakenBackEarlier, u"egy korábbi visszavonás már visszavette", u"taken back by an earlier undo",
@@ -108,7 +111,8 @@ namespace {
 // stands at that target which no other book of the record accounts for.
 std::optional<JournalBook> CutBook(int fd, const PassRecord& record)
 {
-    QByteArray cut(static_cast<qsizetype>(std::min<qint64>(CurrentJournalReadLimits().lineBytes, 64 * 1024)), Qt::Uninitialized);
+    QByteArray cut(static_cast<qsizetype>(std::min<qint64>(CurrentJournalReadLimits().lineBytes, 64 * 1024)),
+                   Qt::Uninitialized);
     const ssize_t n = ::pread(fd, cut.data(), static_cast<size_t>(cut.size()), record.wholeLines);
     if (n <= 0) return std::nullopt;
     cut.truncate(n);
@@ -118,7 +122,8 @@ std::optional<JournalBook> CutBook(int fd, const PassRecord& record)
         for (auto it = string.globalMatch(QString::fromUtf8(cut)); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             if (match.captured(1) != QLatin1String(key)) continue;
-            const QJsonDocument wrapped = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(match.captured(2)).toUtf8());
+            const QJsonDocument wrapped = QJsonDocument::fromJson(
+                QStringLiteral("[%1]").arg(match.captured(2)).toUtf8());
             return wrapped.isArray() ? wrapped.array().at(0).toString() : QString();
         }
         return {};
@@ -127,12 +132,14 @@ std::optional<JournalBook> CutBook(int fd, const PassRecord& record)
     book.move = cut.contains("\"move\":true");
     book.source = value("source");
     book.target = value("target");
-    if (!cut.contains("\"type\":\"book\"") || !book.source.startsWith(QLatin1Char('/')) || !book.target.startsWith(QLatin1Char('/')))
+    if (!cut.contains("\"type\":\"book\"") || !book.source.startsWith(QLatin1Char('/')) ||
+        !book.target.startsWith(QLatin1Char('/')))
         return std::nullopt;
     for (const JournalBook& other : record.books)
         if (other.target == book.target) return std::nullopt;
     struct stat st;
-    if (::lstat(Native(book.target).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
+    if (::lstat(Native(book.target).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return std::nullopt;
     return book;
 }
 
@@ -152,8 +159,7 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
     JournalWriter writer;
     bool undoRunning = false;
     switch (writer.Open(m_path, m_wait, &undoRunning)) {
-    case JournalWriter::Opened::Locked:
-        break;
+    case JournalWriter::Opened::Locked: break;
     case JournalWriter::Opened::Busy:
         return stop(UndoSummary::Stop::Running,
                     Message(undoRunning ? Msg::UndoStillRunning : Msg::PassStillRunning, m_english));

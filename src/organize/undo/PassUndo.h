@@ -27,8 +27,8 @@ struct UndoSummary {
         Undone,      // the pass has been undone already: nothing was done
     };
     Stop stopped = Stop::None;
-    QString error;          // Unreadable: why; otherwise a journal write that failed (empty: none)
-    bool cutOff = false;    // the journal's last line was cut off; it was reported and truncated
+    QString error;        // Unreadable: why; otherwise a journal write that failed (empty: none)
+    bool cutOff = false;  // the journal's last line was cut off; it was reported and truncated
     // The target the cut line names when a file stands there that no other line accounts for: the
     // line is written whole again from what it holds, and the book goes through undo as the
     // others do (it stays, since its size and time are lost with the line).
@@ -36,7 +36,7 @@ struct UndoSummary {
     int takenBack = 0;
     int kept = 0;
     int failed = 0;
-    int left = 0;           // books that undo run again will try once more
+    int left = 0;  // books that undo run again will try once more
     int foldersRemoved = 0;
     std::map<UndoReason, int> reasons;  // how many rows ended for each reason
     bool AllTakenBack() const { return stopped == Stop::None && kept == 0 && failed == 0; }
