@@ -139,7 +139,7 @@ void PassRunner::OutputDirChosen(const QString& outputDir)
 
 void PassRunner::ShowRowResult(int row, const RowResult& result, quint64 generation)
 {
-    m_tally.Add(result.outcome);
+    m_tally.Add(result.outcome, result.clash);
     if (generation != m_list.Generation()) return;  // the row went away while the book was filed
     QTreeWidgetItem* item = m_list.Row(row);
     if (!item) return;
@@ -170,7 +170,7 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
 {
     if (result.displaySet) item->setText(FileList::OutputColumn, result.display);
     if (result.outcome == Outcome::None) return;
-    const QString status = result.outcome == Outcome::TargetExists ? TargetExistsStatus(result) : result.status;
+    const QString& status = result.status;
     if (m_mode == Mode::Preview) {
         // A previewed row must never be taken for a filed one: its own mark and image.
         item->setText(FileList::StatusColumn, Text(Msg::PreviewMark) + status);
@@ -193,17 +193,4 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
     const QString why = result.outcome != Outcome::Done ? result.detail : QString();
     if (!why.isEmpty() || !item->toolTip(FileList::StatusColumn).isEmpty())
         item->setToolTip(FileList::StatusColumn, why);
-}
-
-QString PassRunner::TargetExistsStatus(const RowResult& result) const
-{
-    switch (CompareWithExisting(result.source, result.target)) {
-    case ExistingFile::SameBook: return result.status + Text(Msg::ExistsSameBook);
-    case ExistingFile::DifferentFile: return result.status + Text(Msg::ExistsDifferentFile);
-    case ExistingFile::Unknown: break;
-    }
-    // A preview counts the books of earlier rows as filed, though nothing stands there yet.
-    if (m_mode == Mode::Preview && !QFileInfo::exists(result.target))
-        return result.status + Text(Msg::ExistsByEarlierRow);
-    return result.status;
 }

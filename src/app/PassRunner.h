@@ -68,8 +68,6 @@ private:
 
     void ShowRowResult(int row, const RowResult& result, quint64 generation);
     void WriteRowResult(QTreeWidgetItem* item, const RowResult& result) const;
-    // The status of an outcome-3 row: whether the file at the target is this very book.
-    QString TargetExistsStatus(const RowResult& result) const;
 
     QString Text(Msg msg) const;
 

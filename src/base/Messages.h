@@ -123,6 +123,11 @@ enum class Msg {
     JournalPassedOver,        // a journal that cannot be read is left aside; "%s": the journal and why
     FaultSourceBeingWritten,  // another process has the book open for writing
     FiledUnderAsciiName,      // added to the status of a book filed under the ASCII form of its names
+    ExistsFiledByEarlierRow,  // added to the status of outcome 3: an earlier row of this pass filed a book there
+    ClashCounts,              // after a pass's counts, when books were already there: "%1" the kinds
+    ClashSameBookCount,       // ... one kind: "%1" books of the same bytes
+    ClashDifferentFileCount,  // ... "%1" different files under the books' names
+    ClashEarlierRowCount,     // ... "%1" books an earlier row filed under the name
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.

@@ -134,6 +134,11 @@ constexpr TextEntry kTexts[] = {
     {Msg::FiledUnderAsciiName,
      {u" (ASCII névvel: az eszköz az eredetit nem fogadja el)",
       u" (under an ASCII name: the device refuses the original)"}},
+    {Msg::ExistsFiledByEarlierRow, {u": egy korábbi sor könyve került oda", u": an earlier row filed a book there"}},
+    {Msg::ClashCounts, {u"; már megvolt: %1", u"; already there: %1"}},
+    {Msg::ClashSameBookCount, {u"%1 ugyanaz a könyv", u"%1 the same book"}},
+    {Msg::ClashDifferentFileCount, {u"%1 másik fájl", u"%1 a different file"}},
+    {Msg::ClashEarlierRowCount, {u"%1 egy korábbi soré", u"%1 an earlier row's"}},
 };
 
 constexpr Msg kFirst = Msg::StartupErrorCaption;

@@ -35,7 +35,7 @@ std::optional<QString> OrganizeReport::RowPath(int row) const
 void OrganizeReport::RowDone(int row, const RowResult& result)
 {
     const QString& file = m_rows.at(row);
-    m_tally.Add(result.outcome);
+    m_tally.Add(result.outcome, result.clash);
     const QString display = result.displaySet ? result.display : QString();
     if (m_terminal) PrintErr(QStringLiteral("\r\033[K"));
     if (m_json) {
@@ -43,6 +43,7 @@ void OrganizeReport::RowDone(int row, const RowResult& result)
         line.AddString("file", file);
         line.AddNumber("outcome", OutcomeCode(result.outcome));
         line.AddString("status", result.status);
+        line.AddString("clash", ClashCode(result.clash));
         line.AddString("target", result.target);
         line.AddString("display", display);
         PrintOutUtf8(line.Line());

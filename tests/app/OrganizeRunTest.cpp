@@ -131,9 +131,12 @@ void OrganizeRunTest::runFilesEveryRow()
     QVERIFY(QFileInfo(first).isFile());  // copied, not moved
     QCOMPARE(Bytes(namesakeTarget), QByteArray("a different file"));
     // The counts, as varnok-cli sums a pass up.
-    QCOMPARE(form->RzStatusPane1->text(),
-             english ? QStringLiteral("2 filed, 2 already there, 0 failed, 2 unreadable")
-                     : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan"));
+    QCOMPARE(
+        form->RzStatusPane1->text(),
+        english ? QStringLiteral("2 filed, 2 already there, 0 failed, 2 unreadable; already there: 1 the same book, "
+                                 "1 a different file")
+                : QStringLiteral("2 elhelyezve, 2 már megvolt, 0 sikertelen, 2 olvashatatlan; már megvolt: 1 ugyanaz a "
+                                 "könyv, 1 másik fájl"));
     QCOMPARE(form->RzStatusPane2->text(), english ? QStringLiteral("Ready") : QStringLiteral("Kész"));
     QCOMPARE(form->RzProgressStatus1->maximum(), 6);
     QCOMPARE(form->RzProgressStatus1->value(), 6);

@@ -95,8 +95,11 @@ void PreviewTest::previewChangesNothingThenStartFiles()
     QCOMPARE(form->RzStatusPane2->text(),
              english ? QStringLiteral("Preview complete") : QStringLiteral("Előnézet kész"));
     QCOMPARE(form->RzStatusPane1->text(),
-             english ? QStringLiteral("1 would be filed, 1 already there, 0 failed, 1 unreadable")
-                     : QStringLiteral("1 elhelyezhető, 1 már megvolt, 0 sikertelen, 1 olvashatatlan"));
+             english
+                 ? QStringLiteral("1 would be filed, 1 already there, 0 failed, 1 unreadable; already there: 1 a "
+                                  "different file")
+                 : QStringLiteral("1 elhelyezhető, 1 már megvolt, 0 sikertelen, 1 olvashatatlan; már megvolt: 1 másik "
+                                  "fájl"));
     QVERIFY(Dialogs::TakeShown().isEmpty());
 
     form->RzToolButton1->click();

@@ -150,8 +150,9 @@ TEST_F(CliTest, OnATerminalThePassEndsWithOneSummaryLine)
     WriteFile(broken, "not a zip");
     const QStringList args = {
         QStringLiteral("organize"), QStringLiteral("--output"), m_out, good, twice, twice, broken};
-    const QRegularExpression summary(
-        QStringLiteral("\x1b\\[KReady: 2 filed, 1 already there, 0 failed, 1 unreadable, [0-9]+\\.[0-9] s\r*\n$"));
+    const QRegularExpression summary(QStringLiteral(
+        "\x1b\\[KReady: 2 filed, 1 already there, 0 failed, 1 unreadable; already there: 1 the same book, "
+        "[0-9]+\\.[0-9] s\r*\n$"));
 
     m_cli.SetLanguage(Language::English);
     const CliRun terminal = m_cli.RunOnTerminal(args);
@@ -164,7 +165,8 @@ TEST_F(CliTest, OnATerminalThePassEndsWithOneSummaryLine)
     m_cli.SetLanguage(Language::Hungarian);
     const CliRun magyar = m_cli.RunOnTerminal(args);
     EXPECT_TRUE(magyar.err.contains(QRegularExpression(QStringLiteral(
-        "\x1b\\[KKész: 2 elhelyezve, 1 már megvolt, 0 sikertelen, 1 olvashatatlan, [0-9]+,[0-9] mp\r*\n$"))))
+        "\x1b\\[KKész: 2 elhelyezve, 1 már megvolt, 0 sikertelen, 1 olvashatatlan; már megvolt: 1 ugyanaz a könyv, "
+        "[0-9]+,[0-9] mp\r*\n$"))))
         << magyar.err.toStdString();
 
     // Not on a terminal, and not with --json: the lines alone.

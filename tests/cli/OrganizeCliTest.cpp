@@ -118,6 +118,55 @@ TEST_F(CliTest, JsonLinesMoveAndLevels)
     EXPECT_FALSE(Exists(book));
 }
 
+// Each book already there says which kind of clash it is, in the status text and as a stable code
+// for scripts; the books that file say nothing of it.
+TEST_F(CliTest, JsonNamesTheKindOfEachClash)
+{
+    m_cli.SetLanguage(Language::English);
+    const QString first = Book(QStringLiteral("a.epub"), QStringLiteral("Guide"), QStringLiteral("Ann"));
+    const QString copy = m_in + QStringLiteral("/copy-of-a.epub");
+    WriteFile(copy, ReadFile(first));
+    // Another edition under the same name (other bytes), and one whose name a stranger's file holds.
+    const QString edition = Book(QStringLiteral("guide-2.epub"), QStringLiteral("Guide"), QStringLiteral("Ann"),
+                                 QStringLiteral("Second"));
+    const QString other = Book(QStringLiteral("b.epub"), QStringLiteral("Other"), QStringLiteral("Ann"));
+    QDir().mkpath(m_out + QStringLiteral("/Ann"));
+    WriteFile(m_out + QStringLiteral("/Ann/Ann - Other.epub"), "a stranger's file");
+
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "dry run" : "real");
+        QStringList args{QStringLiteral("organize"),
+                         QStringLiteral("--output"),
+                         m_out,
+                         QStringLiteral("--json"),
+                         first,
+                         copy,
+                         edition,
+                         other};
+        if (dry) args << QStringLiteral("--dry-run");
+        const CliRun run = Cli(args);
+        ASSERT_EQ(run.Lines().size(), 4) << run.err.toStdString();
+        const struct {
+            int outcome;
+            const char* clash;
+            const char* said;
+        } expected[] = {
+            {1, "", ""},
+            {3, "same-book", ": the same book is there already"},
+            {3, "earlier-row",
+             dry ? ": an earlier row would file a book there" : ": an earlier row filed a book there"},
+            {3, "different-file", ": a different file of the same name is there"},
+        };
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const QJsonObject line = QJsonDocument::fromJson(run.Lines()[i].toUtf8()).object();
+            EXPECT_EQ(line.value(QStringLiteral("outcome")).toInt(), expected[i].outcome);
+            EXPECT_EQ(line.value(QStringLiteral("clash")).toString(), QString::fromUtf8(expected[i].clash));
+            EXPECT_TRUE(line.value(QStringLiteral("status")).toString().endsWith(QString::fromUtf8(expected[i].said)));
+        }
+    }
+}
+
 // --ascii-names, asked for outright (a device owner's habit): every name in ASCII letters on a file
 // system that takes any, foretold by the dry run, recorded for undo, which takes the book back.
 TEST_F(CliTest, AsciiNamesOnRequest)

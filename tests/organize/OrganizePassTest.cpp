@@ -1,4 +1,5 @@
 #include "organize/pass/OrganizePass.h"
+#include "organize/pass/PassTally.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"
@@ -105,7 +106,7 @@ TEST_F(OrganizePassTest, EachRowEndsWithItsOutcomeStatusAndOutputColumn)
         bool displaySet;
     } expected[] = {
         {Outcome::Done, kOk, true},
-        {Outcome::TargetExists, kExists, true},  // the same file listed twice
+        {Outcome::TargetExists, kExists + QStringLiteral(": the same book is there already"), true},  // listed twice
         {Outcome::Unreadable, kUnreadable, false},
         {Outcome::Unreadable, kUnreadable, false},
         {Outcome::None, QString(), false},
@@ -137,7 +138,9 @@ TEST_F(OrganizePassTest, WhatStandsAtTheTargetDecidesTheOutcome)
         Outcome outcome;
         QString status;
     } cases[] = {
-        {"a file", [&] { WriteFile(target, "already filed"); }, Outcome::TargetExists, kExists},
+        {"a file", [&] { WriteFile(target, "already filed"); }, Outcome::TargetExists,
+         kExists + QStringLiteral(": a different file of the same name is there")},
+        // Nothing there can be read, so nothing is said of it.
         {"a link that leads nowhere",
          [&] { ASSERT_EQ(::symlink("missing", QFile::encodeName(target).constData()), 0); }, Outcome::TargetExists,
          kExists},
@@ -174,12 +177,74 @@ TEST_F(OrganizePassTest, WhatStandsAtTheTargetDecidesTheOutcome)
     }
 }
 
+// Outcome 3 in its three kinds, in a pass and in its dry run: the same bytes, another file that
+// has the name, and a book that an earlier row of the same pass filed there. The row, its code
+// and the pass's counts tell them apart.
+TEST_F(OrganizePassTest, ABookAlreadyThereIsToldApartByWhatStandsThere)
+{
+    const QString dune = Book(QStringLiteral("dune.epub"), Spec(QStringLiteral("Dune"), QStringLiteral("Herbert")));
+    // Another book that wants the same name: the German edition, say.
+    fixtures::BookSpec german = Spec(QStringLiteral("Dune"), QStringLiteral("Herbert"));
+    german.language = QStringLiteral("de");
+    const QString duneDe = Book(QStringLiteral("dune-de.epub"), german);
+    const QString messiah = Book(QStringLiteral("messiah.epub"),
+                                 Spec(QStringLiteral("Messiah"), QStringLiteral("Herbert")));
+    const QString messiahTarget = m_out + QStringLiteral("Herbert/Herbert - Messiah.epub");
+
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "pass");
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out + QStringLiteral("Herbert"));
+        // In the collection already: this very Messiah, and a file of another book under Dune's name.
+        WriteFile(messiahTarget, ReadFile(messiah));
+        WriteFile(m_out + QStringLiteral("Herbert/Herbert - Dune.epub"), "an older, different file");
+
+        ListHost host;
+        host.rows = {messiah, dune, duneDe};
+        OrganizePass pass(m_out, true);
+        pass.SetDryRun(dryRun);
+        pass.Run(host);
+        ASSERT_EQ(host.RowsDone(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(host.done[0].second.clash, Clash::SameBook);
+        EXPECT_EQ(host.done[0].second.status, kExists + QStringLiteral(": the same book is there already"));
+        EXPECT_EQ(host.done[1].second.clash, Clash::DifferentFile);
+        EXPECT_EQ(host.done[1].second.status, kExists + QStringLiteral(": a different file of the same name is there"));
+
+        // With the old file gone, Dune is filed and its German edition meets it.
+        QFile::remove(m_out + QStringLiteral("Herbert/Herbert - Dune.epub"));
+        ListHost again;
+        again.rows = {dune, duneDe, dune};
+        OrganizePass second(m_out, true);
+        second.SetDryRun(dryRun);
+        second.Run(again);
+        ASSERT_EQ(again.RowsDone(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(again.done[0].second.outcome, Outcome::Done);
+        EXPECT_EQ(again.done[1].second.clash, Clash::EarlierRow);
+        EXPECT_EQ(again.done[1].second.status,
+                  kExists +
+                      (dryRun ? QStringLiteral(": an earlier row would file a book there")
+                              : QStringLiteral(": an earlier row filed a book there")));
+        // The same book listed twice is the same book, whoever filed it; a dry run compares it
+        // with the book the earlier row would file.
+        EXPECT_EQ(again.done[2].second.clash, Clash::SameBook);
+        EXPECT_EQ(ClashCode(again.done[1].second.clash), QStringLiteral("earlier-row"));
+
+        PassTally tally;
+        for (const auto& [row, result] : host.done) tally.Add(result.outcome, result.clash);
+        for (const auto& [row, result] : again.done) tally.Add(result.outcome, result.clash);
+        EXPECT_EQ(tally.Count(Clash::SameBook), 2);
+        EXPECT_EQ(tally.Count(Clash::DifferentFile), 2);  // Dune and its German edition, the first time
+        EXPECT_EQ(tally.Count(Clash::EarlierRow), 1);
+    }
+}
+
 TEST_F(OrganizePassTest, StatusTextsFollowTheLanguage)
 {
     const QString book = Book(QStringLiteral("b.epub"));
     OrganizePass hungarian(m_out, false);
     EXPECT_EQ(hungarian.OrganizeFile(book, {}).status, kOk);
-    EXPECT_EQ(hungarian.OrganizeFile(book, {}).status, QStringLiteral("A fajlnev már létezik"));
+    EXPECT_EQ(hungarian.OrganizeFile(book, {}).status,
+              QStringLiteral("A fajlnev már létezik: ugyanez a könyv már ott van"));
     EXPECT_EQ(hungarian.OrganizeFile(m_in + QStringLiteral("gone.epub"), {}).status,
               QStringLiteral("Epub olvasasi hiba valoszinüleg hibás fajl"));
 }

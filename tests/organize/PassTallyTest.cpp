@@ -20,6 +20,16 @@ PassTally Tally(int done, int exists, int failed, int unreadable, int none = 0)
     return tally;
 }
 
+// A tally of books already there: same books, different files, earlier rows' books.
+PassTally Clashes(int done, int same, int different, int earlier)
+{
+    PassTally tally = Tally(done, 0, 0, 0);
+    for (int i = 0; i < same; ++i) tally.Add(Outcome::TargetExists, Clash::SameBook);
+    for (int i = 0; i < different; ++i) tally.Add(Outcome::TargetExists, Clash::DifferentFile);
+    for (int i = 0; i < earlier; ++i) tally.Add(Outcome::TargetExists, Clash::EarlierRow);
+    return tally;
+}
+
 // The closing line of a pass in the window's status bar and on varnok-cli's terminal.
 TEST(PassTallyTest, SummaryCountsEachOutcome)
 {
@@ -29,10 +39,20 @@ TEST(PassTallyTest, SummaryCountsEachOutcome)
         const char* english;
         const char* hungarian;
     } cases[] = {
-        {Tally(47, 17, 0, 1), false, "47 filed, 17 already there, 0 failed, 1 unreadable",
-         "47 elhelyezve, 17 már megvolt, 0 sikertelen, 1 olvashatatlan"},
-        {Tally(47, 17, 0, 1), true, "47 would be filed, 17 already there, 0 failed, 1 unreadable",
-         "47 elhelyezhető, 17 már megvolt, 0 sikertelen, 1 olvashatatlan"},
+        {Tally(47, 0, 0, 1), false, "47 filed, 0 already there, 0 failed, 1 unreadable",
+         "47 elhelyezve, 0 már megvolt, 0 sikertelen, 1 olvashatatlan"},
+        {Tally(47, 0, 0, 1), true, "47 would be filed, 0 already there, 0 failed, 1 unreadable",
+         "47 elhelyezhető, 0 már megvolt, 0 sikertelen, 1 olvashatatlan"},
+        // Books already there are counted by kind as well.
+        {Clashes(47, 12, 4, 1), false,
+         "47 filed, 17 already there, 0 failed, 0 unreadable; already there: 12 the same book, 4 a different file, 1 "
+         "an earlier row's",
+         "47 elhelyezve, 17 már megvolt, 0 sikertelen, 0 olvashatatlan; már megvolt: 12 ugyanaz a könyv, 4 másik fájl, "
+         "1 egy korábbi soré"},
+        // Only the kinds that occurred are named.
+        {Clashes(0, 0, 2000, 0), true,
+         "0 would be filed, 2,000 already there, 0 failed, 0 unreadable; already there: 2,000 a different file",
+         "0 elhelyezhető, 2\u00a0000 már megvolt, 0 sikertelen, 0 olvashatatlan; már megvolt: 2\u00a0000 másik fájl"},
         // Rows that are no books at all are handled but counted under no outcome.
         {Tally(0, 0, 2, 0, 3), false, "0 filed, 0 already there, 2 failed, 0 unreadable",
          "0 elhelyezve, 0 már megvolt, 2 sikertelen, 0 olvashatatlan"},

@@ -79,6 +79,33 @@ QString OrganizePass::Status(Outcome outcome) const
     return {};
 }
 
+QString ClashCode(Clash clash)
+{
+    switch (clash) {
+    case Clash::SameBook: return QStringLiteral("same-book");
+    case Clash::DifferentFile: return QStringLiteral("different-file");
+    case Clash::EarlierRow: return QStringLiteral("earlier-row");
+    case Clash::Unknown: return QStringLiteral("unknown");
+    case Clash::None: break;
+    }
+    return {};
+}
+
+Clash OrganizePass::ClashAt(const QString& source, const QString& existing) const
+{
+    // The same bytes say the most: the book is there, whoever put it there.
+    const auto earlier = m_filedHere.constFind(existing);
+    switch (CompareWithExisting(source, existing)) {
+    case ExistingFile::SameBook: return Clash::SameBook;
+    case ExistingFile::DifferentFile: return earlier != m_filedHere.cend() ? Clash::EarlierRow : Clash::DifferentFile;
+    case ExistingFile::Unknown: break;
+    }
+    if (earlier == m_filedHere.cend()) return Clash::Unknown;
+    // A dry run counts the books of earlier rows as filed, though nothing stands there yet: the
+    // book that would is the earlier row's source.
+    return CompareWithExisting(source, *earlier) == ExistingFile::SameBook ? Clash::SameBook : Clash::EarlierRow;
+}
+
 RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options, const MetaEdits& edits)
 {
     return OrganizeRow(source, options, edits, nullptr);
@@ -128,6 +155,20 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         result.detail = detail;
         result.status = Status(outcome);
         if (asciiChosen && outcome == Outcome::Done) result.status += Message(Msg::FiledUnderAsciiName, m_english);
+        if (outcome == Outcome::TargetExists) {
+            // The row says which kind of clash it is: the same book, another file, or a book of
+            // this very pass.
+            result.clash = ClashAt(result.source, result.target);
+            switch (result.clash) {
+            case Clash::SameBook: result.status += Message(Msg::ExistsSameBook, m_english); break;
+            case Clash::DifferentFile: result.status += Message(Msg::ExistsDifferentFile, m_english); break;
+            case Clash::EarlierRow:
+                result.status += Message(m_dryRun ? Msg::ExistsByEarlierRow : Msg::ExistsFiledByEarlierRow, m_english);
+                break;
+            case Clash::Unknown:
+            case Clash::None: break;
+            }
+        }
         return result;
     };
     const QString& source = result.source;
@@ -201,6 +242,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         }
         if (outcome != Outcome::Done) return finish(outcome, why);
         m_folders.AddedFile(placement.folder + paths.TargetName);
+        m_filedHere.insert(target, source);
         if (options.Move) {
             const QString sourceKey = SourceKey(source, m_workingDir);
             m_prediction->NoteMoved(Native(sourceKey));
@@ -268,6 +310,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         RecordHashWhereTimesAreLost(recorded, entry, target,
                                     transfer.copied ? transfer.targetDevice : static_cast<dev_t>(entry.device));
         m_folders.AddedFile(placement.folder + paths.TargetName);
+        m_filedHere.insert(target, source);
         if (options.Move) m_folders.Removed(sourceKey);
         if (transfer.copied) m_pendingFlush.emplace(transfer.targetDevice, placement.folder);
         result.transfer = transfer.kind;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <functional>
+#include <QHash>
 #include <QStringList>
 #include <map>
 #include <memory>
@@ -34,6 +35,19 @@ constexpr int OutcomeCode(Outcome outcome)
     return static_cast<int>(outcome);
 }
 
+// What stands at the target of a row with Outcome::TargetExists.
+enum class Clash {
+    None,           // not outcome 3
+    SameBook,       // a file of the same bytes: the book is in the collection already
+    DifferentFile,  // another file that happens to have the book's name
+    EarlierRow,     // a book an earlier row of this pass filed (in a dry run: would file)
+    Unknown,        // what is there cannot be read
+};
+
+// The clash's stable name for --json: "same-book", "different-file", "earlier-row", "unknown";
+// empty for Clash::None.
+QString ClashCode(Clash clash);
+
 struct RowResult {
     Outcome outcome = Outcome::None;
     QString status;                              // message text of the outcome; empty for Outcome::None
@@ -44,6 +58,7 @@ struct RowResult {
     QString detail;                              // why a row failed, in the pass's language (may be empty; the book
                                                  // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)
+    Clash clash = Clash::None;                   // for Outcome::TargetExists; the status says it too
     QStringList createdFolders;                  // folders this row created, outermost first, each ending in "/"
     bool stopped = false;                        // the transfer was called off midway (SetTransferCancelFlag), or the
                                                  // journal could not record the book: nothing was filed and Run() ends
@@ -125,6 +140,8 @@ private:
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& target, const QString& source,
                         const OrganizeOptions& options, QString& why, qsizetype& made);
     QString Status(Outcome outcome) const;
+    // What stands at existing, the target of source, against the books of this pass.
+    Clash ClashAt(const QString& source, const QString& existing) const;
 
     QString m_outputDir;
     bool m_english;
@@ -137,4 +154,7 @@ private:
     QString m_workingDir;  // what relative sources are relative to
     std::unique_ptr<PassJournal> m_journal = std::make_unique<PassJournal>();
     TransferSeams m_seams;
+    // The targets of the books this pass filed (a dry run: would file), and the source each came
+    // from, whose bytes a dry run compares where nothing stands yet.
+    QHash<QString, QString> m_filedHere;
 };
