@@ -1,5 +1,5 @@
-// Writes a synthetic library of generated EPUB books for the benchmarks:
-//   varnok_make_library OUTDIR [COUNT=2000] [COVER_KB] [--shape=median|mixed|old]
+// Writes a synthetic library of generated books for the benchmarks:
+//   varnok_make_library OUTDIR [COUNT=2000] [COVER_KB] [--shape=median|mixed|old|formats]
 // Books get real metadata (several authors with several books each, three languages, every third
 // book in a series) and are spread over a few nested folders, as a download folder would be.
 //
@@ -12,8 +12,26 @@
 //           30 KB (a nested point per chapter), about 1.7 MB. COVER_KB sets the median books' cover.
 //   old     the shape earlier figures were measured on: 10 entries, a 1.3 KB package, a 0.8 KB
 //           NCX and a cover of COVER_KB (default 300) incompressible bytes.
+//   formats a quarter each of EPUB, PDF, Kindle and FB2 books, sized as books of each kind
+//           commonly are when they come from shops and converters rather than as thumbnails of
+//           them (COVER_KB is not used). Measured on 200 books (mean, lowest-highest, in MB):
+//             EPUB  0.66 (0.4-0.9): the median book with a cover of 300 to 800 KB;
+//             PDF   1.7 (0.8-2.8): 150 to 450 pages of text, a cover and 1 to 6 full-page
+//                   pictures, which stand for the pictures and embedded fonts that make real
+//                   PDF books weigh megabytes; half with object streams (PDF 1.5), half without;
+//             .azw3 0.9 (0.6-1.4), .mobi 1.2 (0.5-1.7): 300 to 900 KB of uncompressed text (a
+//                   novel, which real books store compressed to about half) and 1 to 4 pictures;
+//                   a hybrid .mobi holds its text twice;
+//             .fb2  1.0 (0.7-1.3), .fb2.zip 0.43 (0.25-0.65): 400 KB to 1.1 MB of text and a
+//                   base64 cover of 80 to 250 KB; half of them Russian books in windows-1251.
+//           About 1.05 MB a book on average: 2000 books make about 2.1 GB, which a machine's page
+//           cache still holds whole, so rounds read from memory rather than from the disk. Larger
+//           books (PDFs of 5 MB and more are common too) would only lengthen the copy rounds.
+//           The files are written with the formats' own libraries (libzip, qpdf, ICU) and the
+//           Mobipocket writer of the format tests; see Library.h and the *Book.cpp files.
 
 #include "EpubBuilder.h"
+#include "Library.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -29,21 +47,10 @@
 
 namespace {
 
-const char* const kGiven[] = {"Anna",  "Béla",  "Clara", "Dénes",  "Eva",   "Ferenc", "Gizella", "Hugo",
-                              "Ilona", "János", "Kata",  "László", "Mária", "Nándor", "Olga",    "Péter"};
-const char* const kFamily[] = {"Kiss",   "Nagy",    "Szabó", "Tóth",  "Varga",   "Horváth", "Smith", "Jones",
-                               "Müller", "Schmidt", "Brown", "Weber", "Fischer", "Molnár",  "Farkas"};
-const char* const kWords[] = {"Night",   "River", "Stone",   "Garden", "Winter", "Letters", "Crown", "Shadow",
-                              "Harbour", "Glass", "Orchard", "Bridge", "Fire",   "Silence", "Road",  "Salt"};
-const char* const kLanguages[] = {"hu", "en", "de"};
+using library::Pick;
+using library::Prose;
 
-template <typename T, size_t N>
-QString Pick(const T (&table)[N], size_t index)
-{
-    return QString::fromUtf8(table[index % N]);
-}
-
-enum class Shape { Median, Mixed, Old };
+enum class Shape { Median, Mixed, Old, Formats };
 
 // How one book is built beyond its metadata.
 struct Build {
@@ -52,35 +59,6 @@ struct Build {
     int sectionsPerChapter = 0;  // nested NCX points below each chapter's point
     int descriptionBytes = 0;
     int coverKb = 120;
-};
-
-// Prose-like text: words of a fixed vocabulary drawn at random; Deflate packs it to a little over
-// half, where real chapters shrink to a third or so, so the chapters are shorter than real ones.
-class Prose {
-public:
-    explicit Prose(std::mt19937& random)
-    {
-        for (int i = 0; i < 2048; ++i) {
-            QByteArray word;
-            const int length = 2 + static_cast<int>(random() % 9);
-            for (int c = 0; c < length; ++c) word += static_cast<char>('a' + random() % 26);
-            m_vocabulary.push_back(word);
-        }
-    }
-    QByteArray Text(std::mt19937& random, int bytes) const
-    {
-        QByteArray text;
-        text.reserve(bytes + 16);
-        int sentence = 0;
-        while (text.size() < bytes) {
-            text += m_vocabulary[random() % m_vocabulary.size()];
-            text += (++sentence % 14 == 0) ? ". " : " ";
-        }
-        return text;
-    }
-
-private:
-    std::vector<QByteArray> m_vocabulary;
 };
 
 QByteArray Ncx(const QString& title, int chapters, int sections)
@@ -135,6 +113,63 @@ std::vector<fixtures::ZipEntry> Entries(const fixtures::BookSpec& spec, const Bu
     return entries;
 }
 
+// The formats shape's Russian books, the ones in windows-1251.
+const char* const kGivenRu[] = {"Алексей", "Борис",  "Владимир", "Григорий", "Дмитрий", "Евгений", "Иван",
+                                "Кирилл",  "Леонид", "Михаил",   "Николай",  "Олег",    "Павел",   "Сергей"};
+const char* const kFamilyRu[] = {"Смирнов", "Кузнецов", "Попов",   "Соколов", "Лебедев",
+                                 "Козлов",  "Новиков",  "Морозов", "Волков",  "Фёдоров"};
+const char* const kWordsRu[] = {"Ночь",   "Река",   "Камень", "Сад",   "Зима",   "Письма", "Корона", "Тень",
+                                "Гавань", "Стекло", "Мост",   "Огонь", "Тишина", "Дорога", "Соль",   "Ветер"};
+
+// One book of the formats shape: a quarter each EPUB, PDF, Kindle and FB2, taking turns, so that
+// every author (a book in 97) has books of every kind. Of the Kindle books half are .azw3 and half
+// .mobi (old part alone or hybrid); the FB2 books are plain or zipped, in UTF-8 or in windows-1251.
+void WriteFormatsBook(const QString& folder, int i, library::Book book, const Prose& prose, std::mt19937& random,
+                      std::mt19937& textRandom)
+{
+    const QString name = folder + QStringLiteral("/book-%1").arg(i, 5, 10, QLatin1Char('0'));
+    const int turn = i / 4;
+    switch (i % 4) {
+    case 0: {
+        // 0.4 to 0.9 MB: the median book's 30 chapters and a cover of 300 to 800 KB, a picture of
+        // a cover as a shop or a publisher sends it rather than a thumbnail.
+        fixtures::BookSpec spec;
+        spec.creator = book.creators.value(0);
+        spec.title = book.title;
+        spec.language = book.language;
+        spec.series = book.series;
+        spec.seriesIndex = book.seriesIndex;
+        spec.chapters = 30;
+        spec.padding = library::Picture(random, library::Between(random, 300, 800) * 1024);
+        Build build;
+        build.chapterBytes = 5000;
+        fixtures::WriteZip(name + QStringLiteral(".epub"), Entries(spec, build, prose, textRandom));
+        break;
+    }
+    case 1: library::WritePdfBook(name + QStringLiteral(".pdf"), book, prose, textRandom); break;
+    case 2:
+        if (turn % 2 == 0)
+            library::WriteMobiBook(name + QStringLiteral(".azw3"), book, 8, false, prose, textRandom);
+        else
+            library::WriteMobiBook(name + QStringLiteral(".mobi"), book, 6, turn % 4 == 3, prose, textRandom);
+        break;
+    default: {
+        const bool russian = turn % 2 == 1;
+        if (russian) {
+            const size_t author = static_cast<size_t>(i) % 97;
+            book.creators = {Pick(kGivenRu, author) + QLatin1Char(' ') + Pick(kFamilyRu, author * 7 + 3)};
+            book.title = QStringLiteral("%1 и %2 %3").arg(Pick(kWordsRu, random()), Pick(kWordsRu, random())).arg(i);
+            book.language = QStringLiteral("ru");
+            if (!book.series.isEmpty()) book.series = QStringLiteral("Цикл «%1»").arg(Pick(kWordsRu, author));
+        }
+        const bool zipped = turn % 4 >= 2;
+        library::WriteFb2Book(name + QLatin1String(zipped ? ".fb2.zip" : ".fb2"), book, russian, zipped, prose,
+                              textRandom);
+        break;
+    }
+    }
+}
+
 bool ParseShape(const char* text, Shape& shape)
 {
     if (std::strcmp(text, "median") == 0)
@@ -143,6 +178,8 @@ bool ParseShape(const char* text, Shape& shape)
         shape = Shape::Mixed;
     else if (std::strcmp(text, "old") == 0)
         shape = Shape::Old;
+    else if (std::strcmp(text, "formats") == 0)
+        shape = Shape::Formats;
     else
         return false;
     return true;
@@ -157,7 +194,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--shape=", 8) == 0) {
             if (!ParseShape(argv[i] + 8, shape)) {
-                std::fprintf(stderr, "unknown shape %s (median, mixed or old)\n", argv[i] + 8);
+                std::fprintf(stderr, "unknown shape %s (median, mixed, old or formats)\n", argv[i] + 8);
                 return 2;
             }
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -169,7 +206,7 @@ int main(int argc, char** argv)
         }
     }
     if (positional.empty()) {
-        std::fprintf(stderr, "usage: %s OUTDIR [COUNT=2000] [COVER_KB] [--shape=median|mixed|old]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTDIR [COUNT=2000] [COVER_KB] [--shape=median|mixed|old|formats]\n", argv[0]);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(positional[0]);
@@ -188,12 +225,30 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             const size_t author = static_cast<size_t>(i) % 97;  // about twenty books per author
             fixtures::BookSpec spec;
-            spec.creator = Pick(kGiven, author) + QLatin1Char(' ') + Pick(kFamily, author * 7 + 3);
-            spec.title = QStringLiteral("The %1 of %2 %3").arg(Pick(kWords, random()), Pick(kWords, random())).arg(i);
-            spec.language = Pick(kLanguages, author);
+            spec.creator = Pick(library::kGiven, author) + QLatin1Char(' ') + Pick(library::kFamily, author * 7 + 3);
+            spec.title = QStringLiteral("The %1 of %2 %3")
+                             .arg(Pick(library::kWords, random()), Pick(library::kWords, random()))
+                             .arg(i);
+            spec.language = Pick(library::kLanguages, author);
             if (i % 3 == 0) {
-                spec.series = Pick(kWords, author) + QStringLiteral(" Cycle");
+                spec.series = Pick(library::kWords, author) + QStringLiteral(" Cycle");
                 spec.seriesIndex = QString::number(i / 3 % 12 + 1);
+            }
+            const QString folder = out + QStringLiteral("/shelf%1/box%2").arg(i % 8).arg(i % 5);
+            if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+
+            if (shape == Shape::Formats) {
+                library::Book book;
+                book.creators = {spec.creator};
+                book.title = spec.title;
+                book.language = spec.language;
+                book.series = spec.series;
+                book.seriesIndex = spec.seriesIndex;
+                book.date = QStringLiteral("20%1-%2-01")
+                                .arg(5 + random() % 20, 2, 10, QLatin1Char('0'))
+                                .arg(1 + random() % 12, 2, 10, QLatin1Char('0'));
+                WriteFormatsBook(folder, i, book, prose, random, textRandom);
+                continue;
             }
 
             Build build;
@@ -215,8 +270,6 @@ int main(int argc, char** argv)
             spec.padding.resize(build.coverKb * 1024);
             for (char& byte : spec.padding) byte = static_cast<char>(random());
 
-            const QString folder = out + QStringLiteral("/shelf%1/box%2").arg(i % 8).arg(i % 5);
-            if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
             fixtures::WriteZip(folder + QStringLiteral("/book-%1.epub").arg(i, 5, 10, QLatin1Char('0')),
                                Entries(spec, build, prose, textRandom));
         }
