@@ -171,17 +171,12 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
     if (result.displaySet) item->setText(FileList::OutputColumn, result.display);
     if (result.outcome == Outcome::None) return;
     const QString& status = result.status;
-    if (m_mode == Mode::Preview) {
-        // A previewed row must never be taken for a filed one: its own mark and image.
-        item->setText(FileList::StatusColumn, Text(Msg::PreviewMark) + status);
-        FileList::SetImage(item, ImageList::kPreviewed);
-    } else {
-        item->setText(FileList::StatusColumn, status);
-        FileList::SetImage(item,
-                           result.outcome == Outcome::Done               ? ImageList::kDone
-                               : result.outcome == Outcome::TargetExists ? ImageList::kExists
-                                                                         : ImageList::kFailed);
-    }
+    // A previewed row shows the outcome the pass would have, by the pass's own images; its text
+    // begins with the preview's mark, so that it is never taken for a filed one.
+    item->setText(FileList::StatusColumn, m_mode == Mode::Preview ? Text(Msg::PreviewMark) + status : status);
+    FileList::SetImage(item, result.outcome == Outcome::Done           ? ImageList::kDone
+                             : result.outcome == Outcome::TargetExists ? ImageList::kExists
+                                                                       : ImageList::kFailed);
     // What an undo of this pass looks for: only a book this pass really filed.
     // (A row of a long pass costs little: roles and tips are written only where they change.)
     const bool filed = m_mode == Mode::File && result.outcome == Outcome::Done && m_pass;

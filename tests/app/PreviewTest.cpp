@@ -75,7 +75,10 @@ void PreviewTest::previewChangesNothingThenStartFiles()
     const QString anna = out + QStringLiteral("/Kiss Anna/Kiss Anna - Első.epub");
     const QString bela = out + QStringLiteral("/Nagy Béla/Nagy Béla - Taken.epub");
     for (int row = 0; row < rows.size(); ++row) {
-        QCOMPARE(RowImage(*form, row), 9);
+        // The images the pass would give: filed, name taken, failed; the text's mark sets the row apart.
+        QCOMPARE(RowImage(*form, row), rows[row].endsWith(QLatin1String("a.epub"))   ? 8
+                                       : rows[row].endsWith(QLatin1String("b.epub")) ? 10
+                                                                                     : 7);
         if (rows[row].endsWith(QLatin1String("a.epub"))) {
             QCOMPARE(RowStatus(*form, row), mark + QStringLiteral("Ok"));
             QCOMPARE(RowOutput(*form, row), anna);
@@ -148,7 +151,7 @@ void PreviewTest::stoppedPreviewSaysWhereItStopped()
     QCOMPARE(form->RzStatusPane1->text(),
              english ? QStringLiteral("1 would be filed, 0 already there, 0 failed, 0 unreadable")
                      : QStringLiteral("1 elhelyezhető, 0 már megvolt, 0 sikertelen, 0 olvashatatlan"));
-    QCOMPARE(RowImage(*form, 0), 9);
+    QCOMPARE(RowImage(*form, 0), 8);  // would be filed, as the pass's image says
     for (int row = 1; row < 3; ++row) QCOMPARE(RowImage(*form, row), 2);
 }
 
