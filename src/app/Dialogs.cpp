@@ -118,6 +118,21 @@ QString Dialogs::Folder(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getExistingDirectory(parent, caption, startFolder, QFileDialog::ShowDirsOnly);
 }
 
+QStringList Dialogs::Files(QWidget* parent, const QString& caption, const QString& startFolder,
+                           const QStringList& nameFilters)
+{
+    Request request;
+    request.kind = Kind::Files;
+    request.caption = caption;
+    request.startFolder = startFolder;
+    request.nameFilters = nameFilters;
+    if (Script().active) {
+        Script().shown.append(request);
+        return NextAnswer(request).files;
+    }
+    return QFileDialog::getOpenFileNames(parent, caption, startFolder, nameFilters.join(QLatin1Char(' ')));
+}
+
 void Dialogs::BeginScript()
 {
     Script() = ScriptState{};
@@ -127,6 +142,13 @@ void Dialogs::BeginScript()
 void Dialogs::EndScript()
 {
     Script() = ScriptState{};
+}
+
+void Dialogs::QueueFilesAnswer(const QStringList& files)
+{
+    Answer answer;
+    answer.files = files;
+    Script().answers.push_back(answer);
 }
 
 void Dialogs::QueueTaskAnswer(int result)

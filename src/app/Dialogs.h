@@ -6,12 +6,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 class Dialogs {
 public:
-    enum class Kind { Message, Task, Folder };
+    enum class Kind { Message, Task, Folder, Files };
     enum class Icon { None, Information, Warning, Error };
 
     // Result of a task dialog closed without choosing one of its buttons (Escape, close box).
@@ -34,8 +35,9 @@ public:
         QString instruction;  // task dialog: the main instruction
         QString text;
         Icon icon = Icon::None;
-        QList<Button> buttons;  // task dialog; none: a single OK button
-        QString startFolder;    // folder dialog
+        QList<Button> buttons;    // task dialog; none: a single OK button
+        QString startFolder;      // folder and file dialogs
+        QStringList nameFilters;  // file dialog: the patterns of the files offered
     };
 
     // A plain message box with an OK button.
@@ -44,16 +46,21 @@ public:
     static int Task(QWidget* parent, const Request& request);
     // A folder-picking dialog; returns the chosen folder, empty when it was cancelled.
     static QString Folder(QWidget* parent, const QString& caption, const QString& startFolder);
+    // A dialog picking existing files that match nameFilters; none when it was cancelled.
+    static QStringList Files(QWidget* parent, const QString& caption, const QString& startFolder,
+                             const QStringList& nameFilters);
 
     // ---- scripted mode, for tests ----
     struct Answer {
         int result = kClosed;  // task dialog
         QString folder;        // folder dialog; empty = cancelled
+        QStringList files;     // file dialog; empty = cancelled
     };
     static void BeginScript();
     static void EndScript();
     static void QueueTaskAnswer(int result);
     static void QueueFolderAnswer(const QString& folder);
+    static void QueueFilesAnswer(const QStringList& files);
     // Every request made since BeginScript (or the last TakeShown), oldest first.
     static QList<Request> TakeShown();
     static QList<Request> Shown();

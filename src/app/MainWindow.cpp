@@ -210,6 +210,7 @@ void TForm1::RunPass(PassRunner::Mode mode)
     m_metaColumns->SetPaused(true);
     auto resume = qScopeGuard([this] { m_metaColumns->SetPaused(false); });
     m_pass->Start(mode);
+    ApplyProblemFilter();
 }
 void TForm1::RzToolButton2Click()
 {

@@ -113,6 +113,9 @@ public:
     void teszt1Click();
     void Visszavons1Click();  // undo the last pass
     void chknoneClick();
+    void Sortrlse1Click();       // removes the selected rows (the Delete key)
+    void Csakhibs1Click();       // shows only the rows with problems, or every row again
+    void Fjlokhozzadsa1Click();  // adds books picked in a file dialog
 
     // ---- controls ----
     QToolBar* RzToolbar1;
@@ -157,6 +160,12 @@ public:
     QAction* teszt1;
     QAction* N3;
     QAction* Visszavons1;
+    QAction* N4;
+    QAction* Sortrlse1;
+    QAction* Csakhibs1;
+    QMenu* PopupMenu3;  // the list's empty space: add books, add a folder, clear the list
+    QAction* Fjlokhozzadsa1;
+    QAction* Mappahozzadsa1;
     DropTarget* JvDragDrop1;
 
 protected:
@@ -175,7 +184,10 @@ private:
     void BuildOptions(QWidget* parent);
     void BuildStatusBar();
     void BuildPopupMenu();
+    void BuildListActions();
     void ConnectHandlers();
+    // With "only rows with problems" on, hides the rows that went well or wait untouched.
+    void ApplyProblemFilter();
 
     bool FormCreateSteps(const QStringList& arguments);
     bool ChooseFirstOutputDir();

@@ -282,6 +282,7 @@ void TForm1::BuildPopupMenu()
         m_transferGroup->addAction(action);
     }
     Msols2->setChecked(true);
+    BuildListActions();
 }
 
 void TForm1::ConnectHandlers()
@@ -305,6 +306,10 @@ void TForm1::ConnectHandlers()
     connect(Filemegnyits1, &QAction::triggered, this, on(&TForm1::Filemegnyits1Click));
     connect(teszt1, &QAction::triggered, this, on(&TForm1::teszt1Click));
     connect(Visszavons1, &QAction::triggered, this, on(&TForm1::Visszavons1Click));
+    connect(Sortrlse1, &QAction::triggered, this, on(&TForm1::Sortrlse1Click));
+    connect(Csakhibs1, &QAction::triggered, this, on(&TForm1::Csakhibs1Click));
+    connect(Fjlokhozzadsa1, &QAction::triggered, this, on(&TForm1::Fjlokhozzadsa1Click));
+    connect(Mappahozzadsa1, &QAction::triggered, this, on(&TForm1::RzToolButton3Click));
     connect(chknone, &QCheckBox::clicked, this, on(&TForm1::chknoneClick));
     connect(JvDirectoryEdit1, &DirectoryEdit::BeforeDialog, this, on(&TForm1::JvDirectoryEdit1BeforeDialog));
     connect(RzRadioGroup3, &RadioGroup::Changing, this,
@@ -332,6 +337,9 @@ void TForm1::ConnectHandlers()
         if (DetailsPane1->isVisible())
             DetailsPane1->ShowBook(current ? current->text(FileList::SourceColumn) : QString());
     });
-    connect(RzListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu2->popup(RzListView1->viewport()->mapToGlobal(at)); });
+    connect(RzListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // A row's menu on a row; on the empty space below the rows, the list's own.
+        QMenu* menu = RzListView1->itemAt(at) ? PopupMenu2 : PopupMenu3;
+        menu->popup(RzListView1->viewport()->mapToGlobal(at));
+    });
 }

@@ -5,9 +5,12 @@
 #include "WindowTests.h"
 
 #include "app/Controls.h"
+#include "app/FileList.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +24,9 @@ private slots:
     void onlyThePathAndTheBookValuesAreEditedInPlace_data();
     void onlyThePathAndTheBookValuesAreEditedInPlace();
     void columnsShareTheWidth();
+    void deleteTakesTheSelectedRowsOffTheList();
+    void onlyRowsWithProblemsHidesTheRestUntilTurnedOff();
+    void theEmptySpaceOffersToAddBooksAFolderOrToClear();
 };
 
 void ListActionsTest::contextMenuShowsFiles()
@@ -172,6 +178,105 @@ void ListActionsTest::columnsShareTheWidth()
     QVERIFY(fitted > view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)));
     view->resizeColumnToContents(0);
     QCOMPARE(header->sectionSize(0), fitted);
+}
+
+// Delete on the list takes the selected rows off it (the books stay where they are); in a cell
+// being edited the key stays the editor's.
+void ListActionsTest::deleteTakesTheSelectedRowsOffTheList()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    QStringList books;
+    for (const char* name : {"a", "b", "c", "d"})
+        books << env.MakeBook(QStringLiteral("in/%1.epub").arg(QLatin1String(name)));
+    auto form = StartWindow();
+    for (const QString& book : books) form->AddFileToList(book);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTreeWidget* list = form->RzListView1;
+    list->setFocus();
+    list->clearSelection();
+    for (int row : {0, 2}) list->topLevelItem(row)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(RowPaths(*form), (QStringList{books[1], books[3]}));
+    for (const QString& book : books) QVERIFY(QFileInfo::exists(book));
+
+    // Editing the path of the remaining first row: Delete takes a character, not the row.
+    list->setCurrentItem(list->topLevelItem(0), FileList::SourceColumn);
+    static_cast<QAbstractItemView*>(list)->edit(list->currentIndex());
+    QWidget* editor = list->indexWidget(list->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(list->topLevelItemCount(), 2);
+}
+
+// "Only rows with problems" leaves the rows that failed, whose name was taken, or whose book cannot
+// be read; the rows filed go out of sight, and come back when it is turned off.
+void ListActionsTest::onlyRowsWithProblemsHidesTheRestUntilTurnedOff()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    const QString good = env.MakeBook(QStringLiteral("in/good.epub"),
+                                      Book(QStringLiteral("Good"), QStringLiteral("A")));
+    const QString taken = env.MakeBook(QStringLiteral("in/taken.epub"),
+                                       Book(QStringLiteral("Taken"), QStringLiteral("A")));
+    env.MakeFile(QStringLiteral("out/A/A - Taken.epub"), "another file");
+    const QString broken = env.MakeFile(QStringLiteral("in/broken.epub"), "not a zip archive");
+    auto form = StartWindow();
+    for (const QString& book : {good, taken, broken}) form->AddFileToList(book);
+    form->Csakhibs1->trigger();
+    QVERIFY(form->Csakhibs1->isChecked());
+    form->RzToolButton1->click();
+    const QStringList rows = RowPaths(*form);
+    for (int row = 0; row < rows.size(); ++row)
+        QCOMPARE(form->RzListView1->topLevelItem(row)->isHidden(), rows[row] == good);
+
+    form->Csakhibs1->trigger();
+    for (int row = 0; row < rows.size(); ++row) QVERIFY(!form->RzListView1->topLevelItem(row)->isHidden());
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+}
+
+// A right-click below the rows opens the list's own menu; "Add books…" lists what the file dialog
+// picked, offering the formats that are filed.
+void ListActionsTest::theEmptySpaceOffersToAddBooksAFolderOrToClear()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"));
+    auto form = StartWindow({book});
+    form->resize(900, 500);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTreeWidget* list = form->RzListView1;
+    const QPoint below(10, list->viewport()->height() - 5);
+    QVERIFY(!list->itemAt(below));
+    emit list->customContextMenuRequested(below);
+    QTRY_VERIFY(form->PopupMenu3->isVisible());
+    const QList<QAction*> offered = form->PopupMenu3->actions();
+    QVERIFY(offered.contains(form->Fjlokhozzadsa1));
+    QVERIFY(offered.contains(form->Mappahozzadsa1));
+    QVERIFY(offered.contains(form->Listatrlse1));
+    form->PopupMenu3->close();
+    // On a row, the row's menu.
+    emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(0)).center());
+    QTRY_VERIFY(form->PopupMenu2->isVisible());
+    form->PopupMenu2->close();
+
+    const QString more = env.MakeBook(QStringLiteral("more/b.epub"));
+    Dialogs::QueueFilesAnswer({more});
+    form->Fjlokhozzadsa1->trigger();
+    const QList<Dialogs::Request> shown = Dialogs::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Dialogs::Kind::Files);
+    QVERIFY(shown[0].nameFilters.contains(QStringLiteral("*.epub")));
+    QCOMPARE(RowPaths(*form), (QStringList{book, more}));
+    // Cancelled: nothing is added.
+    Dialogs::QueueFilesAnswer({});
+    form->Fjlokhozzadsa1->trigger();
+    QCOMPARE(RowPaths(*form).size(), 2);
+    Dialogs::TakeShown();
 }
 
 VARNOK_WINDOW_TEST(ListActionsTest)

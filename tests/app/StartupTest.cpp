@@ -249,7 +249,7 @@ void StartupTest::defaultsOfTheControls()
     for (QAction* action : form->PopupMenu2->actions()) menu.append(action->objectName());
     QCOMPARE(menu,
              (QStringList{"Listatrlse1", "N2", "Msols2", "thelyezs2", "N1", "Filemegnyits1", "teszt1", "N3",
-                          "Visszavons1"}));
+                          "Visszavons1", "N4", "Sortrlse1", "Csakhibs1"}));
     // The toolbar from left to right.
     QStringList toolbar;
     for (QObject* child : form->RzToolbar1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
