@@ -5,14 +5,16 @@
 #include "app/FileList.h"
 #include "app/ImageList.h"
 #include "app/ListPace.h"
-#include "organize/fs/FileChecks.h"
+#include "organize/fs/FolderCreation.h"
 #include "organize/pass/OrganizePass.h"
 #include "organize/undo/InterruptedPasses.h"
+#include "settings/AppData.h"
 #include "settings/OutputFolder.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QDir>
 #include <QSignalBlocker>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -71,7 +73,32 @@ void PassRunner::Start(Mode mode)
     // favourites counts from now on, and one that does not exist receives nothing.
     const QString typed = m_window.ShownOutputFolder();
     Msg refusal = Msg::OutputDirMissing;
-    const std::optional<QString> shown = OutputDirForPass(typed, &refusal);
+    std::optional<QString> shown = OutputDirForPass(typed, &refusal);
+    // A folder that is not there is made, as varnok-cli makes it, once the user says so; a
+    // preview makes nothing and foretells the pass into it. The folders made are the pass's own:
+    // its undo takes them back, and a pass that files nothing removes them again.
+    QStringList made;
+    if (!shown && refusal == Msg::OutputDirMissing) {
+        const QString folder = QDir::cleanPath(ExpandHome(typed));
+        if (mode == Mode::Preview) {
+            shown = PathWithDelimiter(folder);
+        } else if (AskToMake(folder)) {
+            const FolderCreation creation = CreateFolderPath(folder);
+            made = creation.created;
+            if (!creation.ok) {
+                ClearResult();
+                Dialogs::Message(
+                    m_window.DialogParent(),
+                    FaultText(Fault{Msg::FaultCreateFolder, creation.failedAt, creation.error}, m_window.IsEnglish()),
+                    Dialogs::Icon::Error);
+                return;
+            }
+            shown = PathWithDelimiter(folder);
+        } else {
+            ClearResult();
+            return;
+        }
+    }
     if (!shown) {
         ClearResult();
         Dialogs::Message(m_window.DialogParent(), Message(refusal, m_window.IsEnglish(), typed));
@@ -92,6 +119,7 @@ void PassRunner::Start(Mode mode)
     if (mode != Mode::Preview) FinishInterruptedPasses();
     OrganizePass pass(m_window.OutputDir(), m_window.IsEnglish());
     pass.SetDryRun(mode == Mode::Preview);
+    pass.Journal().AddFolders(made);
     m_pass = &pass;
     auto forget = qScopeGuard([this] { m_pass = nullptr; });
     m_lastShownRow = -1;
@@ -105,6 +133,9 @@ void PassRunner::Start(Mode mode)
         m_list.View()->scrollToItem(last);
     m_listPace = nullptr;
     pace.reset();
+    if (!pass.Journal().Started())
+        for (auto folder = made.crbegin(); folder != made.crend(); ++folder)
+            if (!QDir().rmdir(*folder)) break;
     const bool english = m_window.IsEnglish();
     // A stop says where it stopped; the rows after it are as they were.
     const bool stopped = (m_window.StopRequested() || pass.Journal().Failed()) && m_tally.handled < count;
@@ -123,6 +154,17 @@ void PassRunner::Start(Mode mode)
                          Message(Msg::PassStoppedNoJournal, m_window.IsEnglish(),
                                  FaultText(pass.Journal().Error(), m_window.IsEnglish())),
                          Dialogs::Icon::Warning);
+}
+
+bool PassRunner::AskToMake(const QString& folder) const
+{
+    const bool english = m_window.IsEnglish();
+    Dialogs::Request request;
+    request.text = Message(Msg::OutputDirMakeQuestion, english, folder);
+    request.icon = Dialogs::Icon::Information;
+    request.buttons = {{Message(Msg::MakeButton, english), Dialogs::kYes},
+                       {Message(Msg::CancelButton, english), Dialogs::kNo}};
+    return Dialogs::Task(m_window.DialogParent(), request) == Dialogs::kYes;
 }
 
 void PassRunner::ClearResult()
@@ -174,9 +216,10 @@ void PassRunner::WriteRowResult(QTreeWidgetItem* item, const RowResult& result) 
     // A previewed row shows the outcome the pass would have, by the pass's own images; its text
     // begins with the preview's mark, so that it is never taken for a filed one.
     item->setText(FileList::StatusColumn, m_mode == Mode::Preview ? Text(Msg::PreviewMark) + status : status);
-    FileList::SetImage(item, result.outcome == Outcome::Done           ? ImageList::kDone
-                             : result.outcome == Outcome::TargetExists ? ImageList::kExists
-                                                                       : ImageList::kFailed);
+    FileList::SetImage(item,
+                       result.outcome == Outcome::Done               ? ImageList::kDone
+                           : result.outcome == Outcome::TargetExists ? ImageList::kExists
+                                                                     : ImageList::kFailed);
     // What an undo of this pass looks for: only a book this pass really filed.
     // (A row of a long pass costs little: roles and tips are written only where they change.)
     const bool filed = m_mode == Mode::File && result.outcome == Outcome::Done && m_pass;

@@ -64,6 +64,8 @@ public:
 private:
     // A start that was refused did nothing: what the pass before it said goes from the status bar.
     void ClearResult();
+    // Asks whether to make the output folder that is not there.
+    bool AskToMake(const QString& folder) const;
     class ListHost;
 
     void ShowRowResult(int row, const RowResult& result, quint64 generation);

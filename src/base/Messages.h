@@ -128,6 +128,8 @@ enum class Msg {
     ClashSameBookCount,       // ... one kind: "%1" books of the same bytes
     ClashDifferentFileCount,  // ... "%1" different files under the books' names
     ClashEarlierRowCount,     // ... "%1" books an earlier row filed under the name
+    OutputDirMakeQuestion,    // the output folder is not there: offered to be made; "%s" the folder
+    MakeButton,               // ... the button that makes it
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.

@@ -139,6 +139,10 @@ constexpr TextEntry kTexts[] = {
     {Msg::ClashSameBookCount, {u"%1 ugyanaz a könyv", u"%1 the same book"}},
     {Msg::ClashDifferentFileCount, {u"%1 másik fájl", u"%1 a different file"}},
     {Msg::ClashEarlierRowCount, {u"%1 egy korábbi soré", u"%1 an earlier row's"}},
+    {Msg::OutputDirMakeQuestion,
+     {u"A kimeneti mappa nem létezik: %s\nLétrehozzam, és oda kerüljenek a könyvek?",
+      u"The output folder does not exist: %s\nMake it and file the books there?"}},
+    {Msg::MakeButton, {u"Létrehozás", u"Make"}},
 };
 
 constexpr Msg kFirst = Msg::StartupErrorCaption;

@@ -2,6 +2,7 @@
 
 #include "settings/AppData.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -19,8 +20,16 @@ QString StartupOutputDir(const QString& stored)
     return PathWithDelimiter(stored);
 }
 
-std::optional<QString> OutputDirForPass(const QString& typed, Msg* why)
+QString ExpandHome(const QString& typed)
 {
+    if (typed == QLatin1String("~")) return QDir::homePath();
+    if (typed.startsWith(QLatin1String("~/"))) return QDir::homePath() + typed.mid(1);
+    return typed;
+}
+
+std::optional<QString> OutputDirForPass(const QString& shown, Msg* why)
+{
+    const QString typed = ExpandHome(shown);
     std::optional<Msg> refusal;
     if (typed.isEmpty())
         refusal = Msg::OutputDirNotSelected;
@@ -33,8 +42,9 @@ std::optional<QString> OutputDirForPass(const QString& typed, Msg* why)
     return std::nullopt;
 }
 
-QString OutputDirAtShutdown(const QString& outputDir, const QString& typed)
+QString OutputDirAtShutdown(const QString& outputDir, const QString& shown)
 {
+    const QString typed = ExpandHome(shown);
     if (IsFullPath(typed) && QFileInfo(typed).isDir() && !outputDir.isEmpty()) return typed;
     return outputDir;
 }

@@ -12,7 +12,12 @@
 // be read against whatever folder the program happens to be started from.
 QString StartupOutputDir(const QString& stored);
 
-// The output folder a pass files into while the output box shows typed: the typed folder with
+// typed with a leading "~" (alone, or before "/") written out as the home folder, as watch.conf
+// and the shell take it; any other text as it is.
+QString ExpandHome(const QString& typed);
+
+// The output folder a pass files into while the output box shows typed ("~/" counting as the
+// home folder): the typed folder with
 // its final "/" when it is a full path that names an existing folder; otherwise nullopt, and why
 // (when given) tells the user what is wrong: nothing typed, a relative path, or no such folder.
 // A pass must never file into a folder other than the one the window shows, nor into one below

@@ -40,6 +40,7 @@ private slots:
     void displayRateKeepsEveryResult();
     void moveChosenInMenu();
     void moveCutOffByAKillIsFinishedByTheNextPass();
+    void aMissingOutputFolderIsMadeWhenTheUserSaysSo();
 };
 
 void OrganizeRunTest::runFilesEveryRow_data()
@@ -269,6 +270,8 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
     } else if (how == QLatin1String("typed") || how == QLatin1String("relative")) {
         form->JvDirectoryEdit1->SetText(shown);
     }
+    // A folder that is not there is offered to be made; here the offer is declined.
+    if (folder == QLatin1String("missing")) Dialogs::QueueTaskAnswer(Dialogs::kNo);
     form->RzToolButton1->click();
 
     const QList<Dialogs::Request> messages = Dialogs::TakeShown();
@@ -277,7 +280,8 @@ void OrganizeRunTest::passFilesWhereTheOutputBoxSays()
         QCOMPARE(messages[0].text,
                  how == QLatin1String("relative")
                      ? QStringLiteral("A kimeneti mappát teljes útvonallal add meg, \"/\" jellel kezdve: ") + shown
-                     : QStringLiteral("A kimeneti mappa nem létezik: ") + shown);
+                     : QStringLiteral("A kimeneti mappa nem létezik: ") + shown +
+                         QStringLiteral("\nLétrehozzam, és oda kerüljenek a könyvek?"));
         QCOMPARE(RowStatus(*form, 0), QString());
         QCOMPARE(RowImage(*form, 0), 2);
         QCOMPARE(form->OutputDir(), out + QLatin1Char('/'));
@@ -451,6 +455,44 @@ void OrganizeRunTest::moveCutOffByAKillIsFinishedByTheNextPass()
     QCOMPARE(RowStatus(*form, 1), QStringLiteral("Ok"));
     QVERIFY(QFileInfo(out + QStringLiteral("/B/B - U.epub")).isFile());
     Dialogs::TakeShown();
+}
+
+// "~/" in the output box is the home folder, as in watch.conf; a folder that is not there is made
+// once the user says so, as varnok-cli makes it, and belongs to the pass: its undo takes it back.
+// A preview makes nothing.
+void OrganizeRunTest::aMissingOutputFolderIsMadeWhenTheUserSaysSo()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString home = env.MakeDir(QStringLiteral("home"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A")));
+    auto form = StartWindow({book});
+    Dialogs::TakeShown();
+    form->JvDirectoryEdit1->SetText(QStringLiteral("~/Books/new"));
+
+    form->RzToolButton9->click();  // the preview asks nothing and makes nothing
+    QVERIFY(Dialogs::TakeShown().isEmpty());
+    QCOMPARE(RowOutput(*form, 0), home + QStringLiteral("/Books/new/A/A - T.epub"));
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Books")));
+
+    Dialogs::QueueTaskAnswer(Dialogs::kYes);
+    form->RzToolButton1->click();
+    const QList<Dialogs::Request> asked = Dialogs::TakeShown();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, Dialogs::Kind::Task);
+    QVERIFY(asked[0].text.startsWith(QStringLiteral("A kimeneti mappa nem létezik: ") + home +
+                                     QStringLiteral("/Books/new")));
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QVERIFY(QFileInfo(home + QStringLiteral("/Books/new/A/A - T.epub")).isFile());
+
+    Dialogs::QueueTaskAnswer(Dialogs::kYes);
+    form->Visszavons1->trigger();
+    Dialogs::TakeShown();
+    QVERIFY(QFileInfo::exists(book));
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Books")));  // the folders the pass made went with it
 }
 
 VARNOK_WINDOW_TEST(OrganizeRunTest)

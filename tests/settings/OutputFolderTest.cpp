@@ -59,6 +59,24 @@ TEST_F(OutputFolderTest, PassStartShutdownAndStartupRules)
     EXPECT_EQ(StartupOutputDir("relout"), "");
 }
 
+// "~" means the home folder only as the whole first segment, as the shell and watch.conf read it.
+TEST(OutputFolderHomeTest, TildeIsTheHomeFolderOnlyAtTheStart)
+{
+    const QString home = QDir::homePath();
+    const struct {
+        const char* typed;
+        QString expanded;
+    } cases[] = {
+        {"~", home},
+        {"~/Books", home + QStringLiteral("/Books")},
+        {"~/", home + QStringLiteral("/")},
+        {"~other/Books", QStringLiteral("~other/Books")},  // another user's home is not guessed at
+        {"/data/~/Books", QStringLiteral("/data/~/Books")},
+        {"", QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandHome(QString::fromUtf8(c.typed)), c.expanded) << c.typed;
+}
+
 TEST(CaptionTargetTest, ComponentPaths)
 {
     using Kind = CaptionTarget::Kind;
