@@ -6,6 +6,7 @@
 
 #include "organize/model/TargetPath.h"
 
+#include <QList>
 #include <QString>
 #include <QtCore/qnamespace.h>
 #include <QtGlobal>
@@ -52,15 +53,19 @@ public:
     static QString FiledTarget(const QTreeWidgetItem* item);
     static QString FiledJournal(const QTreeWidgetItem* item);
 
-    // Shares the list's width out among the columns, so that all seven are in view with their
-    // captions whole: the path and the output get most of it; the series column, the last, takes
-    // up whatever the window gains later. The user may drag any edge, and a double-click on an
-    // edge fits that column to its contents.
-    void ShareColumnWidths();
+    // The columns' widths: those the user set last time when given (one per column), otherwise
+    // the path, status and output columns as wide as their texts usually are (500, 360 and 100)
+    // and room for the title and the author. The list scrolls sideways rather than squeeze a
+    // column, and no column takes up what the window gains: an empty series column stays narrow.
+    void SetColumnWidths(const QList<int>& stored);
+    QList<int> ColumnWidths() const;
+    // Whether the widths are others than SetColumnWidths gave: the user set some, to be kept.
+    bool ColumnWidthsChanged() const { return ColumnWidths() != m_givenWidths; }
     // The values the user set for the row's book; none for a row that is gone.
     MetaEdits Edits(int row) const;
 
 private:
     QTreeWidget* m_view;
     quint64 m_generation = 0;
+    QList<int> m_givenWidths;
 };

@@ -86,6 +86,9 @@ bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 void ListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     GridDelegate::initStyleOption(option, index);
+    // A path too long for its column keeps both ends: the folder it starts in and the file name.
+    if (index.column() == FileList::SourceColumn || index.column() == FileList::OutputColumn)
+        option->textElideMode = Qt::ElideMiddle;
     if (BookItem::MetaIndex(index.column()) < 0) return;
     if (index.data(BookItem::kEditedRole).toBool()) {
         // The user's value, not the book's: set apart in weight and colour.

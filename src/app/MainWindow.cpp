@@ -88,10 +88,6 @@ TForm1::~TForm1()
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_columnsShared) {
-        m_columnsShared = true;
-        m_list->ShareColumnWidths();
-    }
     if (!m_placeAgainWhenShown) return;
     m_placeAgainWhenShown = false;
     // Before the first show the window manager's frame is not known yet; place the window again

@@ -215,5 +215,4 @@ private:
     // Start-up placed the window; the frame's real size is known only once it is shown.
     bool m_placeAgainWhenShown = false;
     // The list's columns share its width once, when the window is first shown.
-    bool m_columnsShared = false;
 };

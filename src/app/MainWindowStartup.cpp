@@ -14,6 +14,7 @@
 #include "settings/AppData.h"
 #include "settings/LanguageFile.h"
 #include "settings/OutputFolder.h"
+#include "app/FileList.h"
 #include "settings/SettingsFile.h"
 #include "settings/AppData.h"
 
@@ -46,6 +47,7 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     // The window's own layout is not one of the program's settings proper: it is there from the
     // start, whatever follows.
     const bool detailsShown = LoadDetailsPaneShown(m_dataDir);
+    m_list->SetColumnWidths(LoadColumnWidths(m_dataDir, FileList::ColumnCount));
     RzToolButton10->setChecked(detailsShown);
     DetailsPane1->setVisible(detailsShown);
 
@@ -117,5 +119,6 @@ void TForm1::FormDestroy()
         m_favourites->Save(m_dataDir);
         m_outputDir = OutputDirAtShutdown(m_outputDir, JvDirectoryEdit1->Text());
         SaveSettings(m_dataDir, m_outputDir);
+        if (m_list->ColumnWidthsChanged()) SaveColumnWidths(m_dataDir, m_list->ColumnWidths());
     });
 }

@@ -139,13 +139,6 @@ void TForm1::BuildFileList(QWidget* parent)
     RzListView1 = new QTreeWidget(ListSplitter);
     RzListView1->setObjectName(QStringLiteral("RzListView1"));
     RzListView1->setColumnCount(FileList::ColumnCount);
-    RzListView1->setColumnWidth(FileList::SourceColumn, 500);
-    RzListView1->setColumnWidth(FileList::StatusColumn, 360);
-    RzListView1->setColumnWidth(FileList::OutputColumn, 100);
-    RzListView1->setColumnWidth(FileList::TitleColumn, 220);
-    RzListView1->setColumnWidth(FileList::AuthorColumn, 160);
-    RzListView1->setColumnWidth(FileList::LanguageColumn, 60);
-    RzListView1->setColumnWidth(FileList::SeriesColumn, 140);
     RzListView1->setRootIsDecorated(false);
     RzListView1->setItemsExpandable(false);
     RzListView1->setUniformRowHeights(true);
@@ -156,10 +149,11 @@ void TForm1::BuildFileList(QWidget* parent)
     RzListView1->setItemDelegate(new ListDelegate(RzListView1, [this](Msg msg) { return Text(msg); }));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     // Every edge can be dragged, and a double-click on one fits the column before it to its
-    // contents (QTreeView's own answer to that double-click); the last column takes up the
-    // window's remaining width. The widths are shared out once the list has its size.
+    // contents (QTreeView's own answer to that double-click). The columns keep their widths
+    // (SetColumnWidths) and the list scrolls sideways when they are wider than the window.
     RzListView1->header()->setSectionResizeMode(QHeaderView::Interactive);
-    RzListView1->header()->setStretchLastSection(true);
+    RzListView1->header()->setStretchLastSection(false);
+    RzListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     RzListView1->header()->setMinimumSectionSize(40);
     JvDragDrop1 = new DropTarget(RzListView1->viewport(), this);
     JvDragDrop1->setObjectName(QStringLiteral("JvDragDrop1"));

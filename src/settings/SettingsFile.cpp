@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include <QStringList>
+
 #include "settings/TextEncoding.h"
 #include "settings/TextFile.h"
 
@@ -16,6 +18,8 @@ const QString kKey = QStringLiteral("Directory");
 // The window's own layout, apart from the output folder's section.
 const QString kDetailsSection = QStringLiteral("konyv_reszletek");
 const QString kDetailsKey = QStringLiteral("Visible");
+const QString kColumnsSection = QStringLiteral("oszlopok");
+const QString kColumnsKey = QStringLiteral("Widths");
 
 bool IsBlank(QChar c)
 {
@@ -251,5 +255,33 @@ void SaveDetailsPaneShown(const QString& dataDir, bool shown)
     const QString path = SettingsFilePath(dataDir);
     if (path.isEmpty()) return;
     SaveValue(path, kDetailsSection, kDetailsKey, shown ? QStringLiteral("1") : QStringLiteral("0"),
+              QStringLiteral("the line is longer than a line of the file may be"));
+}
+
+QList<int> LoadColumnWidths(const QString& dataDir, int count)
+{
+    QString why;
+    const std::optional<QString> value = LoadValue(dataDir, kColumnsSection, kColumnsKey, &why);
+    if (!value) return {};
+    const QStringList parts = value->split(QLatin1Char(','));
+    if (parts.size() != count) return {};
+    QList<int> widths;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int width = part.trimmed().toInt(&ok);
+        // A width past any screen is a mistake in the file, not a column.
+        if (!ok || width <= 0 || width > 100000) return {};
+        widths << width;
+    }
+    return widths;
+}
+
+void SaveColumnWidths(const QString& dataDir, const QList<int>& widths)
+{
+    const QString path = SettingsFilePath(dataDir);
+    if (path.isEmpty()) return;
+    QStringList parts;
+    for (int width : widths) parts << QString::number(width);
+    SaveValue(path, kColumnsSection, kColumnsKey, parts.join(QLatin1Char(',')),
               QStringLiteral("the line is longer than a line of the file may be"));
 }

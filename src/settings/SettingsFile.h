@@ -1,9 +1,10 @@
 #pragma once
 // The settings file varnok.ini in the data folder: the output folder, key "Directory" in section
-// "kimeneti_mappa", and whether the window shows its book details pane, key "Visible" in section
-// "konyv_reszletek". Everything else in the file is left as it stands, byte for byte, when a value
+// "kimeneti_mappa", whether the window shows its book details pane, key "Visible" in section
+// "konyv_reszletek", and the widths of the list's columns, key "Widths" in section "oszlopok". Everything else in the file is left as it stands, byte for byte, when a value
 // is written.
 
+#include <QList>
 #include <QString>
 
 // dataDir + "varnok.ini"; empty when dataDir is empty (no data folder, nothing to read or write).
@@ -29,3 +30,10 @@ bool LoadDetailsPaneShown(const QString& dataDir);
 
 // Stores whether the pane is shown, as SaveSettings stores the output folder (same failures).
 void SaveDetailsPaneShown(const QString& dataDir, bool shown);
+
+// The widths of the file list's columns that the user set, key "Widths" in section "oszlopok" (a
+// comma list of pixels, left to right); empty when none were stored or the value is not such a
+// list of count positive numbers.
+QList<int> LoadColumnWidths(const QString& dataDir, int count);
+// Stores them, as SaveSettings stores the output folder (same failures).
+void SaveColumnWidths(const QString& dataDir, const QList<int>& widths);

@@ -6,6 +6,7 @@
 
 #include "app/Controls.h"
 #include "app/FileList.h"
+#include "app/ListDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,7 @@ private slots:
     void contextMenuShowsFiles();
     void onlyThePathAndTheBookValuesAreEditedInPlace_data();
     void onlyThePathAndTheBookValuesAreEditedInPlace();
-    void columnsShareTheWidth();
+    void columnsKeepTheirWidthsAndTheListScrollsSideways();
     void deleteTakesTheSelectedRowsOffTheList();
     void onlyRowsWithProblemsHidesTheRestUntilTurnedOff();
     void theEmptySpaceOffersToAddBooksAFolderOrToClear();
@@ -128,56 +129,56 @@ void ListActionsTest::onlyThePathAndTheBookValuesAreEditedInPlace()
 // At the window's size every column is in view with its caption whole, and the output column has
 // room for its paths; the last column takes up what the window gains; a double-click on a
 // column's edge fits it.
-void ListActionsTest::columnsShareTheWidth()
+void ListActionsTest::columnsKeepTheirWidthsAndTheListScrollsSideways()
 {
     AppTestEnv env;
     env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
     const QString deep =
         QStringLiteral("in/%1/%2/a.epub").arg(QString(60, QLatin1Char('x')), QString(60, QLatin1Char('y')));
-    auto form = StartWindow({env.MakeBook(deep)});
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTreeWidget* view = form->RzListView1;
-    QHeaderView* header = view->header();
-    const int last = FileList::ColumnCount - 1;
-
-    const int width = view->viewport()->width();
-    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), width);  // no gap, no cut
-    QCOMPARE(header->sectionViewportPosition(0), 0);
-    for (int column = 0; column < FileList::ColumnCount; ++column) {
-        const QString caption = view->headerItem()->text(column);
-        QVERIFY2(header->sectionSize(column) > header->fontMetrics().horizontalAdvance(caption), qPrintable(caption));
-    }
-    QVERIFY2(header->sectionSize(FileList::OutputColumn) >= width / 5, "the output column holds paths");
-
-    // Rows enough to scroll: the vertical scroll bar takes its width from the list, and the
-    // columns still fit beside it, without a horizontal scroll bar.
-    const QString book = RowPaths(*form).value(0);
-    while (!view->verticalScrollBar()->isVisible() && view->topLevelItemCount() < 500) {
-        form->AddFileToList(book);
+    {
+        auto form = StartWindow({env.MakeBook(deep)});
+        form->resize(900, 500);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTreeWidget* view = form->RzListView1;
+        QHeaderView* header = view->header();
+        // The path, the status and the output as wide as their texts usually are, whatever the
+        // window's width: the list scrolls sideways instead of cutting a status to a few letters.
+        QCOMPARE(header->sectionSize(FileList::SourceColumn), 500);
+        QCOMPARE(header->sectionSize(FileList::StatusColumn), 360);
+        QCOMPARE(header->sectionSize(FileList::OutputColumn), 100);
+        QVERIFY(header->sectionSize(FileList::TitleColumn) >= 200);
+        QVERIFY(header->sectionSize(FileList::AuthorColumn) >= 150);
+        QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+        // No column takes up what the window gains: an empty series column stays as it is.
+        const int series = header->sectionSize(FileList::SeriesColumn);
+        form->resize(form->width() + 600, form->height());
         QApplication::processEvents();
+        QCOMPARE(header->sectionSize(FileList::SeriesColumn), series);
+        // A path wider than its column keeps its file name in view: it is cut in the middle.
+        // (A delegate of the list's own kind, to look at how it sets a cell out.)
+        struct Probe : ListDelegate {
+            using ListDelegate::ListDelegate;
+            QStyleOptionViewItem Look(const QModelIndex& index) const
+            {
+                QStyleOptionViewItem option;
+                option.textElideMode = Qt::ElideRight;  // what the list gives every cell
+                initStyleOption(&option, index);
+                return option;
+            }
+        };
+        const Probe probe(view, [](Msg) { return QString(); });
+        QCOMPARE(probe.Look(view->model()->index(0, FileList::SourceColumn)).textElideMode, Qt::ElideMiddle);
+        QCOMPARE(probe.Look(view->model()->index(0, FileList::TitleColumn)).textElideMode, Qt::ElideRight);
+
+        // The user widens the title: the width is kept for the next start.
+        header->resizeSection(FileList::TitleColumn, 333);
+        form->FormDestroy();
     }
-    QVERIFY(view->verticalScrollBar()->isVisible());
-    QTRY_VERIFY(view->viewport()->width() < width);
-    QVERIFY(!view->horizontalScrollBar()->isVisible());
-    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), view->viewport()->width());
-
-    QList<int> sizes;
-    for (int column = 0; column < last; ++column) sizes << header->sectionSize(column);
-    const int lastSize = header->sectionSize(last);
-    form->resize(form->width() + 200, form->height());
-    QTRY_COMPARE(header->sectionSize(last), lastSize + 200);
-    for (int column = 0; column < last; ++column) QCOMPARE(header->sectionSize(column), sizes[column]);
-    const int first = sizes[0];
-
-    // The path is far wider than its column: a double-click on the column's right edge fits it.
-    QVERIFY(view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)) > first);
-    const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
-    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, edge);
-    const int fitted = header->sectionSize(0);
-    QVERIFY(fitted > view->fontMetrics().horizontalAdvance(RowPaths(*form).value(0)));
-    view->resizeColumnToContents(0);
-    QCOMPARE(header->sectionSize(0), fitted);
+    QVERIFY(env.SettingsFileContent().contains("[oszlopok]\r\nWidths=500,360,100,333,"));
+    auto again = StartWindow();
+    QCOMPARE(again->RzListView1->header()->sectionSize(FileList::TitleColumn), 333);
+    QCOMPARE(again->RzListView1->header()->sectionSize(FileList::SourceColumn), 500);
 }
 
 // Delete on the list takes the selected rows off it (the books stay where they are); in a cell

@@ -253,6 +253,24 @@ TEST_F(SettingsFileTest, TheDetailsPaneIsRememberedInItsOwnSection)
     EXPECT_TRUE(LoadDetailsPaneShown(dataDir));
 }
 
+TEST_F(SettingsFileTest, ColumnWidthsAreKeptInTheirOwnSectionAndOnlyWhole)
+{
+    EXPECT_TRUE(LoadColumnWidths(dataDir, 3).isEmpty());
+    const QByteArray before = "; kept\r\n[kimeneti_mappa]\r\nDirectory=/books/\r\n";
+    WriteBytes(ini, before);
+    SaveColumnWidths(dataDir, {500, 360, 100});
+    EXPECT_EQ(ReadBytes(ini), before + "[oszlopok]\r\nWidths=500,360,100\r\n");
+    EXPECT_EQ(LoadColumnWidths(dataDir, 3), (QList<int>{500, 360, 100}));
+    EXPECT_EQ(LoadSettings(dataDir), "/books/");
+    // A hand-edited value that does not give every column a width is no value at all.
+    for (const char* value : {"500,360", "500,360,100,80", "500,,100", "500,-3,100", "500,x,100", "500,360,9999999"}) {
+        WriteBytes(ini, QByteArray("[oszlopok]\r\nWidths=") + value + "\r\n");
+        EXPECT_TRUE(LoadColumnWidths(dataDir, 3).isEmpty()) << value;
+    }
+    WriteBytes(ini, "[oszlopok]\r\nWidths = 500, 360 ,100\r\n");
+    EXPECT_EQ(LoadColumnWidths(dataDir, 3), (QList<int>{500, 360, 100}));
+}
+
 TEST_F(SettingsFileTest, AValueStoredAgainUnchangedLeavesTheFileAlone)
 {
     WriteBytes(ini, "[kimeneti_mappa]\r\nDirectory=/books/\r\n[konyv_reszletek]\r\nVisible=0\r\n");
