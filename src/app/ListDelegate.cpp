@@ -5,6 +5,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMetaProperty>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -37,8 +39,23 @@ bool ListDelegate::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* ListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (BookItem::MetaIndex(index.column()) >= 0) return QStyledItemDelegate::createEditor(parent, option, index);
-    return GridDelegate::createEditor(parent, option, index);
+    if (BookItem::MetaIndex(index.column()) < 0) return GridDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const qsizetype rows = selection ? selection->selectedRows().size() : 0;
+    if (editor && rows > 1 && selection->isRowSelected(index.row(), index.parent())) {
+        const QString hint = m_text(Msg::EditSetsSelectedRows).arg(rows);
+        editor->setToolTip(hint);
+        if (auto* window = qobject_cast<QMainWindow*>(m_list->window())) window->statusBar()->showMessage(hint);
+    }
+    return editor;
+}
+
+void ListDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (!editor->toolTip().isEmpty())
+        if (auto* window = qobject_cast<QMainWindow*>(m_list->window())) window->statusBar()->clearMessage();
+    GridDelegate::destroyEditor(editor, index);
 }
 
 void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

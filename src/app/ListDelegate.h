@@ -16,7 +16,10 @@ public:
     // text gives a message in the window's language.
     ListDelegate(QTreeWidget* list, std::function<QString(Msg)> text);
 
+    // An editor of a metadata cell with several rows selected says, as its tooltip and in the
+    // status bar while it is open, that the value goes into every selected row.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

@@ -130,6 +130,7 @@ enum class Msg {
     ClashEarlierRowCount,     // ... "%1" books an earlier row filed under the name
     OutputDirMakeQuestion,    // the output folder is not there: offered to be made; "%s" the folder
     MakeButton,               // ... the button that makes it
+    EditSetsSelectedRows,     // while a cell is edited with several rows selected: "%1" how many get the value
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.

@@ -143,6 +143,8 @@ constexpr TextEntry kTexts[] = {
      {u"A kimeneti mappa nem létezik: %s\nLétrehozzam, és oda kerüljenek a könyvek?",
       u"The output folder does not exist: %s\nMake it and file the books there?"}},
     {Msg::MakeButton, {u"Létrehozás", u"Make"}},
+    {Msg::EditSetsSelectedRows,
+     {u"Az érték mind a(z) %1 kijelölt sorba bekerül", u"The value goes into all %1 selected rows"}},
 };
 
 constexpr Msg kFirst = Msg::StartupErrorCaption;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QSet>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -474,6 +475,27 @@ void MetadataTest::f2EditsTheTitleOrTheColumnLastEdited()
     for (int row : {0, 1}) QCOMPARE(Cell(*form, row, FileList::AuthorColumn), QStringLiteral("F. Herbert"));
     QCOMPARE(Cell(*form, 1, FileList::TitleColumn), secondTitle);
     QCOMPARE(RowPaths(*form), paths);
+
+    // While a cell is edited with both rows selected, the editor and the status bar say that the
+    // value goes into both; with one row, nothing is said. The status bar's panes come back after.
+    QTest::keyClick(list, Qt::Key_F2);
+    QWidget* editor = list->indexWidget(list->currentIndex());
+    QVERIFY(editor);
+    const QString hint = QStringLiteral("Az érték mind a(z) 2 kijelölt sorba bekerül");
+    QCOMPARE(editor->toolTip(), hint);
+    QCOMPARE(form->statusBar()->currentMessage(), hint);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!list->indexWidget(list->currentIndex()));
+    QVERIFY(form->statusBar()->currentMessage().isEmpty());
+    list->clearSelection();
+    list->setCurrentIndex(list->model()->index(0, FileList::SourceColumn));
+    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(list, Qt::Key_F2);
+    editor = list->indexWidget(list->currentIndex());
+    QVERIFY(editor);
+    QVERIFY(editor->toolTip().isEmpty());
+    QVERIFY(form->statusBar()->currentMessage().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
