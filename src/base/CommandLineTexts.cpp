@@ -51,6 +51,14 @@ constexpr TextEntry kTexts[] = {
       u"folder and file names in ASCII letters only, accents taken off and other\n"
       u"scripts in Latin letters; on a device that takes no other names this happens\n"
       u"by itself"}},
+    {Msg::CliOnClashOption,
+     {u"ha egy másik könyv áll a könyv nevén: skip (kimarad, alapból), language (a nyelve\n"
+      u"kerül a neve végére: [de]) vagy number (sorszám: (2)); ugyanaz a könyv mindig kimarad",
+      u"when another book holds a book's name: skip (leave it, the default), language (its\n"
+      u"language is added to its name: [de]) or number (a number: (2)); the same book is\n"
+      u"always left"}},
+    {Msg::CliHowValue, {u"HOGYAN", u"HOW"}},
+    {Msg::CliUnknownOnClash, {u"ismeretlen --on-clash érték: '%1'", u"unknown --on-clash value '%1'"}},
     {Msg::CliUnknownRenameMode, {u"ismeretlen átnevezési mód: '%1'", u"unknown rename mode '%1'"}},
     {Msg::CliUnknownFolderLevel, {u"ismeretlen mappaszint: '%1'", u"unknown folder level '%1'"}},
     {Msg::CliLevelsWithoutFolders,

@@ -165,6 +165,9 @@ enum class Msg {
     CliListValue,  // the name of the value of --levels
     CliNoFoldersOption,
     CliAsciiNamesOption,
+    CliOnClashOption,       // description of --on-clash
+    CliHowValue,            // the name of its value
+    CliUnknownOnClash,      // "%1": the way given
     CliUnknownRenameMode,   // "%1": the mode given
     CliUnknownFolderLevel,  // "%1": the level given
     CliLevelsWithoutFolders,

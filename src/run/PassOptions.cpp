@@ -12,12 +12,18 @@ QList<QCommandLineOption> PassOptionList()
         QCommandLineOption(QStringLiteral("levels"), Text(Msg::CliLevelsOption), Text(Msg::CliListValue)),
         QCommandLineOption(QStringLiteral("no-folders"), Text(Msg::CliNoFoldersOption)),
         QCommandLineOption(QStringLiteral("ascii-names"), Text(Msg::CliAsciiNamesOption)),
+        QCommandLineOption(QStringLiteral("on-clash"), Text(Msg::CliOnClashOption), Text(Msg::CliHowValue)),
     };
 }
 
 QString UnknownRenameMode(const QString& mode)
 {
     return Text(Msg::CliUnknownRenameMode).arg(mode);
+}
+
+QString UnknownOnClash(const QString& how)
+{
+    return Text(Msg::CliUnknownOnClash).arg(how);
 }
 
 QString UnknownFolderLevel(const QString& level)
@@ -40,6 +46,12 @@ QString ReadPassOptions(const QCommandLineParser& parser, OrganizeOptions& optio
         const std::optional<RenameMode> rename = RenameModeNamed(mode);
         if (!rename) return UnknownRenameMode(mode);
         options.Rename = *rename;
+    }
+    if (parser.isSet(QStringLiteral("on-clash"))) {
+        const QString how = parser.value(QStringLiteral("on-clash"));
+        const std::optional<ClashNaming> naming = ClashNamingNamed(how);
+        if (!naming) return UnknownOnClash(how);
+        options.OnClash = *naming;
     }
     if (parser.isSet(QStringLiteral("levels"))) {
         if (const auto unknown = SetFolderLevels(parser.value(QStringLiteral("levels")), options))

@@ -11,7 +11,8 @@
 #include <QString>
 #include <optional>
 
-// --output, --move, --rename, --levels and --no-folders, as every filing command offers them.
+// --output, --move, --rename, --levels, --no-folders, --ascii-names and --on-clash, as every filing
+// command offers them.
 QList<QCommandLineOption> PassOptionList();
 
 // Reads --move, --rename, --levels and --no-folders into options. Returns why they cannot be
@@ -21,4 +22,5 @@ QString ReadPassOptions(const QCommandLineParser& parser, OrganizeOptions& optio
 // The messages for a bad value, shared by the command line and a settings file.
 QString UnknownRenameMode(const QString& mode);
 QString UnknownFolderLevel(const QString& level);
+QString UnknownOnClash(const QString& how);
 QString LevelsWithoutFolders();

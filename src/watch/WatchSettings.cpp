@@ -97,6 +97,10 @@ std::optional<WatchSettings> ReadWatchSettings(const QString& path, QString& err
             const std::optional<RenameMode> rename = RenameModeNamed(value);
             if (!rename) return fail(UnknownRenameMode(value));
             settings.options.Rename = *rename;
+        } else if (key == QLatin1String("on-clash")) {
+            const std::optional<ClashNaming> naming = ClashNamingNamed(value);
+            if (!naming) return fail(UnknownOnClash(value));
+            settings.options.OnClash = *naming;
         } else if (key == QLatin1String("levels")) {
             if (const auto unknown = SetFolderLevels(value, settings.options))
                 return fail(UnknownFolderLevel(*unknown));

@@ -11,6 +11,8 @@
 //   rename = author-title            none, author-title or title-author
 //   levels = language,author         a comma list of language, author, series, title
 //   no-folders = no
+//   ascii-names = no                 names in ASCII letters only
+//   on-clash = skip                  skip, language or number: another book under a book's name
 //   new-only = no
 //   notify = yes                     desktop notifications; default yes
 //

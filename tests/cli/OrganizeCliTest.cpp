@@ -167,6 +167,28 @@ TEST_F(CliTest, JsonNamesTheKindOfEachClash)
     }
 }
 
+// --on-clash files another book under a taken name with a mark of its own, recorded for undo;
+// an unknown way is a usage error that touches nothing.
+TEST_F(CliTest, OnClashFilesAnotherBookUnderAMarkedName)
+{
+    const QString first = Book(QStringLiteral("a.epub"), QStringLiteral("Guide"), QStringLiteral("Ann"));
+    const QString second = Book(QStringLiteral("b.epub"), QStringLiteral("Guide"), QStringLiteral("Ann"),
+                                QStringLiteral("Second"));
+    const CliRun bad = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--on-clash"),
+                            QStringLiteral("rename"), first});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_FALSE(Exists(m_out + QStringLiteral("/Ann")));
+
+    const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--on-clash"),
+                            QStringLiteral("number"), first, second});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(m_out + QStringLiteral("/Ann/Ann - Guide.epub")), ReadFile(first));
+    EXPECT_EQ(ReadFile(m_out + QStringLiteral("/Ann/Ann - Guide (2).epub")), ReadFile(second));
+    const CliRun undo = Cli({QStringLiteral("undo")});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_FALSE(Exists(m_out + QStringLiteral("/Ann")));
+}
+
 // --ascii-names, asked for outright (a device owner's habit): every name in ASCII letters on a file
 // system that takes any, foretold by the dry run, recorded for undo, which takes the book back.
 TEST_F(CliTest, AsciiNamesOnRequest)

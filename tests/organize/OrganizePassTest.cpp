@@ -1,5 +1,6 @@
 #include "organize/pass/OrganizePass.h"
 #include "organize/pass/PassTally.h"
+#include "organize/model/PassNames.h"
 
 #include "EpubBuilder.h"
 #include "TestSupport.h"
@@ -236,6 +237,65 @@ TEST_F(OrganizePassTest, ABookAlreadyThereIsToldApartByWhatStandsThere)
         EXPECT_EQ(tally.Count(Clash::DifferentFile), 2);  // Dune and its German edition, the first time
         EXPECT_EQ(tally.Count(Clash::EarlierRow), 1);
     }
+}
+
+// Asked for, a different book under a book's name is filed under a name of its own: marked with
+// its language, or numbered; the same book there is still left alone. A dry run foretells it.
+TEST_F(OrganizePassTest, ADifferentBookUnderTheNameCanBeFiledUnderAMarkedName)
+{
+    fixtures::BookSpec english = Spec(QStringLiteral("Guide"), QStringLiteral("Ann"));
+    english.language = QStringLiteral("en");
+    fixtures::BookSpec german = english;
+    german.language = QStringLiteral("de");
+    german.series = QStringLiteral("Reihe");  // other bytes, the same name
+    fixtures::BookSpec french = english;
+    french.language = QStringLiteral("fr");
+    french.seriesIndex = QStringLiteral("2");
+    const QString en = Book(QStringLiteral("en.epub"), english);
+    const QString de = Book(QStringLiteral("de.epub"), german);
+    const QString fr = Book(QStringLiteral("fr.epub"), french);
+    const QString copyOfDe = m_in + QStringLiteral("copy-of-de.epub");
+    WriteFile(copyOfDe, ReadFile(de));
+
+    const struct {
+        ClashNaming naming;
+        QStringList names;  // what each row gets below Ann/, empty for outcome 3
+    } cases[] = {
+        {ClashNaming::Skip, {"Ann - Guide.epub", "", "", ""}},
+        {ClashNaming::Language, {"Ann - Guide.epub", "Ann - Guide [de].epub", "Ann - Guide [fr].epub", ""}},
+        {ClashNaming::Number, {"Ann - Guide.epub", "Ann - Guide (2).epub", "Ann - Guide (3).epub", ""}},
+    };
+    for (const auto& c : cases) {
+        for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(ClashNamingName(c.naming).toStdString() + (dryRun ? ", dry run" : ""));
+            QDir(m_out).removeRecursively();
+            QDir().mkpath(m_out);
+            ListHost host;
+            host.rows = {en, de, fr, copyOfDe};  // the copy of the German book meets the German book
+            host.options.OnClash = c.naming;
+            OrganizePass pass(m_out, true);
+            pass.SetDryRun(dryRun);
+            pass.Run(host);
+            ASSERT_EQ(host.RowsDone(), (std::vector<int>{0, 1, 2, 3}));
+            for (int row = 0; row < 4; ++row) {
+                SCOPED_TRACE(row);
+                const RowResult& result = host.done[static_cast<size_t>(row)].second;
+                const QString name = QString::fromUtf8(c.names[row].toUtf8());
+                if (name.isEmpty()) {
+                    EXPECT_EQ(result.outcome, Outcome::TargetExists);
+                } else {
+                    EXPECT_EQ(result.outcome, Outcome::Done);
+                    EXPECT_EQ(result.target, m_out + QStringLiteral("Ann/") + name);
+                    if (!dryRun) EXPECT_EQ(ReadFile(result.target), ReadFile(host.rows[row]));
+                }
+            }
+            // The copy of the German book is that same book wherever it went.
+            if (c.naming != ClashNaming::Skip) EXPECT_EQ(host.done[3].second.clash, Clash::SameBook);
+        }
+    }
+    EXPECT_EQ(NameWithMark(QStringLiteral("A - B.fb2.zip"), QStringLiteral("(2)")),
+              QStringLiteral("A - B (2).fb2.zip"));
+    EXPECT_EQ(NameWithMark(QStringLiteral("A - B"), QStringLiteral("[de]")), QStringLiteral("A - B [de]"));
 }
 
 TEST_F(OrganizePassTest, StatusTextsFollowTheLanguage)

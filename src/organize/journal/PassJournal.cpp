@@ -148,6 +148,7 @@ QJsonObject OptionsObject(const OrganizeOptions& options)
         {QStringLiteral("levels"), QJsonArray::fromStringList(FolderLevelNames(options))},
         {QStringLiteral("noFolders"), options.NoFolders},
         {QStringLiteral("asciiNames"), options.AsciiNames},
+        {QStringLiteral("onClash"), ClashNamingName(options.OnClash)},
     };
 }
 

@@ -11,6 +11,15 @@ const struct {
     {RenameMode::TitleCreator, "title-author"},
 };
 
+const struct {
+    ClashNaming naming;
+    const char* name;
+} kClashNamings[] = {
+    {ClashNaming::Skip, "skip"},
+    {ClashNaming::Language, "language"},
+    {ClashNaming::Number, "number"},
+};
+
 // In the order the levels nest.
 const struct {
     bool OrganizeOptions::*level;
@@ -35,6 +44,20 @@ std::optional<RenameMode> RenameModeNamed(const QString& name)
 {
     for (const auto& entry : kRenameModes)
         if (name == QLatin1String(entry.name)) return entry.mode;
+    return std::nullopt;
+}
+
+QString ClashNamingName(ClashNaming naming)
+{
+    for (const auto& entry : kClashNamings)
+        if (entry.naming == naming) return QLatin1String(entry.name);
+    return QStringLiteral("?");
+}
+
+std::optional<ClashNaming> ClashNamingNamed(const QString& name)
+{
+    for (const auto& entry : kClashNamings)
+        if (name == QLatin1String(entry.name)) return entry.naming;
     return std::nullopt;
 }
 

@@ -13,6 +13,10 @@ QString RenameModeName(RenameMode mode);
 // The mode of one of those names; nullopt for any other text.
 std::optional<RenameMode> RenameModeNamed(const QString& name);
 
+// "skip", "language" or "number"; and back.
+QString ClashNamingName(ClashNaming naming);
+std::optional<ClashNaming> ClashNamingNamed(const QString& name);
+
 // The folder levels that options turn on, by name, in the order they nest.
 QStringList FolderLevelNames(const OrganizeOptions& options);
 // Turns on exactly the levels that list names (a comma list of language, author, series and title,

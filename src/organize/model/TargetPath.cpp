@@ -126,3 +126,11 @@ TargetPaths ComposeTarget(const QString& sourcePath, const BookMeta& meta, const
     paths.DisplayPath = CollapseSeparatorPairs(paths.TargetPath);
     return paths;
 }
+
+QString NameWithMark(const QString& name, const QString& mark)
+{
+    qsizetype dot = name.endsWith(QLatin1String(".fb2.zip"), Qt::CaseInsensitive) ? name.size() - 8
+                                                                                  : name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) dot = name.size();  // no extension, or a name that is only one (".epub")
+    return name.left(dot) + QLatin1Char(' ') + mark + name.mid(dot);
+}

@@ -25,6 +25,14 @@ enum class RenameMode {
 // The mode of the window's radio item index; an index outside 0..2 keeps the source name.
 RenameMode RenameModeOfIndex(int index);
 
+// What becomes of a book whose name another book holds in the collection already (the same book
+// there is always left alone, outcome 3).
+enum class ClashNaming {
+    Skip = 0,  // the book is not filed (outcome 3)
+    Language,  // filed as "Creator - Title [language].epub", numbered as below if that is taken too
+    Number,    // filed as "Creator - Title (2).epub", "(3)" and so on
+};
+
 struct OrganizeOptions {
     RenameMode Rename = RenameMode::CreatorTitle;
     bool LanguageLevel = false;
@@ -36,7 +44,13 @@ struct OrganizeOptions {
     bool AsciiNames = false;  // folder levels and file names in ASCII letters (AsciiName), for
                               // devices that take no others; the pass also chooses them for a book
                               // whose names its target's file system refuses
+    ClashNaming OnClash = ClashNaming::Skip;
 };
+
+// name ("Creator - Title.epub") with a mark put between its stem and its extension:
+// "Creator - Title [de].epub", "Creator - Title (2).epub". The extension is what follows the last
+// dot, or ".fb2.zip" as a whole.
+QString NameWithMark(const QString& name, const QString& mark);
 
 // A book's metadata as the reader gives it; empty when the book has no such entry.
 struct BookMeta {

@@ -91,6 +91,13 @@ QString ClashCode(Clash clash)
     return {};
 }
 
+namespace {
+
+// How many marked names a clashing book tries before it is left where it is (outcome 3).
+constexpr int kMaxMarkedNames = 1000;
+
+}  // namespace
+
 Clash OrganizePass::ClashAt(const QString& source, const QString& existing) const
 {
     // The same bytes say the most: the book is there, whoever put it there.
@@ -196,6 +203,29 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
             return finish(Outcome::Unreadable,
                           Message(Msg::FaultFolderUnusable, m_english, FaultText(placement.why, m_english)));
         asciiChosen = true;
+    }
+    // Another book under the book's name: on request, a name of its own, marked with its language or
+    // a number, as long as what stands there is not this same book.
+    if (options.OnClash != ClashNaming::Skip) {
+        for (int tried = 0; tried < kMaxMarkedNames && placement.atTarget.kind == TargetFolders::Kind::File; ++tried) {
+            const QString there = m_outputDir + placement.relativeFolder + placement.atTarget.name;
+            const Clash clash = ClashAt(source, there);
+            if (clash == Clash::SameBook || clash == Clash::Unknown) break;
+            const QString language = CleanFileName(
+                options.AsciiNames || asciiChosen ? AsciiName(meta.Language) : meta.Language, QLatin1Char('_'));
+            const bool byLanguage = options.OnClash == ClashNaming::Language && !language.isEmpty();
+            QString name = byLanguage ? NameWithMark(paths.TargetName, QLatin1Char('[') + language + QLatin1Char(']'))
+                                      : paths.TargetName;
+            if (!byLanguage || tried > 0)
+                name = NameWithMark(name, QStringLiteral("(%1)").arg(byLanguage ? tried + 1 : tried + 2));
+            const TargetFolders::Placement marked = m_folders.Place(m_outputDir, paths.RelativeFolder, name);
+            if (!marked.usable) break;
+            placement = marked;
+            if (placement.atTarget.kind != TargetFolders::Kind::File) {
+                paths.TargetName = name;
+                break;
+            }
+        }
     }
     const QString target = m_outputDir + placement.relativeFolder + paths.TargetName;
     result.target = target;
