@@ -182,6 +182,8 @@ constexpr TextEntry kTexts[] = {
     {Msg::CliCleanNothingRemoved, {u"Nem törlődött semmi.\n", u"Nothing was removed.\n"}},
     {Msg::CliCleanCannotReadFolder, {u"a mappa nem olvasható: %1", u"cannot read the folder %1"}},
     {Msg::CliCleanFinished, {u"%1 (%2 üres mappa törölve)\n", u"%1 (%2 empty folders removed)\n"}},
+    {Msg::CliCleanFinishedOne, {u"%1 (%2 üres mappa törölve)\n", u"%1 (%2 empty folder removed)\n"}},
+    {Msg::CliCleanRemovedLine, {u"törölve\t%1\n", u"removed\t%1\n"}},
 
     // send
     {Msg::CliSendSummary,
@@ -353,15 +355,20 @@ constexpr TextEntry kTexts[] = {
      {u"a figyelt mappa nincs meg: %1; amint megjelenik, figyelem",
       u"the folder %1 is not there; it is watched once it appears"}},
     {Msg::CliWatching, {u"%1 mappát figyelek; a könyvek helye: %2", u"watching %1 folders; books go to %2"}},
+    {Msg::CliWatchingOneFolder, {u"%1 mappát figyelek; a könyvek helye: %2", u"watching %1 folder; books go to %2"}},
     {Msg::CliWatchBooksWait, {u"%1; a könyvek várnak", u"%1; the books wait"}},
     {Msg::CliWatchFolderGone,
      {u"a figyelt mappa eltűnt: %1; ha visszakerül, újra figyelem",
       u"the watched folder %1 is gone; it is watched again when it is back"}},
     {Msg::CliWatchFolderBack, {u"a(z) %1 mappa újra megvan; figyelem", u"the folder %1 is back and watched again"}},
     {Msg::CliNoticeBooksFiled, {u"%1 könyv elhelyezve: %2", u"%1 books filed into %2"}},
-    {Msg::CliNoticeBookFiled, {u"%1 könyv elhelyezve: %2", u"%1 book filed into %2"}},
-    {Msg::CliNoticeBooksFailed, {u"%1 könyvet nem sikerült elhelyezni", u"%1 books could not be filed"}},
-    {Msg::CliNoticeBookFailed, {u"%1 könyvet nem sikerült elhelyezni", u"%1 book could not be filed"}},
+    {Msg::CliNoticeBookFiled, {u"„%1” elhelyezve", u"“%1” filed"}},
+    {Msg::CliNoticeMoreBooks, {u"és még %1", u"and %1 more"}},
+    {Msg::CliNoticeBookFailed, {u"Nem sikerült elhelyezni: %1", u"%1 could not be filed"}},
+    {Msg::CliNoticeOtherBooksFailed,
+     {u"további %1 könyvet nem sikerült elhelyezni", u"%1 more books could not be filed"}},
+    {Msg::CliNoticeOtherBookFailed,
+     {u"további %1 könyvet nem sikerült elhelyezni", u"%1 more book could not be filed"}},
 };
 
 constexpr Msg kFirst = kFirstCommandLineMsg;
