@@ -13,4 +13,5 @@ public:
 private:
     bool m_tried = false;
     bool m_connected = false;
+    bool m_bodyMarkup = false;  // the server reads the body as markup
 };
