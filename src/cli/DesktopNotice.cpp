@@ -26,7 +26,7 @@ bool SessionBusExpected()
 
 }  // namespace
 
-void DesktopNotice::Show(const QString& summary, const QString& body)
+bool DesktopNotice::Show(const QString& summary, const QString& body)
 {
     if (!m_tried) {
         m_tried = true;
@@ -40,11 +40,11 @@ void DesktopNotice::Show(const QString& summary, const QString& body)
                 reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
         }
     }
-    if (!m_connected) return;
+    if (!m_connected) return false;
     QDBusMessage call = Call(QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("varnok"));
     call << QStringLiteral("Varnok") << 0u << QStringLiteral("varnok") << summary
          << (m_bodyMarkup ? body.toHtmlEscaped() : body) << QStringList() << hints << -1;
-    QDBusConnection::sessionBus().send(call);
+    return QDBusConnection::sessionBus().send(call);
 }

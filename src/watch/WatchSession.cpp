@@ -238,22 +238,23 @@ void WatchSession::FileBatch(const QStringList& arrived)
         return;
     }
     m_outputNote.clear();
-    // Books that could not be filed for a reason other than being there already, and that have
-    // not been told of as they are.
+    // The books filed, and those that could not be filed for a reason other than being there
+    // already and have not been told of as they are now.
     QList<FiledBook> filed;
     QList<FailedBook> failed;
+    QList<FileIdentity> failedAs;
     // Undo takes back the output folder made at the start with the first batch that filed a book.
     request.madeFolders = m_plan.madeFolders + request.madeFolders;
     request.rows = books;
-    request.rowDone = [this, &filed, &failed](const QString& path, const RowResult& result) {
+    request.rowDone = [this, &filed, &failed, &failedAs](const QString& path, const RowResult& result) {
         const bool problem = result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable;
         if (result.outcome == Outcome::Done) filed << FiledBook{result.title, path, result.target};
         struct stat st;
         if (::stat(Native(path).constData(), &st) == 0) {  // else moved into the collection
             m_seen.insert(path, Seen{FileStamp::Of(st), OutcomeCode(result.outcome)});
-            if (problem && m_plan.notify && !m_told.Told(path, FileIdentity::Of(st))) {
+            if (problem && !m_told.Told(path, FileIdentity::Of(st))) {
                 failed << FailedBook{path, result.detail.isEmpty() ? result.status : result.detail};
-                m_told.Note(path, FileIdentity::Of(st));
+                failedAs << FileIdentity::Of(st);
             }
         }
         if (!problem) m_told.Forget(path);
@@ -262,7 +263,9 @@ void WatchSession::FileBatch(const QStringList& arrived)
     };
     const PassSummary summary = RunPass(request);
     if (summary.filed > 0) m_plan.madeFolders.clear();
-    Notify(filed, failed);
+    if (Notify(filed, failed)) {
+        for (qsizetype i = 0; i < failed.size(); ++i) m_told.Note(failed.at(i).path, failedAs.at(i));
+    }
     m_told.Save();
     Prune();
     // A watch lives long and a batch may be large: what it used goes back to the system.
@@ -270,12 +273,15 @@ void WatchSession::FileBatch(const QStringList& arrived)
     if (summary.interrupted || g_organizeInterrupted != 0) m_loop.quit();
 }
 
-void WatchSession::Notify(const QList<FiledBook>& filed, const QList<FailedBook>& failed)
+bool WatchSession::Notify(const QList<FiledBook>& filed, const QList<FailedBook>& failed)
 {
     // Books found filed already (a copying watch started again) are no news, and neither is a
     // failure told before.
-    if (!m_plan.notify || !m_notify) return;
-    for (const Notice& notice : BatchNotices(filed, failed, m_plan.outputFolder)) m_notify(notice.summary, notice.body);
+    if (!m_plan.notify || !m_notify) return false;
+    bool shown = true;
+    for (const Notice& notice : BatchNotices(filed, failed, m_plan.outputFolder))
+        shown = m_notify(notice.summary, notice.body) && shown;
+    return shown;
 }
 
 void WatchSession::Prune()

@@ -37,8 +37,9 @@ struct WatchPlan {
 class WatchSession : public QObject {
     Q_OBJECT
 public:
-    // Shows a desktop notification: a summary line and a body, which may be empty.
-    using Notifier = std::function<void(const QString& summary, const QString& body)>;
+    // Shows a desktop notification: a summary line and a body, which may be empty. False when it
+    // could not be shown (no desktop to show it on): a failure is then not taken as told.
+    using Notifier = std::function<bool(const QString& summary, const QString& body)>;
 
     // notify: where the notifications of plan.notify go; clock: the time the watch waits in;
     // journalFolder: where the passes' journals are (and undo's record of books put back);
@@ -72,8 +73,9 @@ private:
     // one still open for writing until it is closed, one whose entries do not read whole until it
     // changes (a download that writes its pieces out of order, closing the file between them).
     QStringList Finished(const QStringList& books);
-    // The desktop notifications of a batch: the books filed, and failures not told before.
-    void Notify(const QList<FiledBook>& filed, const QList<FailedBook>& failed);
+    // The desktop notifications of a batch: the books filed, and failures not told before. False
+    // when they could not be shown.
+    bool Notify(const QList<FiledBook>& filed, const QList<FailedBook>& failed);
     // A root is not there any more: it is awaited.
     void Lost(const QString& root);
     void RootGone(const QString& root);
