@@ -190,6 +190,8 @@ constexpr TextEntry kTexts[] = {
     {Msg::CliCleanNothingRemoved, {u"Nem törlődött semmi.\n", u"Nothing was removed.\n"}},
     {Msg::CliCleanCannotReadFolder, {u"a mappa nem olvasható: %1", u"cannot read the folder %1"}},
     {Msg::CliCleanFinished, {u"%1 (%2 üres mappa törölve)\n", u"%1 (%2 empty folders removed)\n"}},
+    {Msg::CliCleanFinishedOne, {u"%1 (%2 üres mappa törölve)\n", u"%1 (%2 empty folder removed)\n"}},
+    {Msg::CliCleanRemovedLine, {u"törölve\t%1\n", u"removed\t%1\n"}},
 
     // send
     {Msg::CliSendSummary,
@@ -298,19 +300,20 @@ constexpr TextEntry kTexts[] = {
       u"alá helyez, ahogy az organize. Egy könyvet akkor vesz fel, ha elkészült: írás után lezárták\n"
       u"vagy beköltöztették, és kb. két másodpercig nem változott. A félkész letöltéseket (.part,\n"
       u".crdownload, .download, .tmp) és a rejtett neveket nem veszi fel, csak átnevezésük után.\n"
-      u"Az együtt érkező könyvek egy rendezés, egy napló: az undo az utolsó adagot vonja vissza.\n"
-      u"Induláskor előbb a már ott lévő könyveket helyezi el, hacsak nincs --new-only. A Ctrl-C vagy\n"
-      u"a SIGTERM állítja le. A --config FÁJL a kimeneti mappát, a figyelt mappákat és a\n"
-      u"kapcsolókat a FÁJL-ból veszi (lásd varnok-cli(1)); a varnok-watch szolgáltatás a\n"
-      u"~/.config/Varnok/watch.conf fájlt olvassa.\n",
+      u"Az együtt érkező könyvek egy rendezés, egy napló: az undo az utolsó adagot vonja vissza, és\n"
+      u"amit visszatett, ott marad, amíg nem változik. Induláskor előbb a már ott lévő könyveket\n"
+      u"helyezi el, hacsak nincs --new-only. A Ctrl-C vagy a SIGTERM állítja le. A --config FÁJL\n"
+      u"a kimeneti mappát, a figyelt mappákat és a kapcsolókat a FÁJL-ból veszi (lásd\n"
+      u"varnok-cli(1)); a varnok-watch szolgáltatás a ~/.config/Varnok/watch.conf fájlt olvassa.\n",
       u"Watches each FOLDER and every folder below it, and files each *.epub book that arrives\n"
       u"there below DIR, as organize does. A book is taken once it is complete: closed after\n"
       u"writing or moved in, and unchanged for about two seconds. Unfinished downloads (.part,\n"
       u".crdownload, .download, .tmp) and hidden names are left until they are renamed. Books\n"
       u"that arrive together are filed in one pass with one journal, so undo takes back the last\n"
-      u"batch. The books already there are filed first, unless --new-only. Runs until Ctrl-C or\n"
-      u"SIGTERM. With --config FILE the output folder, the folders and the options come from\n"
-      u"FILE (see varnok-cli(1)); the varnok-watch service reads ~/.config/Varnok/watch.conf.\n"}},
+      u"batch; the books it puts back stay there until they change. The books already there are\n"
+      u"filed first, unless --new-only. Runs until Ctrl-C or SIGTERM. With --config FILE the\n"
+      u"output folder, the folders and the options come from FILE (see varnok-cli(1)); the\n"
+      u"varnok-watch service reads ~/.config/Varnok/watch.conf.\n"}},
     {Msg::CliWatchEpilogue,
      {u"Minden könyv egy sort ír, mint az organize: EREDMÉNY<TAB>ÁLLAPOT<TAB>MEGJELENÍTETT ÚTVONAL<TAB>\n"
       u"FORRÁS. Kilépési kód: 0 a Ctrl-C vagy a SIGTERM után, 1, ha a mappák egyáltalán nem\n"
@@ -361,15 +364,20 @@ constexpr TextEntry kTexts[] = {
      {u"a figyelt mappa nincs meg: %1; amint megjelenik, figyelem",
       u"the folder %1 is not there; it is watched once it appears"}},
     {Msg::CliWatching, {u"%1 mappát figyelek; a könyvek helye: %2", u"watching %1 folders; books go to %2"}},
+    {Msg::CliWatchingOneFolder, {u"%1 mappát figyelek; a könyvek helye: %2", u"watching %1 folder; books go to %2"}},
     {Msg::CliWatchBooksWait, {u"%1; a könyvek várnak", u"%1; the books wait"}},
     {Msg::CliWatchFolderGone,
      {u"a figyelt mappa eltűnt: %1; ha visszakerül, újra figyelem",
       u"the watched folder %1 is gone; it is watched again when it is back"}},
     {Msg::CliWatchFolderBack, {u"a(z) %1 mappa újra megvan; figyelem", u"the folder %1 is back and watched again"}},
     {Msg::CliNoticeBooksFiled, {u"%1 könyv elhelyezve: %2", u"%1 books filed into %2"}},
-    {Msg::CliNoticeBookFiled, {u"%1 könyv elhelyezve: %2", u"%1 book filed into %2"}},
-    {Msg::CliNoticeBooksFailed, {u"%1 könyvet nem sikerült elhelyezni", u"%1 books could not be filed"}},
-    {Msg::CliNoticeBookFailed, {u"%1 könyvet nem sikerült elhelyezni", u"%1 book could not be filed"}},
+    {Msg::CliNoticeBookFiled, {u"„%1” elhelyezve", u"“%1” filed"}},
+    {Msg::CliNoticeMoreBooks, {u"és még %1", u"and %1 more"}},
+    {Msg::CliNoticeBookFailed, {u"Nem sikerült elhelyezni: %1", u"%1 could not be filed"}},
+    {Msg::CliNoticeOtherBooksFailed,
+     {u"további %1 könyvet nem sikerült elhelyezni", u"%1 more books could not be filed"}},
+    {Msg::CliNoticeOtherBookFailed,
+     {u"további %1 könyvet nem sikerült elhelyezni", u"%1 more book could not be filed"}},
 };
 
 constexpr Msg kFirst = kFirstCommandLineMsg;

@@ -216,6 +216,8 @@ enum class Msg {
     CliCleanNothingRemoved,    // the question was declined
     CliCleanCannotReadFolder,  // "%1": the folder
     CliCleanFinished,          // "%1": Ready, "%2": the number of folders removed
+    CliCleanFinishedOne,       // the same for a single folder
+    CliCleanRemovedLine,       // the line printed for each folder removed: "%1" the folder
 
     // send
     CliSendSummary,
@@ -281,26 +283,29 @@ enum class Msg {
     CliSettingsLevelsWithoutFolders,
     CliSettingsNoOutput,
     CliSettingsNoFolder,
-    CliWatchLimitReached,   // why a folder cannot be watched: the system's limit
-    CliWatchOverflow,       // the system lost changes: the folders are searched again
-    CliCannotWatch,         // "%1": the folder, "%2": why
-    CliCannotWatchFolders,  // "%1": why
-    CliWatchOutputInside,   // "%1": the output folder, "%2": the watched folder
-    CliWatchFolderMissing,  // "%1": the folder
-    CliWatching,            // "%1": the number of folders, "%2": the output folder
-    CliWatchBooksWait,      // "%1": why the output folder cannot be used
-    CliWatchFolderGone,     // "%1": the folder
-    CliWatchFolderBack,     // "%1": the folder
-    CliNoticeBooksFiled,    // desktop notice: "%1" the number filed, "%2" the output folder
-    CliNoticeBookFiled,     // the same for a single book
-    CliNoticeBooksFailed,   // its body: "%1" the number that could not be filed
-    CliNoticeBookFailed,    // the same for a single book
+    CliWatchLimitReached,       // why a folder cannot be watched: the system's limit
+    CliWatchOverflow,           // the system lost changes: the folders are searched again
+    CliCannotWatch,             // "%1": the folder, "%2": why
+    CliCannotWatchFolders,      // "%1": why
+    CliWatchOutputInside,       // "%1": the output folder, "%2": the watched folder
+    CliWatchFolderMissing,      // "%1": the folder
+    CliWatching,                // "%1": the number of folders, "%2": the output folder
+    CliWatchingOneFolder,       // the same for a single folder
+    CliWatchBooksWait,          // "%1": why the output folder cannot be used
+    CliWatchFolderGone,         // "%1": the folder
+    CliWatchFolderBack,         // "%1": the folder
+    CliNoticeBooksFiled,        // desktop notice: "%1" the number filed, "%2" the output folder
+    CliNoticeBookFiled,         // the notice of a single book filed: "%1" its title
+    CliNoticeMoreBooks,         // after the first titles of a batch: "%1" how many more
+    CliNoticeBookFailed,        // a book that could not be filed: "%1" its file name
+    CliNoticeOtherBooksFailed,  // the rest of a batch's failures at once: "%1" how many
+    CliNoticeOtherBookFailed,   // the same for a single book
 };
 
 // The first key of the command line's table and the last key of all: each table holds its range
 // of keys (base/TextTable.h checks it), so a key added at the end moves kLastMsg with it.
 inline constexpr Msg kFirstCommandLineMsg = Msg::CliUsage;
-inline constexpr Msg kLastMsg = Msg::CliNoticeBookFailed;
+inline constexpr Msg kLastMsg = Msg::CliNoticeOtherBookFailed;
 
 // The text of a message in language.
 QString Message(Msg msg, Language language);

@@ -61,13 +61,15 @@ protected:
         int count = 0;
         const bool complete = DeleteEmptyFolders(folder, [&](const QString& removed) {
             ++count;
-            PrintOut(QStringLiteral("removed\t%1\n").arg(EscapeControls(removed)));
+            PrintOut(Text(Msg::CliCleanRemovedLine).arg(EscapeControls(removed)));
         });
         if (!complete) {
             Complain(Text(Msg::CliCleanCannotReadFolder).arg(folder));
             return kFailure;
         }
-        PrintErr(Text(Msg::CliCleanFinished).arg(Message(Msg::Ready, english)).arg(count));
+        PrintErr(Text(count == 1 ? Msg::CliCleanFinishedOne : Msg::CliCleanFinished)
+                     .arg(Message(Msg::Ready, english))
+                     .arg(count));
         return kSuccess;
     }
 

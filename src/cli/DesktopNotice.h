@@ -7,10 +7,12 @@
 
 class DesktopNotice {
 public:
-    // Shows summary and body; returns at once, without waiting for the desktop's answer.
-    void Show(const QString& summary, const QString& body);
+    // Shows summary and body; returns at once, without waiting for the desktop's answer. False
+    // when there is no session bus to show it on, or the message could not be sent.
+    bool Show(const QString& summary, const QString& body);
 
 private:
     bool m_tried = false;
     bool m_connected = false;
+    bool m_bodyMarkup = false;  // the server reads the body as markup
 };

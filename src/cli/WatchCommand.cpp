@@ -106,8 +106,8 @@ protected:
             return kUsageError;
         }
         DesktopNotice notice;
-        WatchSession session(plan,
-                             [&notice](const QString& summary, const QString& body) { notice.Show(summary, body); });
+        WatchSession session(
+            plan, [&notice](const QString& summary, const QString& body) { return notice.Show(summary, body); });
         return session.Run() ? kSuccess : kFailure;
     }
 };

@@ -40,17 +40,27 @@ QString WatchFailure(int error)
 
 }  // namespace
 
-WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock)
+WatchSession::WatchSession(WatchPlan plan, Notifier notify, WatchClock& clock, const QString& journalFolder,
+                           const QString& failuresFile)
     : m_plan(std::move(plan)),
       m_clock(clock),
       m_notify(std::move(notify)),
       m_watch(clock),
-      m_arrivals(m_plan.quietMs, clock)
+      m_arrivals(m_plan.quietMs, clock),
+      m_putBack(journalFolder),
+      m_told(failuresFile)
 {
     connect(&m_watch, &FolderWatch::BookArrived, this, [this](const QString& path) {
-        // Opened for writing and closed without a change: it stays as it was handled.
         struct stat st;
-        if (m_seen.contains(path) && ::stat(Native(path).constData(), &st) == 0 && SeenAlready(path, st)) return;
+        const bool there = ::stat(Native(path).constData(), &st) == 0;
+        // Opened for writing and closed without a change: it stays as it was handled.
+        if (there && SeenAlready(path, st)) return;
+        // Put back by an undo whose record is read already. Usually the record comes a moment after
+        // the book, and the batch it would go with looks again (NotPutBack).
+        if (there && m_putBack.Holds(path, st)) {
+            m_arrivals.Remove(path);
+            return;
+        }
         Forget(path);
         m_arrivals.Changed(path);
     });
@@ -103,6 +113,9 @@ bool WatchSession::Run()
         // A book that a killed watch left both in a watched folder and in the collection is not
         // met by the search of the folder as a new arrival.
         FinishInterruptedPasses();
+        // Nor is a book that undo put back, and a failure told before is not told again.
+        m_putBack.Refresh();
+        m_told.Load();
         bool outputNoted = false;
         for (const QString& root : std::as_const(m_plan.roots)) {
             if (!outputNoted && LiesInside(m_plan.outputFolder, root)) {
@@ -116,7 +129,10 @@ bool WatchSession::Run()
         }
         // One made since it was looked for is watched now.
         if (!m_missing.isEmpty()) LookForMissing();
-        Complain(kCommand, Text(Msg::CliWatching).arg(m_watch.FolderCount()).arg(m_plan.outputFolder));
+        const std::size_t folders = m_watch.FolderCount();
+        Complain(
+            kCommand,
+            Text(folders == 1 ? Msg::CliWatchingOneFolder : Msg::CliWatching).arg(folders).arg(m_plan.outputFolder));
         if (g_organizeInterrupted == 0) m_loop.exec();
     }
     ::close(wakePipe[0]);
@@ -145,7 +161,20 @@ void WatchSession::Take(const QString& path, const struct stat& st, qint64 chang
     if (changedSinceMs > 0 && CtimeMs(st) < changedSinceMs) return;
     // Handled already as it is, or unreadable as it is: it waits for a change.
     if (SeenAlready(path, st)) return;
+    // Where undo put it, as undo left it: the user took it out of the collection.
+    if (m_putBack.Holds(path, st)) return;
     m_arrivals.Found(path, CtimeMs(st));
+}
+
+QStringList WatchSession::NotPutBack(const QStringList& books) const
+{
+    QStringList left;
+    for (const QString& path : books) {
+        struct stat st;
+        if (::stat(Native(path).constData(), &st) == 0 && m_putBack.Holds(path, st)) continue;
+        left << path;
+    }
+    return left;
 }
 
 void WatchSession::Forget(const QString& path)
@@ -190,7 +219,10 @@ void WatchSession::FileBatch(const QStringList& arrived)
         m_loop.quit();
         return;
     }
-    const QStringList books = Finished(arrived);
+    // An undo that moved books back into a watched folder records each a moment after moving it:
+    // by now, a quiet time later, its record is there.
+    m_putBack.Refresh();
+    const QStringList books = Finished(NotPutBack(arrived));
     if (books.isEmpty()) return;
     PassRequest request;
     request.command = kCommand;
@@ -206,37 +238,50 @@ void WatchSession::FileBatch(const QStringList& arrived)
         return;
     }
     m_outputNote.clear();
-    int problems = 0;  // books that could not be filed for a reason other than being there already
+    // The books filed, and those that could not be filed for a reason other than being there
+    // already and have not been told of as they are now.
+    QList<FiledBook> filed;
+    QList<FailedBook> failed;
+    QList<FileIdentity> failedAs;
     // Undo takes back the output folder made at the start with the first batch that filed a book.
     request.madeFolders = m_plan.madeFolders + request.madeFolders;
     request.rows = books;
-    request.rowDone = [this, &problems](const QString& path, const RowResult& result) {
-        if (result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable) ++problems;
+    request.rowDone = [this, &filed, &failed, &failedAs](const QString& path, const RowResult& result) {
+        const bool problem = result.outcome == Outcome::TransferFailed || result.outcome == Outcome::Unreadable;
+        if (result.outcome == Outcome::Done) filed << FiledBook{result.title, path, result.target};
         struct stat st;
         if (::stat(Native(path).constData(), &st) == 0) {  // else moved into the collection
             m_seen.insert(path, Seen{FileStamp::Of(st), OutcomeCode(result.outcome)});
+            if (problem && !m_told.Told(path, FileIdentity::Of(st))) {
+                failed << FailedBook{path, result.detail.isEmpty() ? result.status : result.detail};
+                failedAs << FileIdentity::Of(st);
+            }
         }
+        if (!problem) m_told.Forget(path);
         // Books keep arriving while a long pass runs: hear of them now.
         m_watch.ReadEvents();
     };
     const PassSummary summary = RunPass(request);
     if (summary.filed > 0) m_plan.madeFolders.clear();
-    Notify(summary.filed, problems);
+    if (Notify(filed, failed)) {
+        for (qsizetype i = 0; i < failed.size(); ++i) m_told.Note(failed.at(i).path, failedAs.at(i));
+    }
+    m_told.Save();
     Prune();
     // A watch lives long and a batch may be large: what it used goes back to the system.
     ::malloc_trim(0);
     if (summary.interrupted || g_organizeInterrupted != 0) m_loop.quit();
 }
 
-void WatchSession::Notify(int filed, int failed)
+bool WatchSession::Notify(const QList<FiledBook>& filed, const QList<FailedBook>& failed)
 {
-    // Books found filed already (a copying watch started again) are no news.
-    if (!m_plan.notify || filed + failed == 0) return;
-    const QString where = HomeShortened(m_plan.outputFolder);
-    const QString summary = Text(filed == 1 ? Msg::CliNoticeBookFiled : Msg::CliNoticeBooksFiled).arg(filed).arg(where);
-    QString body;
-    if (failed > 0) body = Text(failed == 1 ? Msg::CliNoticeBookFailed : Msg::CliNoticeBooksFailed).arg(failed);
-    if (m_notify) m_notify(summary, body);
+    // Books found filed already (a copying watch started again) are no news, and neither is a
+    // failure told before.
+    if (!m_plan.notify || !m_notify) return false;
+    bool shown = true;
+    for (const Notice& notice : BatchNotices(filed, failed, m_plan.outputFolder))
+        shown = m_notify(notice.summary, notice.body) && shown;
+    return shown;
 }
 
 void WatchSession::Prune()

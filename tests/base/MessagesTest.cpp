@@ -150,25 +150,40 @@ TEST(MessagesTest, CommandLineTextsInBothLanguages)
         EXPECT_EQ(Message(c.msg, false), QString::fromUtf8(c.hungarian));
     }
     // The last key of all, which the lookup finds at the end of the command line's table.
-    EXPECT_EQ(Message(kLastMsg, Language::English), "%1 book could not be filed");
+    EXPECT_EQ(Message(kLastMsg, Language::English), "%1 more book could not be filed");
 }
 
-// The desktop notice says "1 book" in English and the count in Hungarian, from one call that
-// fills the count and the folder whatever the language.
+// The desktop notice of several books counts them; one book is named by its title; a failure by
+// its file; and the rest of many failures are counted, "1 book" in English, the count in Hungarian.
 TEST(MessagesTest, NoticeCountsOneBookAndMany)
 {
-    const auto filed = [](int count, Language language) {
-        return Message(count == 1 ? Msg::CliNoticeBookFiled : Msg::CliNoticeBooksFiled, language)
-            .arg(count)
-            .arg(QStringLiteral("~/Books"));
-    };
-    EXPECT_EQ(filed(1, Language::English), "1 book filed into ~/Books");
-    EXPECT_EQ(filed(3, Language::English), "3 books filed into ~/Books");
-    EXPECT_EQ(filed(1, Language::Hungarian), QStringLiteral("1 könyv elhelyezve: ~/Books"));
-    EXPECT_EQ(filed(3, Language::Hungarian), QStringLiteral("3 könyv elhelyezve: ~/Books"));
-    EXPECT_EQ(Message(Msg::CliNoticeBookFailed, Language::English).arg(1), "1 book could not be filed");
-    EXPECT_EQ(Message(Msg::CliNoticeBooksFailed, Language::Hungarian).arg(2),
-              QStringLiteral("2 könyvet nem sikerült elhelyezni"));
+    EXPECT_EQ(Message(Msg::CliNoticeBooksFiled, Language::English).arg(3).arg(QStringLiteral("~/Books")),
+              "3 books filed into ~/Books");
+    EXPECT_EQ(Message(Msg::CliNoticeBooksFiled, Language::Hungarian).arg(3).arg(QStringLiteral("~/Books")),
+              QStringLiteral("3 könyv elhelyezve: ~/Books"));
+    EXPECT_EQ(Message(Msg::CliNoticeBookFiled, Language::English).arg(QStringLiteral("Dune")),
+              QStringLiteral("“Dune” filed"));
+    EXPECT_EQ(Message(Msg::CliNoticeBookFiled, Language::Hungarian).arg(QStringLiteral("Dune")),
+              QStringLiteral("„Dune” elhelyezve"));
+    EXPECT_EQ(Message(Msg::CliNoticeBookFailed, Language::English).arg(QStringLiteral("bad.epub")),
+              "bad.epub could not be filed");
+    EXPECT_EQ(Message(Msg::CliNoticeOtherBookFailed, Language::English).arg(1), "1 more book could not be filed");
+    EXPECT_EQ(Message(Msg::CliNoticeOtherBooksFailed, Language::English).arg(2), "2 more books could not be filed");
+    EXPECT_EQ(Message(Msg::CliNoticeOtherBooksFailed, Language::Hungarian).arg(2),
+              QStringLiteral("további 2 könyvet nem sikerült elhelyezni"));
+}
+
+// Counts of folders say "1 folder" in English, as those of books do.
+TEST(MessagesTest, FolderCountsOneAndMany)
+{
+    EXPECT_EQ(Message(Msg::CliWatchingOneFolder, Language::English).arg(1).arg(QStringLiteral("/b")),
+              "watching 1 folder; books go to /b");
+    EXPECT_EQ(Message(Msg::CliWatching, Language::English).arg(2).arg(QStringLiteral("/b")),
+              "watching 2 folders; books go to /b");
+    EXPECT_EQ(Message(Msg::CliCleanFinishedOne, Language::English).arg(QStringLiteral("Ready")).arg(1),
+              "Ready (1 empty folder removed)\n");
+    EXPECT_EQ(Message(Msg::CliCleanRemovedLine, Language::Hungarian).arg(QStringLiteral("/a")),
+              QStringLiteral("törölve\t/a\n"));
 }
 
 // Every key has a text in every language, and each language's text takes the same arguments: a

@@ -191,6 +191,23 @@ TEST_F(CommandLineTest, CleanEmptyPromptAnswersAndHelpAgree)
     }
 }
 
+// clean-empty names each folder it removed in the language of its other lines, and counts a
+// single folder as one.
+TEST_F(CommandLineTest, CleanEmptySpeaksOneLanguageAndCountsOneFolderAsOne)
+{
+    for (const Language language : {Language::English, Language::Hungarian}) {
+        const bool english = language == Language::English;
+        CliRunner cli(m_dir.path(), language);
+        QDir().mkpath(Path("keep/empty"));
+        WriteFile(Path("keep/book.epub"), "x");
+        const CliRun run = cli.Run({"clean-empty", "--yes", "keep"});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.Lines(), QStringList{(english ? "removed\t" : "törölve\t") + Path("keep/empty")});
+        EXPECT_TRUE(run.err.endsWith(english ? "Ready (1 empty folder removed)\n" : "Kész (1 üres mappa törölve)\n"))
+            << run.err.toStdString();
+    }
+}
+
 TEST_F(CommandLineTest, SendWithNoWindowRunningSaysSo)
 {
     QDir().mkpath(Path("runtime"));

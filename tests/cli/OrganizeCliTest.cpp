@@ -373,9 +373,10 @@ TEST_F(CliTest, CleanEmptyAsksFirstThenSaysWhatItRemoved)
     const CliRun confirmed = Cli({QStringLiteral("clean-empty"), QStringLiteral("tree")},
                                  "y\n");  // relative to the working folder
     EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err.toStdString();
+    // In the messages' language, Hungarian here, as every other line of the run.
     EXPECT_EQ(confirmed.Lines(),
-              (QStringList{QStringLiteral("removed\t") + root + QStringLiteral("/a/b"),
-                           QStringLiteral("removed\t") + root + QStringLiteral("/a")}));
+              (QStringList{QStringLiteral("törölve\t") + root + QStringLiteral("/a/b"),
+                           QStringLiteral("törölve\t") + root + QStringLiteral("/a")}));
     EXPECT_EQ(TreeOf(root), (QStringList{"keep", "keep/book.epub"}));
 
     QDir().mkpath(root + QStringLiteral("/c"));

@@ -1,13 +1,12 @@
 // Batches of a running watch: each is one pass with one journal, a stop in the middle of one
-// leaves nothing half-filed, undo takes back the last, and each shows one desktop notification.
+// leaves nothing half-filed, undo takes back the last, and each shows its desktop notifications.
 
+#include "PrivateBus.h"
 #include "WatchFixture.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 
 using namespace clitest;
 using namespace testsupport;
@@ -97,56 +96,7 @@ TEST_F(WatchTest, EachBatchIsOnePassThatUndoTakesBackOnItsOwn)
     EXPECT_FALSE(Exists(m_out + "/Ann Author/Ann Author - Second A.epub"));
 }
 
-// A session bus of the test's own, and a monitor that records every Notify call made on it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(10000)) return;
-        while (!m_address.contains('\n') && m_daemon.waitForReadyRead(10000))
-            m_address += m_daemon.readAllStandardOutput();
-        m_address = m_address.trimmed();
-        if (m_address.isEmpty()) return;
-        m_monitor.start("dbus-monitor",
-                        {"--address", QString::fromUtf8(m_address),
-                         "type='method_call',interface='org.freedesktop.Notifications'"});
-        // The monitor is in place once it has said hello to the bus.
-        if (m_monitor.waitForStarted(10000)) m_monitor.waitForReadyRead(10000);
-        m_calls = m_monitor.readAllStandardOutput();
-    }
-    ~PrivateBus()
-    {
-        for (QProcess* process : {&m_monitor, &m_daemon}) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-    }
-    bool Ok() const { return !m_address.isEmpty() && m_monitor.state() == QProcess::Running; }
-    QString Address() const { return QString::fromUtf8(m_address); }
-    // The summaries of the notifications shown so far, after waiting until count are there.
-    QStringList Summaries(int count)
-    {
-        const QRegularExpression notify(R"re(member=Notify\n(?:.*\n){3}\s*string "([^"]*)")re");
-        QStringList summaries;
-        for (int i = 0; i < 100; ++i) {
-            m_monitor.waitForReadyRead(100);
-            m_calls += m_monitor.readAllStandardOutput();
-            summaries.clear();
-            for (auto it = notify.globalMatch(QString::fromUtf8(m_calls)); it.hasNext();)
-                summaries << it.next().captured(1);
-            if (summaries.size() >= count) break;
-        }
-        return summaries;
-    }
-    QString Calls() const { return QString::fromUtf8(m_calls); }
-
-private:
-    QProcess m_daemon, m_monitor;
-    QByteArray m_address, m_calls;
-};
-
-TEST_F(WatchTest, EachBatchShowsOneDesktopNotificationInTheMessagesLanguage)
+TEST_F(WatchTest, EachBatchShowsItsDesktopNotificationsInTheMessagesLanguage)
 {
     PrivateBus bus;
     if (!bus.Ok()) GTEST_SKIP() << "no dbus-daemon and dbus-monitor to make a session bus";
@@ -177,7 +127,8 @@ TEST_F(WatchTest, EachBatchShowsOneDesktopNotificationInTheMessagesLanguage)
         EXPECT_EQ(watch.Stop(), 0);
     }
 
-    // A batch with a book that cannot be filed says so; --no-notify shows nothing.
+    // A batch with a book that cannot be filed names the book filed and, in a notice of its own,
+    // the one that failed; --no-notify shows nothing.
     m_cli.SetLanguage(Language::English);
     {
         WatchRun watch(m_cli, {"--move", "--output", m_out, m_in});
@@ -186,9 +137,9 @@ TEST_F(WatchTest, EachBatchShowsOneDesktopNotificationInTheMessagesLanguage)
         WriteFile(m_stage + "/mixed/bad.epub", "no book");
         ASSERT_TRUE(QFile::rename(m_stage + "/mixed", m_in + "/mixed"));
         ASSERT_EQ(watch.WaitForLines(2).size(), 2) << watch.Err().toStdString();
-        ASSERT_EQ(bus.Summaries(batches + 1).size(), batches + 1);
-        EXPECT_EQ(bus.Summaries(batches + 1).last(), "1 book filed into ~/out");
-        EXPECT_TRUE(bus.Calls().contains("string \"1 book could not be filed\"")) << bus.Calls().toStdString();
+        const QStringList summaries = bus.Summaries(batches + 2);
+        ASSERT_EQ(summaries.size(), batches + 2) << bus.Calls().toStdString();
+        EXPECT_EQ(summaries.mid(batches), (QStringList{"“Good” filed", "bad.epub could not be filed"}));
         EXPECT_EQ(watch.Stop(), 0);
         ASSERT_TRUE(QFile::remove(m_in + "/mixed/bad.epub"));
     }
@@ -198,7 +149,7 @@ TEST_F(WatchTest, EachBatchShowsOneDesktopNotificationInTheMessagesLanguage)
     ASSERT_TRUE(QFile::rename(m_stage + "/silent", m_in + "/silent"));
     ASSERT_EQ(quiet->WaitForLines(1).size(), 1) << quiet->Err().toStdString();
     EXPECT_EQ(quiet->Stop(), 0);
-    EXPECT_EQ(bus.Summaries(batches + 2).size(), batches + 1) << bus.Calls().toStdString();
+    EXPECT_EQ(bus.Summaries(batches + 3).size(), batches + 2) << bus.Calls().toStdString();
 }
 
 }  // namespace

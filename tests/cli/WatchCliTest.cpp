@@ -23,6 +23,7 @@ TEST_F(WatchTest, BooksCopiedOrMovedInAreFiledOnceEach)
 {
     auto watch = StartWatch({});
     ASSERT_TRUE(watch->WaitUntilWatching()) << watch->Err().toStdString();
+    EXPECT_TRUE(watch->Err().contains("watching 1 folder; books go to " + m_out)) << watch->Err().toStdString();
 
     const QString copied = Staged("copied.epub", "Copied Book");
     const QString moved = Staged("moved.epub", "Moved Book");

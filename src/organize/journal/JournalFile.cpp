@@ -1,5 +1,7 @@
 #include "organize/journal/JournalFile.h"
 
+#include "organize/journal/IdentityJson.h"
+
 #include "organize/fs/NativePath.h"
 #include "base/Messages.h"
 
@@ -158,6 +160,8 @@ bool JournalParser::Line(const QByteArray& text, qsizetype index)
         const std::optional<UndoReason> reason = ReasonNamed(line.value(QStringLiteral("reason")).toString());
         if (number < 0 || !reason) return Bad(index, Message(Msg::FaultJournalNoSuchBook, english));
         m_books[number].undo = reason;
+        // The latest undo line counts for this too: one without it says nothing of the source.
+        m_books[number].leftAtSource = IdentityFromJson(line.value(QStringLiteral("left")));
     } else if (type == QLatin1String(journal::kUndone)) {
         m_record.undone = true;
     } else {

@@ -27,8 +27,12 @@
 //        (version 3) book 3 is in the collection with bytes of this XXH3 64-bit hash, in 16
 //        lower-case hex digits; written after its transfer where the target's file system did not
 //        keep the book's time (FAT), so that undo can tell the book by its bytes there
-//   {"book":3,"reason":"moved-back","type":"undo"}
-//        what an undo did with book 3; the latest such line counts
+//   {"book":3,"left":{"ctime":"1746515289.123456789","device":2049,"inode":"131",
+//    "mtime":"1746515289.123456789","size":123456},"reason":"moved-back","type":"undo"}
+//        what an undo did with book 3; the latest such line counts. left (IdentityJson.h) is there
+//        when the book was taken back and a file stands at its source path: that file as undo
+//        left it, links followed. A watch leaves such a book alone while it is still that file,
+//        unchanged, instead of filing again what was just taken back. Older undo lines lack it.
 //   {"time":"...","type":"undone"}
 //        every book is back, or stays for a reason that will not change
 //

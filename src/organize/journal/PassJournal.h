@@ -8,6 +8,7 @@
 
 #include "organize/journal/JournalFormat.h"
 #include "organize/journal/JournalWriter.h"
+#include "organize/fs/FileIdentity.h"
 #include "organize/model/TargetPath.h"
 
 #include "base/Messages.h"
@@ -39,6 +40,10 @@ struct JournalBook {
     // As read back: the book's number in its journal, and what the latest undo did with it.
     int number = -1;
     std::optional<UndoReason> undo;
+    // What stood at the source path once that undo had taken the book back (links followed), as
+    // undo lines of this version record it: nothing has touched the book undo put back while
+    // that file is still there with that identity.
+    std::optional<FileIdentity> leftAtSource;
 };
 
 // What the journal needs to know of a source before its transfer: false (errno set) when the

@@ -179,6 +179,7 @@ RowResult OrganizePass::FileBook(RowResult result, const BookMeta& meta, const M
         return result;
     };
     const QString& source = result.source;
+    result.title = meta.Title;
 
     TargetPaths paths = ComposeTarget(source, meta, options, m_outputDir);
     result.target = paths.TargetPath;

@@ -55,6 +55,7 @@ struct RowResult {
     QString display;                             // display path when displaySet
     QString source;                              // the row's path as listed
     QString target;                              // full target path once composed (also for outcome 4 when known)
+    QString title;                               // the title it is filed under, once the book was read
     QString detail;                              // why a row failed, in the pass's language (may be empty; the book
                                                  // reader's own reasons are always English)
     TransferKind transfer = TransferKind::None;  // for Outcome::Done (a dry run: what it would do)

@@ -1,6 +1,7 @@
 #include "organize/undo/PassUndo.h"
 
 #include "organize/undo/InterruptedPasses.h"
+#include "organize/journal/IdentityJson.h"
 #include "organize/journal/JournalWriter.h"
 #include "organize/fs/NativePath.h"
 #include "organize/fs/TemporaryFiles.h"
@@ -63,9 +64,16 @@ constexpr ReasonText kTexts[] = {
      u"cannot be taken back"},
 };
 
-QByteArray UndoLine(int book, UndoReason reason)
+QByteArray UndoLine(const JournalBook& book, UndoReason reason)
 {
-    QByteArray line = "{\"book\":" + QByteArray::number(book) + ",\"reason\":";
+    QByteArray line = "{\"book\":" + QByteArray::number(book.number);
+    // What a book taken back is like at its source, for whoever watches that folder: a watch
+    // would otherwise take the book as a new arrival and file it again.
+    struct stat st;
+    if (OutcomeOf(reason) == UndoOutcome::TakenBack && ::stat(Native(book.source).constData(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        line += ",\"left\":" + IdentityJson(FileIdentity::Of(st));
+    line += ",\"reason\":";
     JsonLine::AppendString(line, QString::fromLatin1(ReasonName(reason)));
     return line + ",\"type\":\"undo\"}\n";
 }
@@ -216,7 +224,7 @@ UndoSummary PassUndo::Run(const std::function<void(const UndoRow&)>& rowDone)
             }
             row = UndoBook(book, m_dryRun);
             if (!m_dryRun) {
-                writer.Append(UndoLine(book.number, row.reason));
+                writer.Append(UndoLine(book, row.reason));
                 AfterStep("undo recorded");
             }
         }
