@@ -123,6 +123,8 @@ enum class Msg {
     JournalPassedOver,        // a journal that cannot be read is left aside; "%s": the journal and why
     FaultSourceBeingWritten,  // another process has the book open for writing
     FiledUnderAsciiName,      // added to the status of a book filed under the ASCII form of its names
+    FaultNeedsPassword,       // a book (a PDF) that opens only with a password
+    FaultBookLocked,          // a book locked to a device or an account: its metadata cannot be read
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.

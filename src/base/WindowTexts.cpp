@@ -134,6 +134,11 @@ constexpr TextEntry kTexts[] = {
     {Msg::FiledUnderAsciiName,
      {u" (ASCII névvel: az eszköz az eredetit nem fogadja el)",
       u" (under an ASCII name: the device refuses the original)"}},
+    {Msg::FaultNeedsPassword,
+     {u"a könyv jelszóval védett, jelszó nélkül nem olvasható", u"the book is protected by a password"}},
+    {Msg::FaultBookLocked,
+     {u"a könyv egy eszközhöz vagy fiókhoz van zárva, adatai nem olvashatók",
+      u"the book is locked to a device or an account, and its details cannot be read"}},
 };
 
 constexpr Msg kFirst = Msg::StartupErrorCaption;
