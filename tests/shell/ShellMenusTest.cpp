@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "formats/BookFormat.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellRegistry.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,6 +29,30 @@ QString EpubVerb()
     return QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption;
 }
 const QString kFolderVerb = QStringLiteral("Directory\\shell\\varnok");
+
+// The verb of the entry for the book files of an extension (".pdf").
+QString BookVerb(const QString& extension)
+{
+    return QStringLiteral("SystemFileAssociations\\") + extension + QStringLiteral("\\shell\\") + ShellMenuCaption;
+}
+
+// The MIME types of the book formats as this machine's database names them (aliases resolved);
+// types it does not know cannot be offered.
+QStringList KnownBookTypes()
+{
+    const QMimeDatabase database;
+    QStringList types;
+    for (const QString& name : BookMimeTypes()) {
+        const QMimeType type = database.mimeTypeForName(name);
+        if (type.isValid() && !types.contains(type.name())) types << type.name();
+    }
+    return types;
+}
+
+void UnregisterBookMenus()
+{
+    for (const QString& extension : BookMenuExtensions()) UnregisterFileTypeMenu(ShellMenuCaption, extension);
+}
 
 // Every test registers into its own prefix.
 class ShellMenus : public ::testing::Test {
@@ -138,11 +164,25 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
          "Icon", "%f"},
         {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
     };
-    const struct {
+    struct MenuClass {
         QString verb;
         QString mime;
-    } classes[] = {{EpubVerb(), QStringLiteral("application/epub+zip;")},
-                   {kFolderVerb, QStringLiteral("inode/directory;")}};
+    };
+    std::vector<MenuClass> classes{{kFolderVerb, QStringLiteral("inode/directory;")}};
+    // One entry for each type of book the MIME database knows, of the type of its extension.
+    QStringList declared;
+    for (const QString& extension : BookMenuExtensions()) {
+        const QString type =
+            QMimeDatabase().mimeTypeForFile(QLatin1Char('x') + extension, QMimeDatabase::MatchExtension).name();
+        classes.push_back({BookVerb(extension), type + QLatin1Char(';')});
+        declared << type;
+    }
+    declared.sort();
+    QStringList known = KnownBookTypes();
+    known.sort();
+    EXPECT_EQ(declared, known) << "every book type once";
+    EXPECT_TRUE(known.contains(QStringLiteral("application/epub+zip")));
+    EXPECT_TRUE(known.contains(QStringLiteral("application/pdf")));
     ShellRegistry registry;
     for (const auto& cls : classes) {
         const QStringList files = registry.FilesOfKey(cls.verb);
@@ -219,7 +259,7 @@ TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 6);  // three Exec lines for .epub, three for folders
+    EXPECT_EQ(checked, 3 * (BookMenuExtensions().size() + 1));  // three Exec lines for each book type and folders
 }
 
 TEST_F(ShellMenus, RegisteringTwiceEqualsRegisteringOnce)
@@ -271,6 +311,9 @@ TEST_F(ShellMenus, UnregisteringOneEntryLeavesTheOther)
     EXPECT_TRUE(registry.FilesOfKey(kFolderVerb).isEmpty());
     EXPECT_EQ(registry.FilesOfKey(EpubVerb()).size(), 3);
     UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+    EXPECT_TRUE(registry.FilesOfKey(EpubVerb()).isEmpty());
+    EXPECT_EQ(registry.FilesOfKey(BookVerb(QStringLiteral(".pdf"))).size(), 3) << "the other types keep theirs";
+    UnregisterBookMenus();
     EXPECT_TRUE(Entries().isEmpty());
 }
 
@@ -333,7 +376,7 @@ TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
         {"folder entry first",
          [] {
              UnregisterFolderMenu();
-             UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+             UnregisterBookMenus();
          }},
     };
     for (const auto& layout : layouts) {
@@ -370,8 +413,10 @@ protected:
         if (m_tools.isEmpty()) GTEST_SKIP() << "neither xdg-mime nor gio is installed";
         ASSERT_TRUE(m_home.isValid());
         WriteTextFile(m_home.filePath(QStringLiteral("system/applications/reader.desktop")),
-                      "[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/true %f\n"
-                      "MimeType=application/epub+zip;\n");
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/true %f\n"
+                                     "MimeType=%1;\n")
+                          .arg(KnownBookTypes().join(QLatin1Char(';')))
+                          .toUtf8());
         Refresh(m_home.filePath(QStringLiteral("system/applications")));
     }
 
@@ -380,8 +425,18 @@ protected:
         ASSERT_EQ(RunProcess(m_updater, {folder}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
     }
 
-    // Each tool's whole answer for the book type.
+    // Each tool's whole answer for each book type.
     QMap<QString, QString> Answers() const
+    {
+        QMap<QString, QString> answers;
+        for (const QString& type : KnownBookTypes()) {
+            const QMap<QString, QString> ofType = Answers(type);
+            for (auto it = ofType.begin(); it != ofType.end(); ++it)
+                answers.insert(type + QLatin1Char(' ') + it.key(), *it);
+        }
+        return answers;
+    }
+    QMap<QString, QString> Answers(const QString& type) const
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
@@ -395,9 +450,8 @@ protected:
         QMap<QString, QString> answers;
         for (auto it = m_tools.begin(); it != m_tools.end(); ++it) {
             const QStringList args = it.key() == QLatin1String("gio")
-                ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
-                : QStringList{QStringLiteral("query"), QStringLiteral("default"),
-                              QStringLiteral("application/epub+zip")};
+                ? QStringList{QStringLiteral("mime"), type}
+                : QStringList{QStringLiteral("query"), QStringLiteral("default"), type};
             answers.insert(it.key(), RunProcess(it.value(), args, env).out);
         }
         return answers;
@@ -411,6 +465,7 @@ protected:
 TEST_F(DefaultOpener, RegisteringLeavesTheOpenerOfBooksAsItWas)
 {
     const auto before = Answers();
+    EXPECT_EQ(before.size(), KnownBookTypes().size() * m_tools.size());
     for (const QString& answer : before)
         EXPECT_TRUE(answer.contains(QStringLiteral("reader.desktop"))) << answer.toStdString();
     RegisterShellMenus();
