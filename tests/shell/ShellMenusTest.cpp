@@ -504,6 +504,16 @@ TEST_F(DefaultOpener, AnOpenWithEntryOfAnEarlierVersionIsRemoved)
 
 }  // namespace
 
+// The installed application entry offers the program for no type of file: with a MimeType it
+// would be an opener of books, and the desktop's default one where no reader is installed. Books
+// reach the window through the file-manager entries, a drop, or varnok-cli send.
+TEST(DesktopEntry, NamesNoTypeOfFile)
+{
+    const auto groups = ParseDesktopFile(QStringLiteral(VARNOK_DESKTOP_ENTRY));
+    ASSERT_EQ(Value(groups, QStringLiteral("Desktop Entry"), QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(Value(groups, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType")), std::nullopt);
+}
+
 // Who writes the entries: this process when the prefix (or the parent folder it would be made in)
 // belongs to the effective user, an elevated copy otherwise.
 TEST(ShellPrefixOwner, DecidesByTheOwnerOfThePrefixOrItsNearestParent)
