@@ -15,9 +15,9 @@ public:
 
     // Walks root and reports every matching file (full path) through found. The mask is a
     // wildcard pattern on the file name, letter case ignored; without one, every file of a book
-    // format (IsBookPath) matches. Hidden files are found. A folder
-    // whose listing is refused (access denied) counts as empty; any other listing error ends
-    // the search, and what was reported stays reported. Symbolic links to folders are followed,
+    // format (IsBookPath) matches. Hidden files are found. A folder whose listing is refused
+    // (access denied) counts as empty; any other listing error ends the search, and what was
+    // reported stays reported. Symbolic links to folders are followed,
     // but no folder is searched twice, so link loops end.
     // Returns true when the whole tree was walked; false when the search ended early, and at
     // once (doing nothing) when a search of this object is already running - which happens when
