@@ -1,6 +1,6 @@
 #include "app/DetailsPane.h"
 
-#include "epub/BookDetails.h"
+#include "formats/FormatDetails.h"
 
 #include <QBuffer>
 #include <QFormLayout>
@@ -84,7 +84,7 @@ void DetailsPane::ShowNow()
 
 void DetailsPane::Read()
 {
-    const BookDetails book = m_path.isEmpty() ? BookDetails{} : ReadBookDetails(m_path);
+    const BookDetails book = m_path.isEmpty() ? BookDetails{} : ReadAnyBookDetails(m_path);
     QString title = book.title;
     if (!m_path.isEmpty() && !book.ok) title = m_text(Msg::BookUnreadable).replace(QStringLiteral("%s"), book.error);
     m_title->setText(title);

@@ -37,7 +37,7 @@ void FileIntake::ShowCount()
 
 void FileIntake::AddFile(const QString& path)
 {
-    if (!HasEpubExtension(path)) return;
+    if (!IsBookPath(path)) return;
     AddRow(path);
     // Whatever the events do to the list, the row above is not touched again.
     EventPump::LetInWhenDue();
@@ -46,7 +46,7 @@ void FileIntake::AddFile(const QString& path)
 
 void FileIntake::Found(const QString& path)
 {
-    if (!HasEpubExtension(path)) return;
+    if (!IsBookPath(path)) return;
     AddRow(path);
     m_lastFound = path;
     if (!EventPump::Due()) return;

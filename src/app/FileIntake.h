@@ -28,7 +28,7 @@ public:
     // The splash window that intake updates: the start-up one, later the one of a dropped folder.
     TSplash* Splash() const { return m_splash; }
 
-    // A book named on its own (a path without the .epub extension is passed over).
+    // A book named on its own (a path without the extension of a book format is passed over).
     void AddFile(const QString& path);
     // Searches a folder; its books are added as the search finds them.
     void SearchFolder(const QString& folder);

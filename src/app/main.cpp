@@ -23,10 +23,11 @@ namespace {
 QString UsageText(bool english)
 {
     if (english)
-        return QStringLiteral("Usage: varnok [FOLDER | BOOK.epub]\n"
-                              "Opens the Varnok window, which files EPUB books into a collection folder. A FOLDER is\n"
-                              "searched for books and a BOOK is listed; a Varnok window already running takes them\n"
-                              "from 'varnok-cli send PATH'.\n"
+        return QStringLiteral("Usage: varnok [FOLDER | BOOK]\n"
+                              "Opens the Varnok window, which files books into a collection folder: EPUB, PDF,\n"
+                              "MOBI/AZW/PRC, AZW3, FB2 (also .fb2.zip), CBZ and CBR, each under its own extension. A\n"
+                              "FOLDER is searched for books and a BOOK is listed; a Varnok window already running\n"
+                              "takes them from 'varnok-cli send PATH'.\n"
                               "\n"
                               "Options:\n"
                               "  -h, --help   this help\n"
@@ -34,10 +35,11 @@ QString UsageText(bool english)
                               "Qt's own options (for example -platform) are taken as well.\n"
                               "\n"
                               "The same work without a window: varnok-cli (see 'varnok-cli --help').\n");
-    return QStringLiteral("Használat: varnok [MAPPA | KÖNYV.epub]\n"
-                          "Megnyitja a Varnok ablakát, amely EPUB könyveket rendez egy gyűjteménymappába. A MAPPA\n"
-                          "könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó Varnok ablaknak a\n"
-                          "'varnok-cli send ÚTVONAL' adja át őket.\n"
+    return QStringLiteral("Használat: varnok [MAPPA | KÖNYV]\n"
+                          "Megnyitja a Varnok ablakát, amely könyveket rendez egy gyűjteménymappába: EPUB, PDF,\n"
+                          "MOBI/AZW/PRC, AZW3, FB2 (.fb2.zip is), CBZ és CBR fájlokat, mindet a saját\n"
+                          "kiterjesztésével. A MAPPA könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó\n"
+                          "Varnok ablaknak a 'varnok-cli send ÚTVONAL' adja át őket.\n"
                           "\n"
                           "Kapcsolók:\n"
                           "  -h, --help   ez a súgó\n"

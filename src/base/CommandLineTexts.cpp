@@ -81,14 +81,19 @@ constexpr TextEntry kTexts[] = {
      {u"a könyveket a kimeneti mappa fájába rendezi", u"file books into the output folder tree"}},
     {Msg::CliOrganizeSynopsis, {u"--output MAPPA [KAPCSOLÓK] ÚTVONAL...", u"--output DIR [OPTIONS] PATH..."}},
     {Msg::CliOrganizeDescription,
-     {u"Minden könyvet a MAPPA alá helyez, ahogy az ablak indítógombja. Az ÚTVONAL-ak .epub fájlok\n"
-      u"vagy mappák; a mappákban minden mélységben *.epub fájlokat keres, a megadás sorrendjében.\n"
+     {u"Minden könyvet a MAPPA alá helyez, ahogy az ablak indítógombja. Az ÚTVONAL-ak könyvfájlok\n"
+      u"(.epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) vagy mappák; a mappákban\n"
+      u"minden mélységben ilyen fájlokat keres, a megadás sorrendjében. Minden fájl a saját\n"
+      u"kiterjesztését tartja meg. A nem EPUB könyv, amely nem ad címet (pl. egy beszkennelt PDF),\n"
+      u"a fájlneve alatt kerül a helyére.\n"
       u"Ha a kimeneti mappa egy átkeresett mappán belül van, a keresés kihagyja.\n"
       u"A --title, --author, --language és --series a könyv saját értéke helyett áll, a cél\n"
       u"ugyanazokkal a szabályokkal áll össze; üres SZÖVEG üres értéket ad. A könyvfájl nem változik.\n",
-      u"Files each book below DIR, as the window's start button does. PATHs are .epub files or\n"
-      u"folders, searched recursively for *.epub, handled in the order given. An output folder\n"
-      u"inside a searched folder is left out of the search.\n"
+      u"Files each book below DIR, as the window's start button does. PATHs are book files (.epub,\n"
+      u".pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) or folders, searched recursively\n"
+      u"for them, handled in the order given. Each file keeps its own extension; a book in another\n"
+      u"format than EPUB that names no title (a scanned PDF, say) is filed under its file name. An\n"
+      u"output folder inside a searched folder is left out of the search.\n"
       u"--title, --author, --language and --series stand in for the book's own value, and the\n"
       u"target is composed by the same rules; an empty TEXT gives an empty value. The book files\n"
       u"are never changed.\n"}},
@@ -127,7 +132,7 @@ constexpr TextEntry kTexts[] = {
      {u"könyvenként egy JSON objektum: file, outcome, status, target, display",
       u"one JSON object per book: file, outcome, status, target, display"}},
     {Msg::CliOrganizeNoPath, {u"nincs megadva könyv vagy mappa", u"no book or folder given"}},
-    {Msg::CliNeitherBookNorFolder, {u"se nem .epub fájl, se nem mappa: %1", u"neither an .epub file nor a folder: %1"}},
+    {Msg::CliNeitherBookNorFolder, {u"se nem könyvfájl, se nem mappa: %1", u"neither a book file nor a folder: %1"}},
     {Msg::CliOutputInsideSearch,
      {u"a kimeneti mappa (%1) a(z) %2 mappán belül van; a keresés kihagyja",
       u"the output folder %1 lies inside %2; the search leaves it out"}},
@@ -138,14 +143,18 @@ constexpr TextEntry kTexts[] = {
      {u"kiírja a könyvek adatait, gerincét és tartalomjegyzékét", u"print the metadata, spine and contents of books"}},
     {Msg::CliInfoSynopsis, {u"[--json] ÚTVONAL...", u"[--json] PATH..."}},
     {Msg::CliInfoDescription,
-     {u"Megnyit minden könyvet, és kiírja az adatait (Title, Creator, Language, Series, SeriesIndex,\n"
-      u"Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a jegyzék, a gerinc\n"
-      u"és az olvasási sorrend elemeinek számát és a tartalomjegyzéket. Egy mappa a benne,\n"
-      u"bármilyen mélységben található összes .epub fájlt jelenti.\n",
-      u"Opens each book and prints its metadata (Title, Creator, Language, Series, SeriesIndex,\n"
-      u"Publisher, Date, Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of\n"
-      u"manifest items, spine and reading-order entries, and the contents entries. A folder\n"
-      u"stands for every .epub file below it, at any depth.\n"}},
+     {u"Megnyit minden könyvet, és kiírja a formátumát (Format: EPUB, PDF, MOBI, AZW3, FB2, FB2.ZIP,\n"
+      u"CBZ, CBR), az adatait (Title, Creator, Language, Series, SeriesIndex, Publisher, Date,\n"
+      u"Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), a jegyzék, a gerinc és az olvasási\n"
+      u"sorrend elemeinek számát és a tartalomjegyzéket. A Version, a CoverPath, az OpfPath, a\n"
+      u"számok és a tartalomjegyzék csak EPUB könyvnél nem üres. Egy mappa a benne, bármilyen\n"
+      u"mélységben található összes könyvfájlt jelenti.\n",
+      u"Opens each book and prints its format (Format: EPUB, PDF, MOBI, AZW3, FB2, FB2.ZIP, CBZ,\n"
+      u"CBR), its metadata (Title, Creator, Language, Series, SeriesIndex, Publisher, Date,\n"
+      u"Identifier, Isbn, Subjects, Version, CoverPath, OpfPath), the number of manifest items,\n"
+      u"spine and reading-order entries, and the contents entries. Version, CoverPath, OpfPath,\n"
+      u"the numbers and the contents are given for EPUB books only. A folder stands for every book\n"
+      u"file below it, at any depth.\n"}},
     {Msg::CliInfoEpilogue,
      {u"Kilépési kód: 0, ha minden könyv megnyílt, 1, ha valamelyik nem, vagy egy könyv sem\n"
       u"volt, 2 hibás használatnál.\n",
@@ -198,22 +207,26 @@ constexpr TextEntry kTexts[] = {
      {u"átad egy könyvet vagy mappát a futó Varnok ablaknak", u"hand a book or folder to the running Varnok window"}},
     {Msg::CliSendSynopsis, {u"ÚTVONAL", u"PATH"}},
     {Msg::CliSendDescription,
-     {u"Átadja az ÚTVONAL-at a felhasználó futó Varnok ablakának: egy mappában EPUB könyveket\n"
-      u"keres, egy .epub fájlt a listára tesz. A relatív ÚTVONAL az aktuális mappától számít.\n",
-      u"Hands PATH to the Varnok window that runs for this user: a folder is searched for\n"
-      u"EPUB books, an .epub file is listed. A relative PATH is taken from the current folder.\n"}},
+     {u"Átadja az ÚTVONAL-at a felhasználó futó Varnok ablakának: egy mappában könyveket keres,\n"
+      u"egy könyvfájlt (.epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) a listára\n"
+      u"tesz. A relatív ÚTVONAL az aktuális mappától számít.\n",
+      u"Hands PATH to the Varnok window that runs for this user: a folder is searched for books,\n"
+      u"a book file (.epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) is listed.\n"
+      u"A relative PATH is taken from the current folder.\n"}},
     {Msg::CliSendEpilogue,
      {u"Kilépési kód: 0, ha az ablak átvette az útvonalat, 1, ha az ÚTVONAL nem létezik vagy nem\n"
-      u".epub fájl és nem is mappa, ha nem fut Varnok ablak, vagy ha nem vette át, 2 hibás\n"
+      u"könyvfájl és nem is mappa, ha nem fut Varnok ablak, vagy ha nem vette át, 2 hibás\n"
       u"használatnál.\n",
       u"Exit status: 0 when the window took the path, 1 when PATH does not exist or is neither a\n"
-      u"folder nor an .epub file, when no Varnok window is running or when it did not take the\n"
+      u"folder nor a book file, when no Varnok window is running or when it did not take the\n"
       u"path, 2 on a usage error.\n"}},
     {Msg::CliSendOnePath, {u"pontosan egy ÚTVONAL kell", u"expects exactly one PATH"}},
     {Msg::CliSendPathEmpty, {u"az ÚTVONAL üres", u"PATH is empty"}},
     {Msg::CliSendNoSuchPath, {u"nincs ilyen fájl vagy mappa: %1", u"no such file or folder: %1"}},
     {Msg::CliSendNotEpub,
-     {u"nem EPUB könyv (a neve nem .epub végű): %1", u"not an EPUB book (its name does not end in .epub): %1"}},
+     {u"nem könyvfájl (a neve nem .epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz vagy .cbr végű): %1",
+      u"not a book file (its name does not end in .epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz "
+      u"or .cbr): %1"}},
     {Msg::CliSendPathTooLong, {u"az ÚTVONAL túl hosszú", u"PATH is too long"}},
     {Msg::CliSendNoWindow, {u"nem fut Varnok ablak", u"no Varnok window is running"}},
     {Msg::CliSendWindowUnreachable, {u"a Varnok ablak nem érhető el: %1", u"cannot reach the Varnok window: %1"}},
@@ -296,18 +309,20 @@ constexpr TextEntry kTexts[] = {
      {u"--output MAPPA [KAPCSOLÓK] FIGYELT...  |  --config FÁJL",
       u"--output DIR [OPTIONS] FOLDER...  |  --config FILE"}},
     {Msg::CliWatchDescription,
-     {u"Figyeli a FIGYELT mappákat és minden almappájukat, és minden beérkező *.epub könyvet a MAPPA\n"
-      u"alá helyez, ahogy az organize. Egy könyvet akkor vesz fel, ha elkészült: írás után lezárták\n"
-      u"vagy beköltöztették, és kb. két másodpercig nem változott. A félkész letöltéseket (.part,\n"
+     {u"Figyeli a FIGYELT mappákat és minden almappájukat, és minden beérkező könyvet (.epub, .pdf,\n"
+      u".mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) a MAPPA alá helyez, ahogy az organize.\n"
+      u"Egy könyvet akkor vesz fel, ha elkészült: írás után lezárták vagy beköltöztették, és kb.\n"
+      u"két másodpercig nem változott. A félkész letöltéseket (.part,\n"
       u".crdownload, .download, .tmp) és a rejtett neveket nem veszi fel, csak átnevezésük után.\n"
       u"Az együtt érkező könyvek egy rendezés, egy napló: az undo az utolsó adagot vonja vissza, és\n"
       u"amit visszatett, ott marad, amíg nem változik. Induláskor előbb a már ott lévő könyveket\n"
       u"helyezi el, hacsak nincs --new-only. A Ctrl-C vagy a SIGTERM állítja le. A --config FÁJL\n"
       u"a kimeneti mappát, a figyelt mappákat és a kapcsolókat a FÁJL-ból veszi (lásd\n"
       u"varnok-cli(1)); a varnok-watch szolgáltatás a ~/.config/Varnok/watch.conf fájlt olvassa.\n",
-      u"Watches each FOLDER and every folder below it, and files each *.epub book that arrives\n"
-      u"there below DIR, as organize does. A book is taken once it is complete: closed after\n"
-      u"writing or moved in, and unchanged for about two seconds. Unfinished downloads (.part,\n"
+      u"Watches each FOLDER and every folder below it, and files each book that arrives there\n"
+      u"(.epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, .fb2.zip, .cbz, .cbr) below DIR, as organize\n"
+      u"does. A book is taken once it is complete: closed after writing or moved in, and unchanged\n"
+      u"for about two seconds. Unfinished downloads (.part,\n"
       u".crdownload, .download, .tmp) and hidden names are left until they are renamed. Books\n"
       u"that arrive together are filed in one pass with one journal, so undo takes back the last\n"
       u"batch; the books it puts back stay there until they change. The books already there are\n"

@@ -131,6 +131,8 @@ enum class Msg {
     OutputDirMakeQuestion,    // the output folder is not there: offered to be made; "%s" the folder
     MakeButton,               // ... the button that makes it
     EditSetsSelectedRows,     // while a cell is edited with several rows selected: "%1" how many get the value
+    FaultNeedsPassword,       // a book (a PDF) that opens only with a password
+    FaultBookLocked,          // a book locked to a device or an account: its metadata cannot be read
 
     // What varnok-cli says (src/cli, and the pass and watch layers below it: src/run, src/watch).
     // "%1", "%2"... are filled by the caller with QString::arg, in the order the comment gives.

@@ -145,6 +145,11 @@ constexpr TextEntry kTexts[] = {
     {Msg::MakeButton, {u"Létrehozás", u"Make"}},
     {Msg::EditSetsSelectedRows,
      {u"Az érték mind a(z) %1 kijelölt sorba bekerül", u"The value goes into all %1 selected rows"}},
+    {Msg::FaultNeedsPassword,
+     {u"a könyv jelszóval védett, jelszó nélkül nem olvasható", u"the book is protected by a password"}},
+    {Msg::FaultBookLocked,
+     {u"a könyv egy eszközhöz vagy fiókhoz van zárva, adatai nem olvashatók",
+      u"the book is locked to a device or an account, and its details cannot be read"}},
 };
 
 constexpr Msg kFirst = Msg::StartupErrorCaption;

@@ -6,6 +6,7 @@
 #include "base/JsonLine.h"
 
 #include "epub/TEpuB.h"
+#include "formats/FormatDetails.h"
 #include "organize/fs/FolderSearch.h"
 #include "organize/fs/SourceFile.h"
 
@@ -18,20 +19,68 @@
 
 namespace {
 
-// The metadata properties printed, in this order, with their getters.
-struct TextProperty {
-    const char* name;
-    QString (TEpuB::*get)() const;
-};
-constexpr TextProperty kTextProperties[] = {
-    {"Title", &TEpuB::Title},     {"Creator", &TEpuB::Creator},         {"Language", &TEpuB::Language},
-    {"Series", &TEpuB::Series},   {"SeriesIndex", &TEpuB::SeriesIndex}, {"Publisher", &TEpuB::Publisher},
-    {"Date", &TEpuB::Date},       {"Identifier", &TEpuB::Identifier},   {"Isbn", &TEpuB::Isbn},
-    {"Version", &TEpuB::Version}, {"CoverPath", &TEpuB::CoverPath},     {"OpfPath", &TEpuB::OpfPath},
+// What is printed of one book, whatever its format: the EPUB reader's values, or the ones another
+// format's reader gives, with what only an EPUB book has left empty (or zero).
+struct BookInfo {
+    QString format;                                           // FormatName
+    std::vector<std::pair<const char*, QString>> properties;  // in the order printed
+    QStringList titles, creators, subjects;
+    qsizetype manifestItems = 0, spineCount = 0, readingOrderCount = 0;
+    QList<TToc> toc;
 };
 
-// The books a path stands for: a folder's .epub files at any depth, any other path itself (info
-// opens a book whatever its name).
+BookInfo InfoOf(const TEpuB& book)
+{
+    return BookInfo{FormatName(BookFormat::Epub),
+                    {{"Title", book.Title()},
+                     {"Creator", book.Creator()},
+                     {"Language", book.Language()},
+                     {"Series", book.Series()},
+                     {"SeriesIndex", book.SeriesIndex()},
+                     {"Publisher", book.Publisher()},
+                     {"Date", book.Date()},
+                     {"Identifier", book.Identifier()},
+                     {"Isbn", book.Isbn()},
+                     {"Version", book.Version()},
+                     {"CoverPath", book.CoverPath()},
+                     {"OpfPath", book.OpfPath()}},
+                    book.Titles(),
+                    book.Creators(),
+                    book.Subjects(),
+                    book.ManifestItemCount(),
+                    book.Spine().size(),
+                    book.Manifest().size(),
+                    book.Toc()};
+}
+
+BookInfo InfoOf(const FormatDetails& read)
+{
+    const BookDetails& book = read.details;
+    // The same names as an EPUB book's, so that a script reads every book alike.
+    return BookInfo{FormatName(read.format),
+                    {{"Title", book.title},
+                     {"Creator", book.creators.value(0)},
+                     {"Language", book.language},
+                     {"Series", book.series},
+                     {"SeriesIndex", book.seriesIndex},
+                     {"Publisher", book.publisher},
+                     {"Date", book.date},
+                     {"Identifier", book.identifier},
+                     {"Isbn", book.isbn},
+                     {"Version", QString()},
+                     {"CoverPath", QString()},
+                     {"OpfPath", QString()}},
+                    book.title.isEmpty() ? QStringList() : QStringList{book.title},
+                    book.creators,
+                    book.subjects,
+                    0,
+                    0,
+                    0,
+                    {}};
+}
+
+// The books a path stands for: a folder's books at any depth, any other path itself (info opens
+// a book whatever its name; a name of no book format is read as EPUB).
 QStringList BooksOf(const QString& path)
 {
     if (KindOfBookPath(path) != BookPathKind::Folder) return {path};
@@ -41,19 +90,20 @@ QStringList BooksOf(const QString& path)
     return books;
 }
 
-QByteArray JsonFor(const QString& file, const TEpuB& book)
+QByteArray JsonFor(const QString& file, const BookInfo& book)
 {
     JsonLine line;
     line.AddString("File", file);
-    for (const TextProperty& property : kTextProperties) line.AddString(property.name, (book.*(property.get))());
-    line.AddStringArray("Titles", book.Titles());
-    line.AddStringArray("Creators", book.Creators());
-    line.AddStringArray("Subjects", book.Subjects());
-    line.AddNumber("ManifestItems", book.ManifestItemCount());
-    line.AddNumber("SpineCount", book.Spine().size());
-    line.AddNumber("ReadingOrderCount", book.Manifest().size());
+    line.AddString("Format", book.format);
+    for (const auto& [name, value] : book.properties) line.AddString(name, value);
+    line.AddStringArray("Titles", book.titles);
+    line.AddStringArray("Creators", book.creators);
+    line.AddStringArray("Subjects", book.subjects);
+    line.AddNumber("ManifestItems", book.manifestItems);
+    line.AddNumber("SpineCount", book.spineCount);
+    line.AddNumber("ReadingOrderCount", book.readingOrderCount);
     QByteArray toc = "[";
-    for (const TToc& entry : book.Toc()) {
+    for (const TToc& entry : book.toc) {
         if (toc.size() > 1) toc += ',';
         toc += "{\"Src\":";
         JsonLine::AppendString(toc, entry.Src);
@@ -66,10 +116,11 @@ QByteArray JsonFor(const QString& file, const TEpuB& book)
     return line.Line();
 }
 
-QByteArray JsonForFailure(const QString& file, const QString& failure)
+QByteArray JsonForFailure(const QString& file, const QString& format, const QString& failure)
 {
     JsonLine line;
     line.AddString("File", file);
+    line.AddString("Format", format);
     line.AddString("Error", failure);
     return line.Line();
 }
@@ -80,19 +131,19 @@ QString Counted(qsizetype count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
-QString TextFor(const QString& file, const TEpuB& book)
+QString TextFor(const QString& file, const BookInfo& book)
 {
     // One line per value: a tab or line break in a name or a text is written as an escape.
     QString text = EscapeControls(file) + QLatin1Char('\n');
-    for (const TextProperty& property : kTextProperties)
-        text +=
-            QStringLiteral("  %1: %2\n").arg(QLatin1String(property.name), EscapeControls((book.*(property.get))()));
-    text += QStringLiteral("  Subjects: %1\n").arg(EscapeControls(book.Subjects().join(QStringLiteral("; "))));
-    text += QStringLiteral("  Manifest: %1\n").arg(Counted(book.ManifestItemCount(), "item", "items"));
-    text += QStringLiteral("  Spine: %1\n").arg(Counted(book.Spine().size(), "item", "items"));
-    text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.Manifest().size(), "item", "items"));
-    text += QStringLiteral("  Contents: %1\n").arg(Counted(book.Toc().size(), "entry", "entries"));
-    for (const TToc& entry : book.Toc())
+    text += QStringLiteral("  Format: %1\n").arg(book.format);
+    for (const auto& [name, value] : book.properties)
+        text += QStringLiteral("  %1: %2\n").arg(QLatin1String(name), EscapeControls(value));
+    text += QStringLiteral("  Subjects: %1\n").arg(EscapeControls(book.subjects.join(QStringLiteral("; "))));
+    text += QStringLiteral("  Manifest: %1\n").arg(Counted(book.manifestItems, "item", "items"));
+    text += QStringLiteral("  Spine: %1\n").arg(Counted(book.spineCount, "item", "items"));
+    text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.readingOrderCount, "item", "items"));
+    text += QStringLiteral("  Contents: %1\n").arg(Counted(book.toc.size(), "entry", "entries"));
+    for (const TToc& entry : book.toc)
         text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
     return text;
 }
@@ -164,13 +215,18 @@ private:
         QStringList metadataReports;  // reported before it: what reading the metadata reported
     };
 
-    // Opens file with book (every Open starts from nothing) and writes its report. Never throws.
+    // Opens file with book (every Open starts from nothing), or with the reader of its format when
+    // that is not EPUB, and writes its report. Never throws.
     static BookReport Report(TEpuB& book, const QString& file, bool json)
     {
         BookReport report;
         MetadataErrorCapture capture;  // reported in the book's turn, on the printing thread
         try {
             QString failure;
+            // A name of no book format is opened as an EPUB book, as it always was.
+            BookFormat format = FormatOfPath(file);
+            if (format == BookFormat::Unknown) format = BookFormat::Epub;
+            BookInfo info;
             // Opened once and read from the open file; what is not a regular file is never opened.
             const SourceFile source = SourceFile::Open(file);
             if (!source.IsOpen()) {
@@ -178,18 +234,26 @@ private:
                 const Fault& fault = source.Error();
                 failure = fault.msg == Msg::FaultOpenSource ? SystemReason(fault.error)
                                                             : FaultText(fault, EnglishMessages());
+            } else if (format != BookFormat::Epub) {
+                const FormatDetails read = ReadOpenFormatDetails(source.Descriptor(), format);
+                report.opened = read.details.ok;
+                if (report.opened)
+                    info = InfoOf(read);
+                else
+                    failure = read.details.error;
             } else {
                 try {
                     book.Open(source.Descriptor(), file);
                     report.opened = true;
+                    info = InfoOf(book);
                 } catch (const std::exception& error) {
                     failure = QString::fromUtf8(error.what());
                 }
             }
             if (report.opened)
-                report.output = json ? JsonFor(file, book) : TextFor(file, book).toUtf8();
+                report.output = json ? JsonFor(file, info) : TextFor(file, info).toUtf8();
             else if (json)
-                report.output = JsonForFailure(file, failure);
+                report.output = JsonForFailure(file, FormatName(format), failure);
             else
                 report.failure = QStringLiteral("%1: %2").arg(file, failure);
         } catch (const std::exception& error) {

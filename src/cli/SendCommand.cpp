@@ -37,7 +37,7 @@ protected:
             Complain(Text(Msg::CliSendNoSuchPath).arg(EscapeControls(path)));
             return kFailure;
         }
-        if (!info.isDir() && !HasEpubExtension(path)) {
+        if (!info.isDir() && !IsBookPath(path)) {
             Complain(Text(Msg::CliSendNotEpub).arg(EscapeControls(path)));
             return kFailure;
         }

@@ -17,9 +17,10 @@ FormatDetails FailedDetails(BookFormat format, ReadFailure failure, const QStrin
     return result;
 }
 
-FormatDetails ReadFormatDetails(const QString& path)
+namespace {
+
+FormatDetails ReadAs(const QString& path, BookFormat format)
 {
-    const BookFormat format = FormatOfPath(path);
     try {
         switch (format) {
         case BookFormat::Epub: {
@@ -44,6 +45,20 @@ FormatDetails ReadFormatDetails(const QString& path)
         return FailedDetails(format, ReadFailure::TooLarge,
                              QStringLiteral("the book cannot be read: ") + QString::fromUtf8(error.what()));
     }
+}
+
+}  // namespace
+
+FormatDetails ReadFormatDetails(const QString& path)
+{
+    return ReadAs(path, FormatOfPath(path));
+}
+
+FormatDetails ReadOpenFormatDetails(int descriptor, BookFormat format)
+{
+    // The readers open files by name (qpdf, libmobi and libarchive take nothing else). The
+    // descriptor's own name in /proc opens the very file it holds, whatever has become of its path.
+    return ReadAs(QStringLiteral("/proc/self/fd/%1").arg(descriptor), format);
 }
 
 BookDetails ReadAnyBookDetails(const QString& path)

@@ -29,6 +29,11 @@ struct FormatDetails {
 // Reads the book at path with the reader its extension names. Never throws.
 FormatDetails ReadFormatDetails(const QString& path);
 
+// Reads the file open as descriptor as a book of format, whatever it is called by now: the book
+// read is the file the caller holds (and copies), even when its path has been given to another
+// file meanwhile. The descriptor stays open and its position is not used. Never throws.
+FormatDetails ReadOpenFormatDetails(int descriptor, BookFormat format);
+
 // ReadFormatDetails(path).details.
 BookDetails ReadAnyBookDetails(const QString& path);
 

@@ -1,11 +1,14 @@
 #include "shell/ShellMenus.h"
 
+#include "formats/BookFormat.h"
 #include "shell/CommandLine.h"
 #include "shell/RunElevatedSupport.h"
 #include "shell/ShellRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
+#include <QSet>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,16 +66,36 @@ quint32 ShellMenuAction(const QString& params)
     return kErrorGenFailure;
 }
 
+QStringList BookMenuExtensions()
+{
+    const QMimeDatabase database;
+    // The desktop knows a type by its own name; an alias among the formats' names counts as it.
+    QSet<QString> bookTypes;
+    for (const QString& name : BookMimeTypes())
+        if (const QMimeType type = database.mimeTypeForName(name); type.isValid()) bookTypes.insert(type.name());
+    QStringList extensions;
+    QSet<QString> covered;
+    for (const QString& extension : BookExtensions()) {
+        const QMimeType type = database.mimeTypeForFile(QLatin1Char('x') + extension, QMimeDatabase::MatchExtension);
+        if (!type.isValid() || !bookTypes.contains(type.name()) || covered.contains(type.name())) continue;
+        covered.insert(type.name());
+        extensions << extension;
+    }
+    return extensions;
+}
+
 void RegisterShellMenus()
 {
-    RegisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+    for (const QString& extension : BookMenuExtensions()) RegisterFileTypeMenu(ShellMenuCaption, extension);
     RegisterFolderMenu();
     ShellRegistry().NotifyShell();
 }
 
 void UnregisterShellMenus()
 {
-    UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+    // Every format's extension, not only those the MIME database maps today: an entry written
+    // when it mapped more still goes.
+    for (const QString& extension : BookExtensions()) UnregisterFileTypeMenu(ShellMenuCaption, extension);
     UnregisterFolderMenu();
     ShellRegistry().NotifyShell();
 }

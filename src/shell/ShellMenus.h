@@ -1,9 +1,10 @@
 #pragma once
-// File-manager context-menu entries for .epub files and for folders: both start the program with
-// the clicked path as its single argument. The entries are written through ShellRegistry as
+// File-manager context-menu entries for book files of every format (BookMimeTypes) and for
+// folders: both start the program with the clicked path as its single argument. The entries are written through ShellRegistry as
 // desktop-entry files under the data prefix (see ShellRegistry.h).
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +21,11 @@ quint32 ShellMenuAction(const QString& params);
 
 void RegisterShellMenus();
 void UnregisterShellMenus();
+
+// The extensions whose file type gets the entry: for each MIME type of a book format that the
+// desktop's MIME database knows, the first extension it gives that type (".mobi" stands for
+// ".prc" too: a second entry for one type would show the item twice on its files).
+QStringList BookMenuExtensions();
 
 // `extension` with its leading dot, e.g. ".epub".
 void RegisterFileTypeMenu(const QString& caption, const QString& extension);

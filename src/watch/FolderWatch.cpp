@@ -1,6 +1,7 @@
 #include "watch/FolderWatch.h"
 
 #include "organize/fs/NativePath.h"
+#include "organize/model/TargetPath.h"
 
 #include <QSocketNotifier>
 
@@ -32,9 +33,11 @@ bool Hidden(const QByteArray& name)
     return name.startsWith('.');
 }
 
-bool IsEpubName(const QByteArray& name)
+// A book format's name (IsBookPath). The kernel gives names as bytes; the extensions are ASCII,
+// so what is not UTF-8 in the rest of the name changes nothing.
+bool IsBookName(const QByteArray& name)
 {
-    return EndsWithNoCase(name, ".epub");
+    return IsBookPath(QString::fromUtf8(name));
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ bool IsFinishedBookName(const QByteArray& name)
     if (Hidden(name)) return false;
     for (const char* unfinished : {".part", ".crdownload", ".download", ".tmp"})
         if (EndsWithNoCase(name, unfinished)) return false;
-    return IsEpubName(name) && name.size() > 5;
+    return IsBookName(name);
 }
 
 FolderWatch::FolderWatch(WatchClock& clock) : m_clock(clock), m_syncedAt(clock.WallMs())
@@ -235,6 +238,6 @@ void FolderWatch::HandleEvent(int wd, uint32_t mask, const QByteArray& name)
     }
     if ((mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && IsFinishedBookName(name))
         emit BookArrived(path);
-    else if ((mask & (IN_DELETE | IN_MOVED_FROM)) && IsEpubName(name))
+    else if ((mask & (IN_DELETE | IN_MOVED_FROM)) && IsBookName(name))
         emit BookLeft(path);
 }

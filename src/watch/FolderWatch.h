@@ -20,7 +20,8 @@
 
 class QSocketNotifier;
 
-// Whether name is one a book may have once it is complete: *.epub, not hidden, and not one of
+// Whether name is one a book may have once it is complete: a book format's (IsBookPath: *.epub,
+// *.pdf, *.fb2.zip...), not hidden, and not one of
 // the names browsers and download tools give a download until it is done (.part, .crdownload,
 // .download, .tmp).
 bool IsFinishedBookName(const QByteArray& name);

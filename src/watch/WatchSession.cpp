@@ -5,6 +5,7 @@
 #include "run/PassRun.h"
 
 #include "epub/ArchiveCheck.h"
+#include "formats/BookFormat.h"
 #include "organize/fs/FileChecks.h"
 #include "organize/fs/FileIdentity.h"
 #include "organize/undo/InterruptedPasses.h"
@@ -30,6 +31,16 @@ constexpr qint64 kClockSlackMs = 5000;
 qint64 CtimeMs(const struct stat& st)
 {
     return Milliseconds(st.st_ctim);
+}
+
+bool IsZipBook(const QString& path)
+{
+    switch (FormatOfPath(path)) {
+    case BookFormat::Epub:
+    case BookFormat::Fb2Zip:
+    case BookFormat::Cbz: return true;
+    default: return false;
+    }
 }
 
 QString WatchFailure(int error)
@@ -186,7 +197,7 @@ QStringList WatchSession::Finished(const QStringList& books)
 {
     QStringList finished;
     for (const QString& path : books) {
-        if (!HasEpubExtension(path)) {
+        if (!IsBookPath(path)) {
             finished << path;
             continue;
         }
@@ -200,8 +211,10 @@ QStringList WatchSession::Finished(const QStringList& books)
         // Its writer's close brings it back.
         const bool written = OtherWriters(fd) == OpenWriters::Some;
         // Its writer's next piece brings it back: until then it is as it was, and a search passes
-        // it over too.
-        const bool whole = written || !DamagedEntry(fd);
+        // it over too. Only a ZIP archive can be checked so (a download that writes its pieces
+        // out of order leaves the tail's directory readable); a book of another kind that is not
+        // whole yet fails its reading, and its next change brings it back as well.
+        const bool whole = written || !IsZipBook(path) || !DamagedEntry(fd);
         ::close(fd);
         if (written) continue;
         if (!whole) {

@@ -187,8 +187,7 @@ void StartupTest::helpAndVersionAnswerWithoutAWindow()
         QString argument;
         QString pattern;
     } cases[] = {
-        {QStringLiteral("--help"),
-         QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\.epub\\]\n(.*\n)*  --version .*\n")},
+        {QStringLiteral("--help"), QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\]\n(.*\n)*  --version .*\n")},
         {QStringLiteral("-h"), QStringLiteral("^Használat: varnok ")},
         {QStringLiteral("--version"), QStringLiteral("^varnok [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]+\\.[0-9a-f]+)?\n$")},
     };

@@ -229,6 +229,11 @@ TEST_F(CommandLineTest, SendOfAMissingPathOrANonBookSaysWhy)
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
     const QString book = Book("book.EPUB", "T");
+    // Send looks at names only: the window reads the books.
+    for (const char* name : {"scan.PDF", "tale.fb2.zip"}) {
+        QFile other(Path(QLatin1String(name)));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
     const struct {
         QString path;
         int exitCode;
@@ -236,9 +241,13 @@ TEST_F(CommandLineTest, SendOfAMissingPathOrANonBookSaysWhy)
     } cases[] = {
         {Path("missing.epub"), 1, "varnok-cli send: no such file or folder: " + Path("missing.epub") + "\n"},
         {Path("notes.txt"), 1,
-         "varnok-cli send: not an EPUB book (its name does not end in .epub): " + Path("notes.txt") + "\n"},
-        // A book or a folder goes on to the window, which is not there.
+         "varnok-cli send: not a book file (its name does not end in .epub, .pdf, .mobi, .azw, .azw3, .prc, .fb2, "
+         ".fb2.zip, .cbz or .cbr): " +
+             Path("notes.txt") + "\n"},
+        // A book of any format, or a folder, goes on to the window, which is not there.
         {book, 1, "varnok-cli send: no Varnok window is running\n"},
+        {Path("scan.PDF"), 1, "varnok-cli send: no Varnok window is running\n"},
+        {Path("tale.fb2.zip"), 1, "varnok-cli send: no Varnok window is running\n"},
         {Path("runtime"), 1, "varnok-cli send: no Varnok window is running\n"},
     };
     for (const auto& c : cases) {

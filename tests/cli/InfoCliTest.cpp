@@ -2,6 +2,7 @@
 
 #include "CliRunner.h"
 #include "EpubTestSupport.h"
+#include "FormatBooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,72 @@ TEST(InfoCommandTest, JsonForAFolderSearchedRecursively)
 
     EXPECT_EQ(objects[2]["File"].toString(), folder.Path("lib/sub/deeper/B.EPUB"));
     EXPECT_EQ(objects[2]["Title"].toString(), "Second");
+}
+
+// Every format names itself, and gives the values it has under the names an EPUB book's have;
+// what only an EPUB book has is empty or zero.
+TEST(InfoCommandTest, EveryFormatGivesItsFormatAndTheValuesItHas)
+{
+    TempFolder folder;
+    QDir().mkpath(folder.Path("lib"));
+    const fixtures::AnyBook dune{"Dune", "Frank Herbert", "en", "Dune Chronicles"};
+    const struct {
+        const char* name;
+        const char* format;
+        QString series;  // what the format carries of the series
+    } cases[] = {
+        {"dune.epub", "EPUB", "Dune Chronicles"},
+        {"dune.pdf", "PDF", "Dune Chronicles"},
+        {"dune.mobi", "MOBI", ""},
+        {"dune.azw3", "AZW3", ""},
+        {"dune.fb2", "FB2", "Dune Chronicles"},
+        {"dune.fb2.zip", "FB2.ZIP", "Dune Chronicles"},
+        {"dune.cbz", "CBZ", "Dune Chronicles"},
+        {"dune.cbr", "CBR", "Dune Chronicles"},
+    };
+    QStringList paths;
+    for (const auto& c : cases) {
+        paths << folder.Path(QStringLiteral("lib/") + c.name);
+        fixtures::WriteAnyBook(paths.last(), dune);
+    }
+    fixtures::WriteLockedPdf(folder.Path("lib/locked.pdf"));
+
+    const CliRun run = RunInfo(folder, QStringList{"--json"} + paths + QStringList{folder.Path("lib/locked.pdf")});
+    EXPECT_EQ(run.exitCode, 1) << "the locked book was not read";
+    const QStringList lines = run.Lines();
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << run.out.toStdString();
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // The same members whatever the format.
+        const QJsonObject book = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(book.keys(), JsonLines(lines[0]).value(0).keys());
+        EXPECT_EQ(book["File"].toString(), paths[i]);
+        EXPECT_EQ(book["Format"].toString(), QLatin1String(c.format));
+        EXPECT_EQ(book["Title"].toString(), "Dune");
+        EXPECT_EQ(book["Creator"].toString(), "Frank Herbert");
+        EXPECT_EQ(book["Creators"].toArray(), QJsonArray({"Frank Herbert"}));
+        EXPECT_EQ(book["Language"].toString(), "en");
+        EXPECT_EQ(book["Series"].toString(), c.series);
+        if (QLatin1String(c.format) == QLatin1String("EPUB")) continue;
+        EXPECT_EQ(book["Titles"].toArray(), QJsonArray({"Dune"}));
+        for (const char* key : {"Version", "CoverPath", "OpfPath"}) EXPECT_EQ(book[key].toString(), "") << key;
+        for (const char* key : {"ManifestItems", "SpineCount", "ReadingOrderCount"})
+            EXPECT_EQ(book[key].toInt(-1), 0) << key;
+        EXPECT_EQ(book["Toc"].toArray(), QJsonArray());
+    }
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("{\"Error\":\"the PDF needs a password\",\"File\":\"%1\",\"Format\":\"PDF\"}")
+                  .arg(folder.Path("lib/locked.pdf")));
+
+    // The text names the format first, and a folder stands for its books of every format.
+    const CliRun text = RunInfo(folder, {folder.Path("lib/dune.fb2.zip")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.startsWith(folder.Path("lib/dune.fb2.zip") + "\n  Format: FB2.ZIP\n  Title: Dune\n"))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("  Manifest: 0 items\n  Spine: 0 items\n")) << text.out.toStdString();
+    const CliRun all = RunInfo(folder, {"--json", folder.Path("lib")});
+    EXPECT_EQ(all.Lines().size(), qsizetype(std::size(cases)) + 1) << all.out.toStdString();
 }
 
 TEST(InfoCommandTest, JsonListsEveryTitleAndCreatorBesideThePrimaryOnes)

@@ -4,6 +4,7 @@
 
 #include "CliRunner.h"
 #include "EpubBuilder.h"
+#include "FormatBooks.h"
 
 #include <QDir>
 #include <QProcess>
@@ -26,15 +27,16 @@ protected:
     std::unique_ptr<QProcess> Start(const QStringList& args) { return m_cli.Start(args); }
     static CliRun Finish(QProcess& process, const QByteArray& input = {}) { return CliRunner::Finish(process, input); }
     CliRun Cli(const QStringList& args, const QByteArray& input = {}) { return m_cli.Run(args, input); }
+    // A book of the format its name says (FormatBooks.h) at in/relative; its path.
     QString Book(const QString& relative, const QString& title, const QString& creator, const QString& series = {})
     {
-        fixtures::BookSpec spec;
-        spec.title = title;
-        spec.creator = creator;
-        spec.series = series;
+        fixtures::AnyBook book;
+        book.title = title;
+        book.creator = creator;
+        book.series = series;
         const QString path = m_in + QLatin1Char('/') + relative;
         QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-        fixtures::WriteBook(path, spec);
+        fixtures::WriteAnyBook(path, book);
         return path;
     }
     static bool StatusFits(int outcome, const QString& status)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +97,47 @@ TEST_F(CliTest, OrganizeFilesBooksAndFoldersInTheOrderGiven)
     const CliRun again = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, single});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.out.startsWith(QStringLiteral("3\t")));
+}
+
+// A folder of every format: each book filed under its own extension, the formats of one book side
+// by side, an unreadable one said why on stderr; undo takes every book back.
+TEST_F(CliTest, AFolderOfEveryFormatIsFiledSideBySideAndUndoneWhole)
+{
+    m_cli.SetLanguage(Language::English);
+    const QString herbert = QStringLiteral("Frank Herbert");
+    for (const char* name :
+         {"dune.epub", "dune.pdf", "dune.azw3", "dune.prc", "dune.fb2", "dune.fb2.zip", "dune.cbz", "dune.cbr"})
+        Book(QStringLiteral("mixed/") + QLatin1String(name), QStringLiteral("Dune"), herbert);
+    fixtures::WriteLockedPdf(m_in + QStringLiteral("/mixed/locked.pdf"));
+    const QString before = TreeOf(m_in).join(QLatin1Char('\n'));
+
+    const CliRun run = Cli({QStringLiteral("organize"), QStringLiteral("--output"), m_out, QStringLiteral("--move"),
+                            QStringLiteral("--json"), m_in + QStringLiteral("/mixed")});
+    EXPECT_EQ(run.exitCode, 1) << "the locked book was not filed";
+    QMap<QString, QJsonObject> byName;
+    for (const QString& line : run.Lines()) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        byName.insert(QFileInfo(object.value(QStringLiteral("file")).toString()).fileName(), object);
+    }
+    ASSERT_EQ(byName.size(), 9) << run.out.toStdString();
+    for (const char* name :
+         {"dune.epub", "dune.pdf", "dune.azw3", "dune.prc", "dune.fb2", "dune.fb2.zip", "dune.cbz", "dune.cbr"}) {
+        SCOPED_TRACE(name);
+        const QJsonObject line = byName.value(QLatin1String(name));
+        EXPECT_EQ(line.value(QStringLiteral("outcome")).toInt(), 1);
+        const QString extension = QLatin1String(name).mid(4);  // after "dune"
+        EXPECT_EQ(line.value(QStringLiteral("target")).toString(),
+                  m_out + QStringLiteral("/Frank Herbert/Frank Herbert - Dune") + extension);
+    }
+    EXPECT_EQ(byName.value(QStringLiteral("locked.pdf")).value(QStringLiteral("outcome")).toInt(), 4);
+    EXPECT_TRUE(run.err.contains(m_in + QStringLiteral("/mixed/locked.pdf: the book is protected by a password")))
+        << run.err.toStdString();
+    EXPECT_EQ(TreeOf(m_out + QStringLiteral("/Frank Herbert")).size(), 8);
+
+    const CliRun undo = Cli({QStringLiteral("undo")});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    EXPECT_EQ(TreeOf(m_in).join(QLatin1Char('\n')), before);
+    EXPECT_FALSE(Exists(m_out + QStringLiteral("/Frank Herbert")));
 }
 
 TEST_F(CliTest, JsonLinesMoveAndLevels)

@@ -134,6 +134,39 @@ TEST_F(WatchTest, UnfinishedDownloadsAreLeftUntilTheyGetTheirFinalName)
     EXPECT_EQ(watch->Stop(), 0);
 }
 
+TEST_F(WatchTest, BooksOfEveryFormatAreFiledUnderTheirOwnExtension)
+{
+    auto watch = StartWatch({"--move"});
+    ASSERT_TRUE(watch->WaitUntilWatching()) << watch->Err().toStdString();
+    const struct {
+        const char* name;
+        const char* title;
+        const char* filed;  // below out/Ann Author/
+    } books[] = {
+        {"dune.pdf", "Dune", "Ann Author - Dune.pdf"},
+        {"emma.MOBI", "Emma", "Ann Author - Emma.MOBI"},
+        {"war.fb2.zip", "War", "Ann Author - War.fb2.zip"},
+        {"night.cbr", "Night", "Ann Author - Night.cbr"},
+    };
+    for (const auto& book : books)
+        ASSERT_TRUE(QFile::rename(Staged(book.name, book.title), m_in + '/' + book.name)) << book.name;
+    // A PDF still downloading waits for its final name.
+    ASSERT_TRUE(QFile::rename(Staged("scan.pdf", "Scan"), m_in + "/scan.pdf.part"));
+    ASSERT_EQ(watch->WaitForLines(4).size(), 4) << watch->Err().toStdString();
+    EXPECT_EQ(watch->Linger(3 * kQuietMs).size(), 4) << "a download was taken before it was done";
+    ASSERT_TRUE(QFile::rename(m_in + "/scan.pdf.part", m_in + "/scan.pdf"));
+
+    const QStringList lines = watch->WaitForLines(5);
+    ASSERT_EQ(lines.size(), 5) << watch->Err().toStdString();
+    for (const QString& line : lines) EXPECT_TRUE(line.startsWith("1\t")) << line.toStdString();
+    for (const auto& book : books) {
+        EXPECT_TRUE(Exists(m_out + "/Ann Author/" + book.filed)) << book.filed;
+        EXPECT_FALSE(Exists(m_in + '/' + book.name)) << book.name;
+    }
+    EXPECT_TRUE(Exists(m_out + "/Ann Author/Ann Author - Scan.pdf"));
+    EXPECT_EQ(watch->Stop(), 0);
+}
+
 TEST_F(WatchTest, FoldersMovedInOrMadeLaterAreWatchedWithTheirBooks)
 {
     auto watch = StartWatch({"--move"});

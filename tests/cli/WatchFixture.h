@@ -5,6 +5,7 @@
 
 #include "CliRunner.h"
 #include "EpubBuilder.h"
+#include "FormatBooks.h"
 #include "TestSupport.h"
 #include "WatchRun.h"
 
@@ -34,7 +35,8 @@ protected:
         m_cli.SetEnvironment(QStringLiteral("HOME"), m_dir.path());
     }
 
-    // A book written in the staging folder, outside every watch.
+    // A book written in the staging folder, outside every watch; of the format its name says
+    // (FormatBooks.h), an EPUB book for a download's name.
     QString Staged(const QString& relative, const QString& title, const QString& creator = QStringLiteral("Ann Author"))
     {
         return Write(m_stage + QLatin1Char('/') + relative, title, creator);
@@ -68,11 +70,11 @@ protected:
 private:
     static QString Write(const QString& path, const QString& title, const QString& creator)
     {
-        fixtures::BookSpec spec;
-        spec.title = title;
-        spec.creator = creator;
+        fixtures::AnyBook book;
+        book.title = title;
+        book.creator = creator;
         QDir().mkpath(QFileInfo(path).path());
-        fixtures::WriteBook(path, spec);
+        fixtures::WriteAnyBook(path, book);
         return path;
     }
 };

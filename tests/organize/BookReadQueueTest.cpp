@@ -4,10 +4,12 @@
 #include "organize/pass/BookReadQueue.h"
 
 #include "EpubBuilder.h"
+#include "FormatBooks.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -45,6 +47,56 @@ protected:
     }
     QTemporaryDir m_dir;
 };
+
+// What the list shows is what the pass files under: every format read by its own reader, a book
+// without a title under its file name, a locked one with the reader's reason.
+TEST_F(BookReadQueueTest, BooksOfEveryFormatAreReadAsThePassReadsThem)
+{
+    const fixtures::AnyBook book{QStringLiteral("Emma"), QStringLiteral("Jane Austen"), QStringLiteral("en"),
+                                 QStringLiteral("Novels")};
+    const struct {
+        const char* name;
+        BookMeta meta;  // as the list shows it
+    } cases[] = {
+        {"a.epub", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"b.pdf", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"c.mobi", {"Emma", "Jane Austen", "en", ""}},
+        {"d.azw3", {"Emma", "Jane Austen", "en", ""}},
+        {"e.fb2", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"f.fb2.zip", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"g.cbz", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"h.cbr", {"Emma", "Jane Austen", "en", "Novels"}},
+        {"Untitled Scan.pdf", {"Untitled Scan", "Jane Austen", "", ""}},
+        {"Untitled Comic.cbz", {"Untitled Comic", "", "", ""}},
+    };
+    std::vector<std::pair<int, QString>> rows;
+    for (const auto& c : cases) {
+        const QString path = m_dir.filePath(QLatin1String(c.name));
+        fixtures::AnyBook written = book;
+        if (c.meta.Title != book.title) written = {QString(), c.meta.Creator, QString(), QString()};
+        fixtures::WriteAnyBook(path, written);
+        rows.emplace_back(static_cast<int>(rows.size()), path);
+    }
+    fixtures::WriteLockedPdf(m_dir.filePath(QStringLiteral("locked.pdf")));
+    rows.emplace_back(static_cast<int>(rows.size()), m_dir.filePath(QStringLiteral("locked.pdf")));
+
+    BookReadQueue queue(2);
+    queue.Add(rows);
+    std::vector<BookReadQueue::Result> results = TakeAll(queue);
+    ASSERT_EQ(results.size(), rows.size());
+    std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
+    for (const auto& c : cases) {
+        const BookReadQueue::Result& result = results[static_cast<std::size_t>(&c - cases)];
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.meta.Title, c.meta.Title);
+        EXPECT_EQ(result.meta.Creator, c.meta.Creator);
+        EXPECT_EQ(result.meta.Language, c.meta.Language);
+        EXPECT_EQ(result.meta.Series, c.meta.Series);
+    }
+    EXPECT_FALSE(results.back().ok);
+    EXPECT_EQ(results.back().error, QStringLiteral("the PDF needs a password"));
+}
 
 TEST_F(BookReadQueueTest, RowsInViewComeFirstThenRowOrder)
 {

@@ -154,9 +154,12 @@ TEST_F(FolderSearchTest, LinksAreFollowedButLoopsEnd)
 
 }  // namespace
 
-TEST_F(FolderSearchTest, APathStandsForTheBooksOfAFolderOrForAnEpubItself)
+TEST_F(FolderSearchTest, APathStandsForTheBooksOfAFolderOrForABookItself)
 {
-    Make({"shelf/a.epub", "shelf/notes.txt", "shelf/deep/B.EPUB", "one.Epub", "notes.txt", "box.epub/c.epub"});
+    Make({"shelf/a.epub",    "shelf/notes.txt",  "shelf/deep/B.EPUB",  "one.Epub",    "notes.txt",
+          "box.epub/c.epub", "mixed/a.pdf",      "mixed/b.MOBI",       "mixed/c.azw", "mixed/d.azw3",
+          "mixed/e.prc",     "mixed/f.fb2",      "mixed/g.fb2.zip",    "mixed/h.CBZ", "mixed/i.cbr",
+          "mixed/j.zip",     "mixed/k.pdf.part", "mixed/l.crdownload", "scan.PDF",    "tale.Fb2.Zip"});
     ASSERT_EQ(::symlink("gone.epub", QFile::encodeName(m_root + QStringLiteral("dangling.epub")).constData()), 0);
     const struct {
         const char* path;
@@ -168,6 +171,16 @@ TEST_F(FolderSearchTest, APathStandsForTheBooksOfAFolderOrForAnEpubItself)
         {"box.epub", BookPathKind::Folder, {"box.epub/c.epub"}, true},  // a folder, whatever its name
         {"one.Epub", BookPathKind::Book, {"one.Epub"}, true},
         {"missing.epub", BookPathKind::MissingBook, {"missing.epub"}, true},
+        {"mixed",
+         BookPathKind::Folder,
+         {"mixed/a.pdf", "mixed/b.MOBI", "mixed/c.azw", "mixed/d.azw3", "mixed/e.prc", "mixed/f.fb2", "mixed/g.fb2.zip",
+          "mixed/h.CBZ", "mixed/i.cbr"},
+         true},
+        {"scan.PDF", BookPathKind::Book, {"scan.PDF"}, true},
+        {"tale.Fb2.Zip", BookPathKind::Book, {"tale.Fb2.Zip"}, true},
+        {"missing.cbr", BookPathKind::MissingBook, {"missing.cbr"}, true},
+        {"mixed/j.zip", BookPathKind::NotABook, {}, false},
+        {"mixed/k.pdf.part", BookPathKind::NotABook, {}, false},
         {"dangling.epub", BookPathKind::MissingBook, {"dangling.epub"}, true},
         {"notes.txt", BookPathKind::NotABook, {}, false},
         {"nothing", BookPathKind::NotABook, {}, false},

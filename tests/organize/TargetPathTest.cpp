@@ -70,6 +70,47 @@ TEST(HasEpubExtension, TakesTheLastDotOfTheFileNameIgnoringCase)
     for (const auto& [path, expected] : cases) EXPECT_EQ(HasEpubExtension(path), expected) << path.toStdString();
 }
 
+TEST(IsBookPath, TakesTheExtensionOfEveryBookFormatIgnoringCase)
+{
+    const struct {
+        const char* path;
+        bool book;
+        const char* stem;
+    } cases[] = {
+        {"/in/BOOK.EPUB", true, "BOOK"},       {"/in/scan.pdf", true, "scan"},
+        {"/in/a.b.Mobi", true, "a.b"},         {"/in/old.prc", true, "old"},
+        {"/in/kindle.AZW", true, "kindle"},    {"/in/kindle.azw3", true, "kindle"},
+        {"/in/tale.fb2", true, "tale"},        {"/in/tale.FB2.Zip", true, "tale"},  // one extension of two parts
+        {"/in/comic.cbz", true, "comic"},      {"/in/comic.cbr", true, "comic"},
+        {"/in/.pdf", false, ".pdf"},  // a hidden file without an extension
+        {"/in/tale.zip", false, "tale.zip"},   {"/in/book.pdf.part", false, "book.pdf.part"},
+        {"/in/book.azw4", false, "book.azw4"}, {"/in.pdf/book", false, "book"},
+        {"/in/notes.txt", false, "notes.txt"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_EQ(IsBookPath(path), c.book) << c.path;
+        EXPECT_EQ(BookFileStem(path), QString::fromUtf8(c.stem)) << c.path;
+    }
+}
+
+TEST(ComposeTarget, ARenamedBookKeepsItsFormatsWholeExtension)
+{
+    const BookMeta meta{QStringLiteral("Title"), QStringLiteral("Author"), QString(), QString()};
+    const std::pair<const char*, const char*> cases[] = {
+        {"/in/x.fb2.zip", "/books/Author/Author - Title.fb2.zip"},
+        {"/in/x.FB2.ZIP", "/books/Author/Author - Title.FB2.ZIP"},
+        {"/in/x.azw3", "/books/Author/Author - Title.azw3"},
+        {"/in/x.y.PDF", "/books/Author/Author - Title.PDF"},
+        {"/in/x.tar.gz", "/books/Author/Author - Title.gz"},  // no book: from the last dot
+    };
+    for (const auto& [source, target] : cases)
+        EXPECT_EQ(
+            ComposeTarget(QString::fromUtf8(source), meta, OrganizeOptions{}, QStringLiteral("/books/")).TargetPath,
+            QString::fromUtf8(target))
+            << source;
+}
+
 struct ComposeCase {
     const char* what;
     QString source;

@@ -2,6 +2,7 @@
 // change made to the tree afterwards, and the state the undo must leave (every file's bytes and
 // every link's text at every path, the reason of each book, and whether the pass counts as undone).
 
+#include "FormatBooks.h"
 #include "TestSupport.h"
 #include "UndoTestSupport.h"
 
@@ -157,6 +158,26 @@ const QList<UndoCase>& Cases()
          {{"a.epub", UndoReason::CopyChanged}, {"b.epub", UndoReason::CopyDeleted}},
          [](const Library&, Tree tree) {
              tree.remove(kCopyB);
+             return tree;
+         },
+         true},
+        {"books of other formats moved, one of them annotated in the collection since",
+         true,
+         false,
+         [](Library& l) {
+             QDir().mkpath(l.Path("in"));
+             QStringList rows;
+             for (const auto& [name, title] : {std::pair("a.pdf", "A"), std::pair("b.fb2.zip", "B")}) {
+                 rows << l.Path(QStringLiteral("in/") + QLatin1String(name));
+                 fixtures::WriteAnyBook(rows.last(), {QLatin1String(title), QStringLiteral("C"), {}, {}});
+             }
+             return rows;
+         },
+         [](Library& l) { WriteFile(l.Path("out/C/C - A.pdf"), ReadFile(l.Path("out/C/C - A.pdf")) + "% note\n"); },
+         {{"a.pdf", UndoReason::BookChanged}, {"b.fb2.zip", UndoReason::MovedBack}},
+         [](const Library&, Tree tree) {
+             tree.insert("in/b.fb2.zip", tree.value("out/C/C - B.fb2.zip"));
+             tree.remove("out/C/C - B.fb2.zip");
              return tree;
          },
          true},

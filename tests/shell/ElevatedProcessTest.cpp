@@ -231,7 +231,8 @@ TEST_F(ElevatedProcess, NoProgramPathCanInjectAnArgumentIntoTheEntries)
             }
         }
     }
-    EXPECT_EQ(execLines, 6);  // three file-manager formats for each of the two entries
+    // Three file-manager formats for each entry: the folders' and each book type's.
+    EXPECT_EQ(execLines, 3 * (BookMenuExtensions().size() + 1));
 }
 
 TEST_F(ElevatedProcess, RightsTestsFollowTheUserAndGroups)

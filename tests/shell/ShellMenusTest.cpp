@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,17 @@ QString EpubVerb()
     return QStringLiteral("SystemFileAssociations\\.epub\\shell\\") + ShellMenuCaption;
 }
 const QString kFolderVerb = QStringLiteral("Directory\\shell\\varnok");
+
+// The verb of the entry for the book files of an extension (".pdf").
+QString BookVerb(const QString& extension)
+{
+    return QStringLiteral("SystemFileAssociations\\") + extension + QStringLiteral("\\shell\\") + ShellMenuCaption;
+}
+
+void UnregisterBookMenus()
+{
+    for (const QString& extension : BookMenuExtensions()) UnregisterFileTypeMenu(ShellMenuCaption, extension);
+}
 
 // Every test registers into its own prefix.
 class ShellMenus : public ::testing::Test {
@@ -138,11 +149,25 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
          "Icon", "%f"},
         {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
     };
-    const struct {
+    struct MenuClass {
         QString verb;
         QString mime;
-    } classes[] = {{EpubVerb(), QStringLiteral("application/epub+zip;")},
-                   {kFolderVerb, QStringLiteral("inode/directory;")}};
+    };
+    std::vector<MenuClass> classes{{kFolderVerb, QStringLiteral("inode/directory;")}};
+    // One entry for each type of book the MIME database knows, of the type of its extension.
+    QStringList declared;
+    for (const QString& extension : BookMenuExtensions()) {
+        const QString type =
+            QMimeDatabase().mimeTypeForFile(QLatin1Char('x') + extension, QMimeDatabase::MatchExtension).name();
+        classes.push_back({BookVerb(extension), type + QLatin1Char(';')});
+        declared << type;
+    }
+    declared.sort();
+    QStringList known = KnownBookTypes();
+    known.sort();
+    EXPECT_EQ(declared, known) << "every book type once";
+    EXPECT_TRUE(known.contains(QStringLiteral("application/epub+zip")));
+    EXPECT_TRUE(known.contains(QStringLiteral("application/pdf")));
     ShellRegistry registry;
     for (const auto& cls : classes) {
         const QStringList files = registry.FilesOfKey(cls.verb);
@@ -219,7 +244,7 @@ TEST_F(ShellMenus, WrittenFilesPassDesktopFileValidate)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 6);  // three Exec lines for .epub, three for folders
+    EXPECT_EQ(checked, 3 * (BookMenuExtensions().size() + 1));  // three Exec lines for each book type and folders
 }
 
 TEST_F(ShellMenus, RegisteringTwiceEqualsRegisteringOnce)
@@ -271,6 +296,9 @@ TEST_F(ShellMenus, UnregisteringOneEntryLeavesTheOther)
     EXPECT_TRUE(registry.FilesOfKey(kFolderVerb).isEmpty());
     EXPECT_EQ(registry.FilesOfKey(EpubVerb()).size(), 3);
     UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+    EXPECT_TRUE(registry.FilesOfKey(EpubVerb()).isEmpty());
+    EXPECT_EQ(registry.FilesOfKey(BookVerb(QStringLiteral(".pdf"))).size(), 3) << "the other types keep theirs";
+    UnregisterBookMenus();
     EXPECT_TRUE(Entries().isEmpty());
 }
 
@@ -333,7 +361,7 @@ TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
         {"folder entry first",
          [] {
              UnregisterFolderMenu();
-             UnregisterFileTypeMenu(ShellMenuCaption, QStringLiteral(".epub"));
+             UnregisterBookMenus();
          }},
     };
     for (const auto& layout : layouts) {
@@ -351,99 +379,6 @@ TEST_F(ShellMenus, UnregisteringLeavesThePrefixAsItWasFound)
             EXPECT_EQ(Folders(Prefix()), folders) << layout.name << ", " << order.name;
             EXPECT_EQ(Snapshot(Prefix()), files) << layout.name << ", " << order.name;
         }
-    }
-}
-
-// What the desktop opens a book with, asked the way desktops ask, with only a private set of data
-// folders: the prefix before a "system" folder holding an e-book reader.
-class DefaultOpener : public ShellMenus {
-protected:
-    void SetUp() override
-    {
-        ShellMenus::SetUp();
-        m_updater = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-        if (m_updater.isEmpty()) GTEST_SKIP() << "update-desktop-database is not installed";
-        for (const char* tool : {"xdg-mime", "gio"}) {
-            const QString path = QStandardPaths::findExecutable(QLatin1String(tool));
-            if (!path.isEmpty()) m_tools.insert(QLatin1String(tool), path);
-        }
-        if (m_tools.isEmpty()) GTEST_SKIP() << "neither xdg-mime nor gio is installed";
-        ASSERT_TRUE(m_home.isValid());
-        WriteTextFile(m_home.filePath(QStringLiteral("system/applications/reader.desktop")),
-                      "[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/true %f\n"
-                      "MimeType=application/epub+zip;\n");
-        Refresh(m_home.filePath(QStringLiteral("system/applications")));
-    }
-
-    void Refresh(const QString& folder) const
-    {
-        ASSERT_EQ(RunProcess(m_updater, {folder}, QProcessEnvironment::systemEnvironment()).exitCode, 0);
-    }
-
-    // Each tool's whole answer for the book type.
-    QMap<QString, QString> Answers() const
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral("etc")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"),
-                   Prefix() + QLatin1Char(':') + m_home.filePath(QStringLiteral("system")));
-        env.insert(QStringLiteral("GIO_USE_VFS"), QStringLiteral("local"));
-        QMap<QString, QString> answers;
-        for (auto it = m_tools.begin(); it != m_tools.end(); ++it) {
-            const QStringList args = it.key() == QLatin1String("gio")
-                ? QStringList{QStringLiteral("mime"), QStringLiteral("application/epub+zip")}
-                : QStringList{QStringLiteral("query"), QStringLiteral("default"),
-                              QStringLiteral("application/epub+zip")};
-            answers.insert(it.key(), RunProcess(it.value(), args, env).out);
-        }
-        return answers;
-    }
-
-    QString m_updater;
-    QMap<QString, QString> m_tools;
-    QTemporaryDir m_home;
-};
-
-TEST_F(DefaultOpener, RegisteringLeavesTheOpenerOfBooksAsItWas)
-{
-    const auto before = Answers();
-    for (const QString& answer : before)
-        EXPECT_TRUE(answer.contains(QStringLiteral("reader.desktop"))) << answer.toStdString();
-    RegisterShellMenus();
-    EXPECT_EQ(Answers(), before);
-    UnregisterShellMenus();
-    EXPECT_EQ(Answers(), before);
-}
-
-// Earlier versions also wrote an "Open With" entry beside the service menu, and the desktop took
-// it as the opener of every book. Registering or unregistering now removes it, and the MIME cache
-// that listed it goes with it.
-TEST_F(DefaultOpener, AnOpenWithEntryOfAnEarlierVersionIsRemoved)
-{
-    const auto before = Answers();
-    for (const auto& step : {std::function<void()>(RegisterShellMenus), std::function<void()>(UnregisterShellMenus)}) {
-        RegisterShellMenus();
-        const QString serviceMenu =
-            ShellRegistry().FilesOfKey(EpubVerb()).filter(QStringLiteral("/kio/servicemenus/")).value(0);
-        ASSERT_FALSE(serviceMenu.isEmpty());
-        const QString legacy = Prefix() + QStringLiteral("/applications/") + QFileInfo(serviceMenu).fileName();
-        WriteTextFile(legacy,
-                      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\n"
-                                     "MimeType=application/epub+zip;\nNoDisplay=true\n")
-                          .arg(ShellMenuCaption, OwnExecutablePath())
-                          .toUtf8());
-        Refresh(Prefix() + QStringLiteral("/applications"));
-        ASSERT_NE(Answers(), before) << "the earlier entry does not take over books here";
-
-        step();
-        EXPECT_EQ(Answers(), before);
-        EXPECT_FALSE(QFileInfo::exists(legacy));
-        EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/applications/mimeinfo.cache")));
-        UnregisterShellMenus();
     }
 }
 

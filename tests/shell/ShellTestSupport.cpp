@@ -1,17 +1,30 @@
 #include "ShellTestSupport.h"
 
+#include "formats/BookFormat.h"
 #include "shell/RunElevatedSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <unistd.h>
 
 namespace shelltest {
+
+QStringList KnownBookTypes()
+{
+    const QMimeDatabase database;
+    QStringList types;
+    for (const QString& name : BookMimeTypes()) {
+        const QMimeType type = database.mimeTypeForName(name);
+        if (type.isValid() && !types.contains(type.name())) types << type.name();
+    }
+    return types;
+}
 
 bool RunningAsRoot()
 {

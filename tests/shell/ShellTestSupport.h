@@ -23,6 +23,10 @@ namespace shelltest {
 
 bool RunningAsRoot();
 
+// The MIME types of the book formats as this machine's database names them (aliases resolved);
+// types it does not know cannot be offered.
+QStringList KnownBookTypes();
+
 struct ProcessResult {
     bool started = false;
     bool crashed = false;

@@ -23,7 +23,8 @@ public:
     Walker(const FolderSearch::FoundCallback& found, const QString& mask,
            const std::vector<std::pair<dev_t, ino_t>>& skipped)
         : m_found(found),
-          m_mask(QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive)),
+          m_anyBook(mask.isEmpty()),
+          m_mask(m_anyBook ? QRegularExpression() : QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive)),
           m_seen(skipped.begin(), skipped.end())  // a skipped folder counts as searched already
     {}
 
@@ -76,6 +77,7 @@ private:
     // surrogates, so the bytes that are not UTF-8 count as unknown characters.
     bool Matches(QString name) const
     {
+        if (m_anyBook) return IsBookPath(name);
         if (HasRawBytes(name))
             for (QChar& c : name)
                 if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) c = QChar::ReplacementCharacter;
@@ -99,6 +101,7 @@ private:
     }
 
     const FolderSearch::FoundCallback& m_found;
+    bool m_anyBook;  // no mask: every book format's name matches
     QRegularExpression m_mask;
     std::set<std::pair<dev_t, ino_t>> m_seen;
 };
@@ -130,7 +133,7 @@ BookPathKind KindOfBookPath(const QString& path)
     struct stat st;
     const bool exists = ::stat(Native(path).constData(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return BookPathKind::Folder;
-    if (!HasEpubExtension(path)) return BookPathKind::NotABook;
+    if (!IsBookPath(path)) return BookPathKind::NotABook;
     return exists ? BookPathKind::Book : BookPathKind::MissingBook;
 }
 
@@ -139,7 +142,7 @@ bool FindBooks(FolderSearch& search, const QString& path, const FolderSearch::Fo
     switch (KindOfBookPath(path)) {
     case BookPathKind::Folder:
         return search.Search(path, [&](const QString& file) {
-            if (HasEpubExtension(file)) found(file);
+            if (IsBookPath(file)) found(file);
         });
     case BookPathKind::Book:
     case BookPathKind::MissingBook: found(path); return true;

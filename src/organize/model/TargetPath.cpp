@@ -1,5 +1,7 @@
 #include "organize/model/TargetPath.h"
 
+#include "formats/BookFormat.h"
+
 #include <QStringList>
 
 #include <unicode/translit.h>
@@ -57,9 +59,11 @@ QString SourceFileName(const QString& path)
 
 namespace {
 
-// From the last dot of the file name to its end, dot included; empty without a dot.
+// The book format's extension as the name has it (".fb2.zip" is one); for any other name, from
+// the last dot of the file name to its end, dot included; empty without a dot.
 QString SourceExtension(const QString& fileName)
 {
+    if (QString kept = KeptExtension(fileName); !kept.isEmpty()) return kept;
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : fileName.mid(dot);
 }
@@ -71,6 +75,17 @@ bool HasEpubExtension(const QString& path)
     // The file name's last dot starts ".epub" exactly when the path ends in it. Asked several
     // times per book, so without building the name.
     return path.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive);
+}
+
+bool IsBookPath(const QString& path)
+{
+    return FormatOfPath(path) != BookFormat::Unknown;
+}
+
+QString BookFileStem(const QString& path)
+{
+    const QString name = SourceFileName(path);
+    return name.left(name.size() - KeptExtension(name).size());
 }
 
 QString CollapseSeparatorPairs(const QString& path)

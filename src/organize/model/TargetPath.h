@@ -18,7 +18,7 @@ QString CleanFileName(const QString& name, QChar replacement);
 // How the filed book is named. The numbers are the window's radio items, in order.
 enum class RenameMode {
     Keep = 0,          // the source file's name
-    CreatorTitle = 1,  // "Creator - Title" + the source's extension
+    CreatorTitle = 1,  // "Creator - Title" + the source's extension (KeptExtension: ".fb2.zip" whole)
     TitleCreator = 2,  // "Title - Creator" + the source's extension
 };
 
@@ -92,6 +92,15 @@ QString SourceFileName(const QString& path);
 // True when path's extension (from the last dot of its file name, dot included) is ".epub",
 // letter case ignored.
 bool HasEpubExtension(const QString& path);
+
+// True when path's file name ends in the extension of a book format the collection holds
+// (BookExtensions: ".epub", ".pdf", ".fb2.zip"...), letter case ignored. A name that is the
+// extension alone is no book. Every "is this a book?" of the program asks this.
+bool IsBookPath(const QString& path);
+
+// The file name without the book format's extension ("Dune.fb2.zip" -> "Dune"): what a book
+// that gives no title of its own is filed under. The whole name when it has no such extension.
+QString BookFileStem(const QString& path);
 
 // Each pair of adjacent "/" becomes one, left to right without rescanning ("///" -> "//").
 QString CollapseSeparatorPairs(const QString& path);

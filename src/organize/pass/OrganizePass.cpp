@@ -55,6 +55,17 @@ bool PathFits(const QString& path)
     return Native(path).size() < PATH_MAX;
 }
 
+// Why a book could not be read. A book that is locked is something its owner can act on, so it
+// is said in the pass's language; anything else wrong with a book is said in the reader's words.
+QString ReadingFailureText(const ReadAhead::Book& book, bool english)
+{
+    switch (book.failure) {
+    case ReadFailure::NeedsPassword: return Message(Msg::FaultNeedsPassword, english);
+    case ReadFailure::Encrypted: return Message(Msg::FaultBookLocked, english);
+    default: return book.error;
+    }
+}
+
 }  // namespace
 
 OrganizePass::OrganizePass(QString outputDir, bool english) : m_english(english), m_workingDir(CurrentFolder())
@@ -123,7 +134,7 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
 {
     RowResult result;
     result.source = source;
-    if (!HasEpubExtension(source)) return result;
+    if (!IsBookPath(source)) return result;
 
     if (m_dryRun && m_prediction->MovedAway(Native(SourceKey(source, m_workingDir)))) {
         // The real pass would find the book gone.
@@ -138,7 +149,7 @@ RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions
     if (!book.ok) {
         result.outcome = Outcome::Unreadable;
         result.status = Status(result.outcome);
-        result.detail = book.fault.IsEmpty() ? book.error : FaultText(book.fault, m_english);
+        result.detail = book.fault.IsEmpty() ? ReadingFailureText(book, m_english) : FaultText(book.fault, m_english);
         return result;
     }
     // A book that another program still writes (a download) is not taken: what is read or
@@ -469,7 +480,7 @@ bool OrganizePass::Run(OrganizeHost& host)
             for (int next = std::max(offered, row + 1); next < rows && next <= row + ahead.Depth(); ++next) {
                 const std::optional<QString> coming = host.RowPath(next);
                 if (!coming) break;
-                if (HasEpubExtension(*coming)) ahead.Want(*coming);
+                if (IsBookPath(*coming)) ahead.Want(*coming);
                 offered = next + 1;
             }
             const RowResult result = OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead);

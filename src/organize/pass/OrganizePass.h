@@ -22,7 +22,7 @@
 class ReadAhead;
 
 enum class Outcome {
-    None = 0,            // not an .epub path: the row is left as it is
+    None = 0,            // not a book's path (IsBookPath): the row is left as it is
     Done = 1,            // copied or moved
     TransferFailed = 2,  // the copy or move failed; nothing is left under the target name
     TargetExists = 3,    // a file already stands at the target path; nothing transferred

@@ -37,6 +37,21 @@ ReadAhead::Book ReadAhead::ReadNow(const QString& path)
         book.fault = book.source.Error();
         return book;
     }
+    const BookFormat format = FormatOfPath(path);
+    if (format != BookFormat::Epub && format != BookFormat::Unknown) {
+        const FormatDetails read = ReadOpenFormatDetails(book.source.Descriptor(), format);
+        book.ok = read.details.ok;
+        book.failure = read.failure;
+        if (!book.ok) {
+            book.error = read.details.error;
+            return book;
+        }
+        // A PDF made by a scanner or a comic without its ComicInfo.xml often names no title: the
+        // file's own name is what the person who saved it called the book.
+        const QString title = read.details.title.trimmed().isEmpty() ? BookFileStem(path) : read.details.title;
+        book.meta = BookMeta{title, read.details.creators.value(0), read.details.language, read.details.series};
+        return book;
+    }
     MetadataErrorCapture capture;
     try {
         // One book open at a time per thread; the reader is released before the file is filed.

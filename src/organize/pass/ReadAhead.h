@@ -7,6 +7,7 @@
 // away, or the book was saved anew); otherwise the book is read again at its turn, as it would
 // have been without reading ahead.
 
+#include "formats/FormatDetails.h"
 #include "organize/fs/SourceFile.h"
 #include "organize/model/TargetPath.h"
 
@@ -24,10 +25,11 @@ public:
     struct Book {
         bool ok = false;
         BookMeta meta;
-        SourceFile source;    // the file the metadata was read from, open (when it could be opened)
-        Fault fault;          // why the file could not be opened
-        QString error;        // why the book could not be read (the reader's words)
-        QStringList reports;  // metadata error reports, for ReportMetadataError at the row's turn
+        SourceFile source;                        // the file the metadata was read from, open (when it could be opened)
+        Fault fault;                              // why the file could not be opened
+        QString error;                            // why the book could not be read (the reader's words)
+        ReadFailure failure = ReadFailure::None;  // the kind of error, for a book of another format than EPUB
+        QStringList reports;                      // metadata error reports, for ReportMetadataError at the row's turn
     };
 
     // workers: how many threads read ahead; 0 reads every book at its turn.
@@ -51,7 +53,10 @@ public:
     // book queued before it.
     Book Take(const QString& path);
 
-    // Reads the book at path on this thread, its reports collected rather than shown.
+    // Reads the book at path on this thread, its reports collected rather than shown. The
+    // extension says which reader: an EPUB book goes to the EPUB reader, any other format to its
+    // own (ReadOpenFormatDetails). A book of another format that gives no title is filed under its
+    // file name without the extension.
     static Book ReadNow(const QString& path);
 
 private:
