@@ -131,6 +131,7 @@ enum class Msg {
     OutputDirMakeQuestion,    // the output folder is not there: offered to be made; "%s" the folder
     MakeButton,               // ... the button that makes it
     EditSetsSelectedRows,     // while a cell is edited with several rows selected: "%1" how many get the value
+    BookReadingError,         // status of a row whose book of a format other than EPUB could not be read
     FaultNeedsPassword,       // a book (a PDF) that opens only with a password
     FaultBookLocked,          // a book locked to a device or an account: its metadata cannot be read
 

@@ -145,6 +145,8 @@ constexpr TextEntry kTexts[] = {
     {Msg::MakeButton, {u"Létrehozás", u"Make"}},
     {Msg::EditSetsSelectedRows,
      {u"Az érték mind a(z) %1 kijelölt sorba bekerül", u"The value goes into all %1 selected rows"}},
+    {Msg::BookReadingError,
+     {u"Könyv olvasási hiba, valószínűleg hibás fájl", u"Book reading error, probably a faulty file"}},
     {Msg::FaultNeedsPassword,
      {u"a könyv jelszóval védett, jelszó nélkül nem olvasható", u"the book is protected by a password"}},
     {Msg::FaultBookLocked,

@@ -27,6 +27,8 @@ struct BookInfo {
     QStringList titles, creators, subjects;
     qsizetype manifestItems = 0, spineCount = 0, readingOrderCount = 0;
     QList<TToc> toc;
+    // Where the NCX gives none: the EPUB 3 navigation document's contents.
+    QList<TToc> navToc;
 };
 
 BookInfo InfoOf(const TEpuB& book)
@@ -43,14 +45,16 @@ BookInfo InfoOf(const TEpuB& book)
                      {"Isbn", book.Isbn()},
                      {"Version", book.Version()},
                      {"CoverPath", book.CoverPath()},
-                     {"OpfPath", book.OpfPath()}},
+                     {"OpfPath", book.OpfPath()},
+                     {"CoverImagePath", book.CoverImagePath()}},
                     book.Titles(),
                     book.Creators(),
                     book.Subjects(),
                     book.ManifestItemCount(),
                     book.Spine().size(),
                     book.Manifest().size(),
-                    book.Toc()};
+                    book.Toc(),
+                    book.NavToc()};
 }
 
 BookInfo InfoOf(const FormatDetails& read)
@@ -69,7 +73,8 @@ BookInfo InfoOf(const FormatDetails& read)
                      {"Isbn", book.isbn},
                      {"Version", QString()},
                      {"CoverPath", QString()},
-                     {"OpfPath", QString()}},
+                     {"OpfPath", QString()},
+                     {"CoverImagePath", QString()}},
                     book.title.isEmpty() ? QStringList() : QStringList{book.title},
                     book.creators,
                     book.subjects,
@@ -90,6 +95,20 @@ QStringList BooksOf(const QString& path)
     return books;
 }
 
+QByteArray TocJson(const QList<TToc>& entries)
+{
+    QByteArray toc = "[";
+    for (const TToc& entry : entries) {
+        if (toc.size() > 1) toc += ',';
+        toc += "{\"Src\":";
+        JsonLine::AppendString(toc, entry.Src);
+        toc += ",\"Text\":";
+        JsonLine::AppendString(toc, entry.Text);
+        toc += '}';
+    }
+    return toc + ']';
+}
+
 QByteArray JsonFor(const QString& file, const BookInfo& book)
 {
     JsonLine line;
@@ -102,17 +121,8 @@ QByteArray JsonFor(const QString& file, const BookInfo& book)
     line.AddNumber("ManifestItems", book.manifestItems);
     line.AddNumber("SpineCount", book.spineCount);
     line.AddNumber("ReadingOrderCount", book.readingOrderCount);
-    QByteArray toc = "[";
-    for (const TToc& entry : book.toc) {
-        if (toc.size() > 1) toc += ',';
-        toc += "{\"Src\":";
-        JsonLine::AppendString(toc, entry.Src);
-        toc += ",\"Text\":";
-        JsonLine::AppendString(toc, entry.Text);
-        toc += '}';
-    }
-    toc += ']';
-    line.AddJson("Toc", std::move(toc));
+    line.AddJson("Toc", TocJson(book.toc));
+    line.AddJson("NavToc", TocJson(book.navToc));
     return line.Line();
 }
 
@@ -144,6 +154,11 @@ QString TextFor(const QString& file, const BookInfo& book)
     text += QStringLiteral("  Reading order: %1\n").arg(Counted(book.readingOrderCount, "item", "items"));
     text += QStringLiteral("  Contents: %1\n").arg(Counted(book.toc.size(), "entry", "entries"));
     for (const TToc& entry : book.toc)
+        text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
+    // Only a book whose contents are in its navigation document alone has these.
+    if (!book.navToc.isEmpty())
+        text += QStringLiteral("  Navigation contents: %1\n").arg(Counted(book.navToc.size(), "entry", "entries"));
+    for (const TToc& entry : book.navToc)
         text += QStringLiteral("    %1 -> %2\n").arg(EscapeControls(entry.Text), EscapeControls(entry.Src));
     return text;
 }

@@ -209,6 +209,40 @@ TEST(InfoCommandTest, ShowsContentsAndIsbnOfEpub3StyleBooks)
     EXPECT_EQ(objects[0]["Toc"].toArray().size(), 2);
 }
 
+// A book made for EPUB 3 alone: its cover named only by the manifest, its contents only in its
+// navigation document. info gives both under fields of their own; the EPUB 2 fields stay empty.
+TEST(InfoCommandTest, ShowsTheEpub3CoverImageAndNavigationContents)
+{
+    TempFolder folder;
+    epubtest::Package package;
+    package.metadata = "<dc:title>Moby-Dick</dc:title>";
+    package.manifest = "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/><item id=\"c1\" href=\"c1.xhtml\"/>"
+                       "<item id=\"img\" href=\"img/cover.jpg\" properties=\"cover-image\"/>";
+    package.spineAttributes = "";
+    const QByteArray nav = "<html xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav epub:type=\"toc\"><ol>"
+                           "<li><a href=\"c1.xhtml\">Loomings</a></li><li><a href=\"c2.xhtml\">The Carpet-Bag</a></li>"
+                           "</ol></nav></body></html>";
+    const QString path = folder.Write("moby.epub",
+                                      {{"META-INF/container.xml", epubtest::ContainerFor("OEBPS/content.opf")},
+                                       {"OEBPS/content.opf", package.Text()},
+                                       {"OEBPS/nav.xhtml", nav}});
+    const CliRun json = RunInfo(folder, {"--json", path});
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1) << json.out.toStdString() << json.err.toStdString();
+    EXPECT_EQ(objects[0]["CoverPath"].toString(), "");
+    EXPECT_EQ(objects[0]["CoverImagePath"].toString(), "img/cover.jpg");
+    EXPECT_EQ(objects[0]["Toc"].toArray().size(), 0);
+    const QJsonArray navToc = objects[0]["NavToc"].toArray();
+    ASSERT_EQ(navToc.size(), 2);
+    EXPECT_EQ(navToc[1].toObject()["Text"].toString(), "The Carpet-Bag");
+    EXPECT_EQ(navToc[1].toObject()["Src"].toString(), "c2.xhtml");
+
+    const CliRun text = RunInfo(folder, {path});
+    for (const char* line : {"  CoverImagePath: img/cover.jpg\n", "  Contents: 0 entries\n",
+                             "  Navigation contents: 2 entries\n", "    Loomings -> c1.xhtml\n"})
+        EXPECT_TRUE(text.out.contains(line)) << line << " in\n" << text.out.toStdString();
+}
+
 TEST(InfoCommandTest, JsonLinesAreWhatQtWritesForTheSameValues)
 {
     // Every line must read back as JSON and be exactly what QJsonDocument writes for it: members in

@@ -158,6 +158,10 @@ TEST_F(MixedFormatsPass, ABookThatCannotBeReadIsOutcomeFourWithTheReadersReasonA
             const RowResult& row = results.at(QLatin1String(c.source));
             EXPECT_EQ(row.outcome, Outcome::Unreadable);
             EXPECT_EQ(row.detail, c.detail);
+            // The status names no format it is not.
+            EXPECT_EQ(row.status,
+                      c.english ? QStringLiteral("Book reading error, probably a faulty file")
+                                : QStringLiteral("Könyv olvasási hiba, valószínűleg hibás fájl"));
             EXPECT_FALSE(row.displaySet);
             // The rows after it were filed (or found filed by the pass before).
             EXPECT_EQ(results.size(), static_cast<std::size_t>(rows.size()));

@@ -1,5 +1,7 @@
 #include "organize/pass/OrganizePass.h"
 
+#include "formats/BookFormat.h"
+
 #include "epub/MetadataErrorHook.h"
 #include "organize/fs/FileChecks.h"
 #include "organize/fs/FileIdentity.h"
@@ -84,7 +86,7 @@ QString OrganizePass::Status(Outcome outcome) const
     case Outcome::Done: return OkStatusText();
     case Outcome::TransferFailed: return Message(Msg::ErrorWithFile, m_english);
     case Outcome::TargetExists: return Message(Msg::FileNameExists, m_english);
-    case Outcome::Unreadable: return Message(Msg::EpubReadingError, m_english);
+    case Outcome::Unreadable: return Message(Msg::EpubReadingError, m_english);  // see BookStatus
     case Outcome::None: break;
     }
     return {};
@@ -126,7 +128,17 @@ Clash OrganizePass::ClashAt(const QString& source, const QString& existing) cons
 
 RowResult OrganizePass::OrganizeFile(const QString& source, const OrganizeOptions& options, const MetaEdits& edits)
 {
-    return OrganizeRow(source, options, edits, nullptr);
+    return WithBookStatus(OrganizeRow(source, options, edits, nullptr));
+}
+
+RowResult OrganizePass::WithBookStatus(RowResult result) const
+{
+    // The reading error's own text names EPUB; a book of another format that cannot be read says
+    // so in words that fit it.
+    if (result.outcome == Outcome::Unreadable && FormatOfPath(result.source) != BookFormat::Epub &&
+        result.status == Status(Outcome::Unreadable))
+        result.status = Message(Msg::BookReadingError, m_english);
+    return result;
 }
 
 RowResult OrganizePass::OrganizeRow(const QString& source, const OrganizeOptions& options, const MetaEdits& edits,
@@ -483,7 +495,7 @@ bool OrganizePass::Run(OrganizeHost& host)
                 if (IsBookPath(*coming)) ahead.Want(*coming);
                 offered = next + 1;
             }
-            const RowResult result = OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead);
+            const RowResult result = WithBookStatus(OrganizeRow(*path, host.Options(), host.RowEdits(row), &ahead));
             if (result.stopped) break;  // as if the stop had come before this row
             host.RowDone(row, result);
         }

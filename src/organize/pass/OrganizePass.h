@@ -141,6 +141,8 @@ private:
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& target, const QString& source,
                         const OrganizeOptions& options, QString& why, qsizetype& made);
     QString Status(Outcome outcome) const;
+    // result with the unreadable status of its book's format.
+    RowResult WithBookStatus(RowResult result) const;
     // What stands at existing, the target of source, against the books of this pass.
     Clash ClashAt(const QString& source, const QString& existing) const;
 
