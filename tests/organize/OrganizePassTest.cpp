@@ -286,11 +286,15 @@ TEST_F(OrganizePassTest, ADifferentBookUnderTheNameCanBeFiledUnderAMarkedName)
                 } else {
                     EXPECT_EQ(result.outcome, Outcome::Done);
                     EXPECT_EQ(result.target, m_out + QStringLiteral("Ann/") + name);
-                    if (!dryRun) EXPECT_EQ(ReadFile(result.target), ReadFile(host.rows[row]));
+                    if (!dryRun) {
+                        EXPECT_EQ(ReadFile(result.target), ReadFile(host.rows[row]));
+                    }
                 }
             }
             // The copy of the German book is that same book wherever it went.
-            if (c.naming != ClashNaming::Skip) EXPECT_EQ(host.done[3].second.clash, Clash::SameBook);
+            if (c.naming != ClashNaming::Skip) {
+                EXPECT_EQ(host.done[3].second.clash, Clash::SameBook);
+            }
         }
     }
     EXPECT_EQ(NameWithMark(QStringLiteral("A - B.fb2.zip"), QStringLiteral("(2)")),

@@ -132,6 +132,10 @@ private:
     // stamps a renamed file anew), the journal gets the hash of the book's bytes, by which undo
     // knows it there. Asked of the first book on each file system until one keeps its time.
     void RecordHashWhereTimesAreLost(int recorded, const JournalBook& book, const QString& target, dev_t device);
+    // With options.OnClash, when another book than this one stands at the placement: the first
+    // marked name that is free (or holds this same book), into paths and placement.
+    void PlaceUnderMarkedName(const QString& source, const BookMeta& meta, const OrganizeOptions& options,
+                              bool asciiChosen, TargetPaths& paths, TargetFolders::Placement& placement);
     // Whether the target's file system refuses a folder the placement makes, or the book's file
     // name, for the letters in it (asked once per file system and name).
     bool NamesRefused(const TargetFolders::Placement& placement);
@@ -141,6 +145,8 @@ private:
     Outcome DryRunCheck(const TargetFolders::Placement& placement, const QString& target, const QString& source,
                         const OrganizeOptions& options, QString& why, qsizetype& made);
     QString Status(Outcome outcome) const;
+    // The same file, however it was named: source made absolute against workingDir, and clean.
+    static QString SourceKey(const QString& source, const QString& workingDir);
     // result with the unreadable status of its book's format.
     RowResult WithBookStatus(RowResult result) const;
     // What stands at existing, the target of source, against the books of this pass.
