@@ -3,6 +3,7 @@
 // the book files left byte for byte as they were; the details pane beside the list.
 
 #include "AppTestSupport.h"
+#include "ListTestSupport.h"
 #include "WindowTests.h"
 
 #include "app/BookItem.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kFillMs = 30000;
+using namespace listtest;
 
 struct Edit {
     QList<int> rows;  // selected when the edit is made; the last one is the row edited
@@ -46,13 +47,6 @@ struct EditCase {
     bool seriesLevel = false;
     int renameIndex = 1;  // author - title
 };
-
-fixtures::BookSpec Spec(const QString& title, const QString& creator, const QString& language = QStringLiteral("en"))
-{
-    fixtures::BookSpec spec = Book(title, creator);
-    spec.language = language;
-    return spec;
-}
 
 const QList<EditCase>& EditCases()
 {
@@ -116,25 +110,6 @@ MetaEdits ExpectedEdits(const EditCase& c, int row)
     return edits;
 }
 
-BookItem* Item(TForm1& form, int row)
-{
-    return dynamic_cast<BookItem*>(form.RzListView1->topLevelItem(row));
-}
-
-QString Cell(TForm1& form, int row, int column)
-{
-    return form.RzListView1->topLevelItem(row)->text(column);
-}
-
-// Clicks the cell as the user does, with Ctrl held when it adds to the selection.
-void ClickCell(TForm1& form, int row, int column, Qt::KeyboardModifiers modifiers = {})
-{
-    QTreeWidget* list = form.RzListView1;
-    const QModelIndex index = list->model()->index(row, column);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
-}
-
 // Makes an edit through the list's own editor: rows selected by clicks (Ctrl-clicks after the
 // first), then a double-click or F2 on the last row's cell, the text typed, Enter.
 bool MakeEdit(TForm1& form, const Edit& edit)
@@ -192,16 +167,6 @@ QByteArray PngBytes()
     return bytes;
 }
 
-std::unique_ptr<TForm1> ShownWindow(const QStringList& arguments)
-{
-    auto form = StartWindow(arguments);
-    // Every column within the window, so that a click reaches it.
-    for (int column = 0; column < FileList::ColumnCount; ++column) form->RzListView1->setColumnWidth(column, 70);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
-    return form;
-}
-
 }  // namespace
 
 class MetadataTest : public QObject {
@@ -209,11 +174,9 @@ class MetadataTest : public QObject {
 
 private slots:
     void columnsShowWhatThePassWouldUse();
-    void rowsSentLaterAreFilledOnScreenWithoutInput();
     void editsFileTheBooksUnderTheEditedValues_data();
     void editsFileTheBooksUnderTheEditedValues();
     void anEditedCellSaysWhatTheBookSays();
-    void f2EditsTheTitleOrTheColumnLastEdited();
     void rowActionsActOnTheCurrentRow();
     void detailsPaneShowsTheBookAndIsRemembered();
 };
@@ -254,56 +217,6 @@ void MetadataTest::columnsShowWhatThePassWouldUse()
     // A path edited in place is read again.
     form->RzListView1->topLevelItem(bad)->setText(FileList::SourceColumn, env.Root() + QStringLiteral("/in/a.epub"));
     QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, bad, FileList::TitleColumn), QStringLiteral("Dune"), kFillMs);
-    QVERIFY(Dialogs::TakeShown().isEmpty());
-}
-
-// Values read into rows are painted as they come, with nobody touching the window: a row that
-// holds text in fewer columns than the list has must still have its metadata cells painted anew.
-// Checked on the screen's own paints, since the values are in the rows either way.
-void MetadataTest::rowsSentLaterAreFilledOnScreenWithoutInput()
-{
-    AppTestEnv env;
-    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
-    env.MakeBook(QStringLiteral("in/a.epub"),
-                 Spec(QStringLiteral("First"), QStringLiteral("Ann"), QStringLiteral("en")));
-    auto form = ShownWindow({env.Root() + QStringLiteral("/in")});
-    QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
-    QTreeWidget* list = form->RzListView1;
-
-    // Remembers whether the title cell of each row was painted while it showed the book's title.
-    struct PaintWatch : QObject {
-        QTreeWidget* list;
-        QSet<int> paintedWithTitle;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() != QEvent::Paint) return false;
-            const QRegion region = static_cast<QPaintEvent*>(event)->region();
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                QTreeWidgetItem* item = list->topLevelItem(row);
-                const QRect cell = list->visualRect(list->indexFromItem(item, FileList::TitleColumn));
-                if (!item->text(FileList::TitleColumn).isEmpty() && region.intersects(cell))
-                    paintedWithTitle.insert(row);
-            }
-            return false;
-        }
-    } watch;
-    watch.list = list;
-    list->viewport()->installEventFilter(&watch);
-
-    // Two sends, one after the other, as a file manager makes them.
-    for (const char* name : {"b", "c"}) {
-        const QString book = env.MakeBook(
-            QStringLiteral("more/%1.epub").arg(QLatin1String(name)),
-            Spec(QStringLiteral("Title %1").arg(QLatin1String(name)), QStringLiteral("Bo"), QStringLiteral("hu")));
-        form->WMCopyData(book);
-        const int row = list->topLevelItemCount() - 1;
-        QCOMPARE(RowPaths(*form).value(row), book);
-        QTRY_COMPARE_WITH_TIMEOUT(Cell(*form, row, FileList::TitleColumn),
-                                  QStringLiteral("Title %1").arg(QLatin1String(name)), kFillMs);
-        QTRY_VERIFY_WITH_TIMEOUT(watch.paintedWithTitle.contains(row), kFillMs);
-    }
-    list->viewport()->removeEventFilter(&watch);
     QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
@@ -425,78 +338,6 @@ void MetadataTest::anEditedCellSaysWhatTheBookSays()
     // An empty value is a value: the book is filed without an author.
     Item(*form, c)->setData(FileList::AuthorColumn, Qt::EditRole, QString());
     QCOMPARE(Item(*form, c)->Edits().Creator, std::optional<QString>(QString()));
-}
-
-// A click on a row makes its path current; F2 then edits the title, or the metadata column the user
-// edited last, and keeps the selection, so that a batch is still set at once.
-void MetadataTest::f2EditsTheTitleOrTheColumnLastEdited()
-{
-    AppTestEnv env;
-    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
-    env.MakeBook(QStringLiteral("in/a.epub"), Spec(QStringLiteral("Dune"), QStringLiteral("HERBERT")));
-    env.MakeBook(QStringLiteral("in/b.epub"), Spec(QStringLiteral("Messiah"), QStringLiteral("Herbert")));
-    auto form = ShownWindow({env.Root() + QStringLiteral("/in")});
-    QVERIFY(form);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->MetaColumnsFilling(), kFillMs);
-    QTreeWidget* list = form->RzListView1;
-    const QStringList paths = RowPaths(*form);
-    const QString secondTitle = Cell(*form, 1, FileList::TitleColumn);
-    auto edit = [&](int row, int column, const QString& text) {
-        auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->model()->index(row, column)));
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!list->indexWidget(list->model()->index(row, column)));
-    };
-
-    ClickCell(*form, 0, FileList::SourceColumn);
-    QCOMPARE(list->currentIndex().column(), int(FileList::SourceColumn));
-    QTest::keyClick(list, Qt::Key_F2);
-    edit(0, FileList::TitleColumn, QStringLiteral("Dune Two"));
-    QCOMPARE(Cell(*form, 0, FileList::TitleColumn), QStringLiteral("Dune Two"));
-    QCOMPARE(RowPaths(*form), paths);  // the path was not edited
-
-    // The author edited once, F2 on a path goes on with the author, for every selected row. (A
-    // person pauses between edits: the clicks of two never make a double-click.)
-    const int pause = QApplication::doubleClickInterval() + 50;
-    QTest::qWait(pause);
-    ClickCell(*form, 1, FileList::SourceColumn);
-    QTest::qWait(pause);
-    ClickCell(*form, 0, FileList::AuthorColumn);
-    QTest::keyClick(list, Qt::Key_F2);
-    edit(0, FileList::AuthorColumn, QStringLiteral("Frank Herbert"));
-    QTest::qWait(pause);
-    ClickCell(*form, 1, FileList::SourceColumn);
-    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(list, Qt::Key_F2);
-    QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
-    edit(1, FileList::AuthorColumn, QStringLiteral("F. Herbert"));
-    for (int row : {0, 1}) QCOMPARE(Cell(*form, row, FileList::AuthorColumn), QStringLiteral("F. Herbert"));
-    QCOMPARE(Cell(*form, 1, FileList::TitleColumn), secondTitle);
-    QCOMPARE(RowPaths(*form), paths);
-
-    // While a cell is edited with both rows selected, the editor and the status bar say that the
-    // value goes into both; with one row, nothing is said. The status bar's panes come back after.
-    QTest::keyClick(list, Qt::Key_F2);
-    QWidget* editor = list->indexWidget(list->currentIndex());
-    QVERIFY(editor);
-    const QString hint = QStringLiteral("Az érték mind a(z) 2 kijelölt sorba bekerül");
-    QCOMPARE(editor->toolTip(), hint);
-    QCOMPARE(form->statusBar()->currentMessage(), hint);
-    QTest::keyClick(editor, Qt::Key_Escape);
-    QTRY_VERIFY(!list->indexWidget(list->currentIndex()));
-    QVERIFY(form->statusBar()->currentMessage().isEmpty());
-    list->clearSelection();
-    list->setCurrentIndex(list->model()->index(0, FileList::SourceColumn));
-    QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
-    QTest::keyClick(list, Qt::Key_F2);
-    editor = list->indexWidget(list->currentIndex());
-    QVERIFY(editor);
-    QVERIFY(editor->toolTip().isEmpty());
-    QVERIFY(form->statusBar()->currentMessage().isEmpty());
-    QTest::keyClick(editor, Qt::Key_Escape);
-    QVERIFY(Dialogs::TakeShown().isEmpty());
 }
 
 void MetadataTest::rowActionsActOnTheCurrentRow()
