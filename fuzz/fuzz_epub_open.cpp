@@ -7,6 +7,7 @@
 //   ENTRIES\n<name>\n<length>\n<bytes>...
 
 #include "EpubBuilder.h"
+#include "FuzzArchives.h"
 #include "epub/TEpuB.h"
 
 #include <QByteArray>
@@ -40,35 +41,6 @@ void WriteRaw(const QString& path, const uint8_t* data, size_t size)
     file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
 }
 
-// Builds an archive from the entry table with the test fixtures' writer; false when nothing could
-// be written.
-bool WriteTable(const QString& path, const QByteArray& input)
-{
-    std::vector<fixtures::ZipEntry> entries;
-    qsizetype at = 0;
-    while (at < input.size() && entries.size() < 16) {
-        const qsizetype nameEnd = input.indexOf('\n', at);
-        if (nameEnd < 0) break;
-        const QByteArray name = input.mid(at, nameEnd - at);
-        const qsizetype lengthEnd = input.indexOf('\n', nameEnd + 1);
-        if (lengthEnd < 0) break;
-        bool ok = false;
-        qsizetype length = input.mid(nameEnd + 1, lengthEnd - nameEnd - 1).toLongLong(&ok);
-        if (!ok || length < 0) break;
-        at = lengthEnd + 1;
-        if (length > input.size() - at) length = input.size() - at;
-        // An archive cannot hold an entry without a name; its data is skipped.
-        if (!name.isEmpty()) entries.push_back({QString::fromUtf8(name), input.mid(at, length)});
-        at += length;
-    }
-    try {
-        fixtures::WriteZip(path, entries);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -77,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = TemporaryPath();
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (input.startsWith(kTableMagic)) {
-        if (!WriteTable(path, input.mid(kTableMagic.size()))) return 0;
+        if (!fuzzarchives::WriteTable(path, input.mid(kTableMagic.size()))) return 0;
     } else {
         WriteRaw(path, data, size);
     }

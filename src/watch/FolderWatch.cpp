@@ -1,5 +1,6 @@
 #include "watch/FolderWatch.h"
 
+#include "watch/InotifyEvents.h"
 #include "organize/fs/NativePath.h"
 #include "organize/model/TargetPath.h"
 
@@ -182,21 +183,12 @@ void FolderWatch::ReadEvents()
 {
     const qint64 drainStarted = m_clock.WallMs();
     bool overflowed = false;
-    alignas(struct inotify_event) std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;  // EAGAIN: everything there was has been read
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                overflowed = true;
-                continue;
-            }
-            HandleEvent(event->wd, event->mask, event->len > 0 ? QByteArray(event->name) : QByteArray());
-        }
-    }
+    DrainInotify(m_fd, [&](const struct inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW)
+            overflowed = true;
+        else
+            HandleEvent(event.wd, event.mask, event.len > 0 ? QByteArray(event.name) : QByteArray());
+    });
     if (overflowed) {
         const qint64 since = m_syncedAt;
         m_syncedAt = drainStarted;

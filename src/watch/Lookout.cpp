@@ -1,5 +1,6 @@
 #include "watch/Lookout.h"
 
+#include "watch/InotifyEvents.h"
 #include "organize/fs/NativePath.h"
 
 #include <QSocketNotifier>
@@ -79,18 +80,9 @@ void Lookout::Await(const QStringList& folders)
 void Lookout::ReadEvents()
 {
     bool folders = false;
-    alignas(struct inotify_event) std::array<char, 16 * 1024> buffer;
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-            // Only folders matter; the folder above going away means looking higher up.
-            if ((event->mask & IN_ISDIR) || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)))
-                folders = true;
-        }
-    }
+    DrainInotify(m_fd, [&](const struct inotify_event& event) {
+        // Only folders matter; the folder above going away means looking higher up.
+        if ((event.mask & IN_ISDIR) || (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))) folders = true;
+    });
     if (folders) emit FoldersChanged();
 }

@@ -1,5 +1,6 @@
 #include "watch/PutBackBooks.h"
 
+#include "watch/InotifyEvents.h"
 #include "organize/fs/NativePath.h"
 #include "organize/journal/JournalFile.h"
 
@@ -44,29 +45,21 @@ bool PutBackBooks::WatchFolder()
 bool PutBackBooks::ReadEvents(QSet<QString>& changed)
 {
     bool complete = true;
-    alignas(struct inotify_event) std::array<char, 16 * 1024> buffer;
-    for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer.data() + offset);
-            offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                complete = false;
-            } else if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                // The folder itself went: its journals with it, or a folder made anew takes them.
-                if (event->wd == m_wd) {
-                    ::inotify_rm_watch(m_fd, m_wd);
-                    m_wd = -1;
-                }
-                complete = false;
-            } else if (event->len > 0) {
-                const QString name = FromNative(QByteArray(event->name));
-                if (IsJournalName(name)) changed.insert(name);
+    DrainInotify(m_fd, [&](const struct inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            complete = false;
+        } else if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // The folder itself went: its journals with it, or a folder made anew takes them.
+            if (event.wd == m_wd) {
+                ::inotify_rm_watch(m_fd, m_wd);
+                m_wd = -1;
             }
+            complete = false;
+        } else if (event.len > 0) {
+            const QString name = FromNative(QByteArray(event.name));
+            if (IsJournalName(name)) changed.insert(name);
         }
-    }
+    });
     return complete;
 }
 

@@ -11,18 +11,12 @@
 using epubtest::Book;
 using epubtest::NavPoint;
 using epubtest::Ncx;
+using epubtest::OpenBook;
 using epubtest::Package;
 using epubtest::TempFolder;
 using fixtures::ZipEntry;
 
 namespace {
-
-std::unique_ptr<TEpuB> OpenBook(const QString& path)
-{
-    auto book = std::make_unique<TEpuB>();
-    book->Open(path);
-    return book;
-}
 
 QStringList Entries(const QList<TToc>& toc)
 {

@@ -21,6 +21,7 @@ using epubtest::Container;
 using epubtest::ContainerFor;
 using epubtest::NavPoint;
 using epubtest::Ncx;
+using epubtest::OpenBook;
 using epubtest::Package;
 using epubtest::TempFolder;
 using fixtures::Method;
@@ -44,13 +45,6 @@ QStringList TocTexts(const TEpuB& book)
     QStringList out;
     for (const TToc& entry : book.Toc()) out << entry.Text + "|" + entry.Src;
     return out;
-}
-
-std::unique_ptr<TEpuB> OpenBook(const QString& path)
-{
-    auto book = std::make_unique<TEpuB>();
-    book->Open(path);
-    return book;
 }
 
 TEST(TEpuBTest, ReadsAGeneratedBook)
