@@ -2,6 +2,7 @@
 // no contents.
 
 #include "EpubTestSupport.h"
+#include "OpenBook.h"
 #include "epub/BookDetails.h"
 #include "epub/TEpuB.h"
 

@@ -2,13 +2,11 @@
 // Small builders for the reader's tests: package, container and NCX texts, and books written from them.
 
 #include "EpubBuilder.h"
-#include "epub/TEpuB.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
 namespace epubtest {
@@ -108,13 +106,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// The book at path, opened whole (Open raises what it raises).
-inline std::unique_ptr<TEpuB> OpenBook(const QString& path)
-{
-    auto book = std::make_unique<TEpuB>();
-    book->Open(path);
-    return book;
-}
 
 }  // namespace epubtest

@@ -2,6 +2,7 @@
 // spine, reading order, cover and contents rules, on real archives written for each test.
 
 #include "EpubTestSupport.h"
+#include "OpenBook.h"
 #include "epub/EpubXml.h"
 #include "epub/TEpuB.h"
 
