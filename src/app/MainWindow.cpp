@@ -223,10 +223,13 @@ void TForm1::RzToolButton4Click()
 void TForm1::RzToolButton5Click()
 {
     RunRegistration(kRegisterSwitch, m_isEnglish);
+    // A failure is shown by the guard around the handler; done, the user is told where to look.
+    Dialogs::Message(this, Text(Msg::ShellEntriesAdded), Dialogs::Icon::Information);
 }
 void TForm1::RzToolButton6Click()
 {
     RunRegistration(kUnregisterSwitch, m_isEnglish);
+    Dialogs::Message(this, Text(Msg::ShellEntriesRemoved), Dialogs::Icon::Information);
 }
 
 void TForm1::SetStaysOnTop(bool onTop)

@@ -68,10 +68,9 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     const QString favouritesProblem = m_favourites->Load(m_dataDir);
     if (!favouritesProblem.isEmpty()) Dialogs::Message(this, favouritesProblem, Dialogs::Icon::Warning);
 
-    if (!arguments.isEmpty()) {
-        const QString argument = QFileInfo(arguments.first()).absoluteFilePath();
-        m_intake->Path(argument);  // a folder is searched, a book taken, anything else passed over
-    }
+    // Every path named (a file manager hands over all the files selected): a folder is searched,
+    // a book taken, anything else passed over.
+    for (const QString& argument : arguments) m_intake->Path(QFileInfo(argument).absoluteFilePath());
     return true;
 }
 

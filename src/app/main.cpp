@@ -4,6 +4,7 @@
 #include "VarnokVersion.h"
 #include "app/ImageList.h"
 #include "app/MainWindow.h"
+#include "app/RunningWindow.h"
 #include "app/Splash.h"
 #include "app/TerminationSignals.h"
 #include "epub/LocalTimeZone.h"
@@ -23,11 +24,12 @@ namespace {
 QString UsageText(bool english)
 {
     if (english)
-        return QStringLiteral("Usage: varnok [FOLDER | BOOK]\n"
+        return QStringLiteral("Usage: varnok [FOLDER | BOOK]...\n"
                               "Opens the Varnok window, which files books into a collection folder: EPUB, PDF,\n"
                               "MOBI/AZW/PRC, AZW3, FB2 (also .fb2.zip), CBZ and CBR, each under its own extension. A\n"
-                              "FOLDER is searched for books and a BOOK is listed; a Varnok window already running\n"
-                              "takes them from 'varnok-cli send PATH'.\n"
+                              "FOLDER is searched for books and a BOOK is listed. When a Varnok window is open\n"
+                              "already, it takes them, and no second window opens ('varnok-cli send PATH' does the\n"
+                              "same).\n"
                               "\n"
                               "Options:\n"
                               "  -h, --help   this help\n"
@@ -35,11 +37,12 @@ QString UsageText(bool english)
                               "Qt's own options (for example -platform) are taken as well.\n"
                               "\n"
                               "The same work without a window: varnok-cli (see 'varnok-cli --help').\n");
-    return QStringLiteral("Használat: varnok [MAPPA | KÖNYV]\n"
+    return QStringLiteral("Használat: varnok [MAPPA | KÖNYV]...\n"
                           "Megnyitja a Varnok ablakát, amely könyveket rendez egy gyűjteménymappába: EPUB, PDF,\n"
                           "MOBI/AZW/PRC, AZW3, FB2 (.fb2.zip is), CBZ és CBR fájlokat, mindet a saját\n"
-                          "kiterjesztésével. A MAPPA könyveit megkeresi, a KÖNYV-et a listára teszi; egy már futó\n"
-                          "Varnok ablaknak a 'varnok-cli send ÚTVONAL' adja át őket.\n"
+                          "kiterjesztésével. A MAPPA könyveit megkeresi, a KÖNYV-et a listára teszi. Ha egy Varnok\n"
+                          "ablak már nyitva van, az veszi át őket, és nem nyílik második ablak (ahogy a\n"
+                          "'varnok-cli send ÚTVONAL' esetén is).\n"
                           "\n"
                           "Kapcsolók:\n"
                           "  -h, --help   ez a súgó\n"
@@ -58,8 +61,7 @@ int main(int argc, char** argv)
     OnElevateProc = ShellMenuAction;
     CheckElevatedStart(argc, argv);
 
-    // Answered without a window, so that they need no display. Only the first argument counts,
-    // as it does for a path.
+    // Answered without a window, so that they need no display. Only the first argument counts.
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("varnok %s\n", kVarnokVersion);
         return 0;
@@ -76,6 +78,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("varnok"));
     QApplication::setWindowIcon(ImageList::AppIcon());
 
+    // A window already open takes the books (a file manager's entry clicked again): no second one.
+    const QStringList paths = NativeArguments(argc, argv);
+    if (HandToRunningWindow(paths)) return 0;
+
     // The start-up splash stays, hidden, until the program ends.
     TSplash splash(nullptr);
     splash.ShowNow();
@@ -83,7 +89,7 @@ int main(int argc, char** argv)
     int code = 0;
     {
         TForm1 form(&splash);
-        const bool run = form.FormCreate(NativeArguments(argc, argv));
+        const bool run = form.FormCreate(paths);
         splash.hide();
         // Being told to end (logout, kill) closes the window like its close box does; the
         // shutdown below then saves as usual. A pass stops after its current book.

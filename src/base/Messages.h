@@ -132,6 +132,8 @@ enum class Msg {
     MakeButton,               // ... the button that makes it
     EditSetsSelectedRows,     // while a cell is edited with several rows selected: "%1" how many get the value
     BookReadingError,         // status of a row whose book of a format other than EPUB could not be read
+    ShellEntriesAdded,        // the file managers' menu entries were written
+    ShellEntriesRemoved,      // ... and removed
     FaultNeedsPassword,       // a book (a PDF) that opens only with a password
     FaultBookLocked,          // a book locked to a device or an account: its metadata cannot be read
 

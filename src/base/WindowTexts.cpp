@@ -147,6 +147,13 @@ constexpr TextEntry kTexts[] = {
      {u"Az érték mind a(z) %1 kijelölt sorba bekerül", u"The value goes into all %1 selected rows"}},
     {Msg::BookReadingError,
      {u"Könyv olvasási hiba, valószínűleg hibás fájl", u"Book reading error, probably a faulty file"}},
+    {Msg::ShellEntriesAdded,
+     {u"A helyi menü bejegyzései elkészültek a könyvekhez és a mappákhoz: Nemo, Dolphin, PCManFM-Qt és Caja "
+      u"(caja-actions)",
+      u"Context-menu entries added for books and folders: Nemo, Dolphin, PCManFM-Qt and Caja (with caja-actions)"}},
+    {Msg::ShellEntriesRemoved,
+     {u"A helyi menü bejegyzései törölve: Nemo, Dolphin, PCManFM-Qt és Caja",
+      u"Context-menu entries removed from Nemo, Dolphin, PCManFM-Qt and Caja"}},
     {Msg::FaultNeedsPassword,
      {u"a könyv jelszóval védett, jelszó nélkül nem olvasható", u"the book is protected by a password"}},
     {Msg::FaultBookLocked,

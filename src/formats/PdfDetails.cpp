@@ -115,7 +115,8 @@ void Read(const QString& path, bool recover, BookDetails& details)
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.setAttemptRecovery(recover);
-    pdf.processFile(QFile::encodeName(path).constData(), "");
+    const QByteArray file = QFile::encodeName(path);  // qpdf may hold on to the name it is given
+    pdf.processFile(file.constData(), "");
     Fill(pdf, details);
 }
 

@@ -192,8 +192,10 @@ bool SaveVerbRecord(const QString& prefix, const RegistryKey& verb, VerbRecord r
         fma.Set(QStringLiteral("Profiles"), kActionId + QLatin1Char(';'));
         DesktopFileGroup profile{QStringLiteral("X-Action-Profile ") + kActionId, {}};
         profile.Set(QStringLiteral("MimeTypes"), mimeList);
-        profile.Set(QStringLiteral("Exec"), ExecLine(*record.command, QStringLiteral("%f")));
-        profile.Set(QStringLiteral("SelectionCount"), QStringLiteral("=1"));
+        // Every file selected goes to one start of the program, which hands them to a window that
+        // is open already: one list, one window, however many files are chosen.
+        profile.Set(QStringLiteral("Exec"), ExecLine(*record.command, QStringLiteral("%F")));
+        profile.Set(QStringLiteral("SelectionCount"), QStringLiteral(">0"));
         if (!WriteDesktopFile(files.fileManagerAction, {fma, profile}, false)) return false;
 
         DesktopFileGroup nemo{QStringLiteral("Nemo Action"), {}};
@@ -204,7 +206,7 @@ bool SaveVerbRecord(const QString& prefix, const RegistryKey& verb, VerbRecord r
         // Older Nemo releases split the path at blanks unless told to quote it.
         nemo.Set(QStringLiteral("Quote"), QStringLiteral("double"));
         if (!icon.isEmpty()) nemo.Set(QStringLiteral("Icon-Name"), icon);
-        nemo.Set(QStringLiteral("Selection"), QStringLiteral("s"));
+        nemo.Set(QStringLiteral("Selection"), QStringLiteral("notnone"));
         nemo.Set(QStringLiteral("Mimetypes"), mimeList);
         if (!WriteDesktopFile(files.nemoAction, {nemo}, false)) return false;
     } else if (!RemoveFileIfPresent(files.fileManagerAction) || !RemoveFileIfPresent(files.nemoAction)) {
@@ -224,7 +226,7 @@ bool SaveVerbRecord(const QString& prefix, const RegistryKey& verb, VerbRecord r
         DesktopFileGroup action{QStringLiteral("Desktop Action ") + kActionId, {}};
         action.Set(QStringLiteral("Name"), caption);
         if (!icon.isEmpty()) action.Set(QStringLiteral("Icon"), icon);
-        action.Set(QStringLiteral("Exec"), ExecLine(*record.command, QStringLiteral("%f")));
+        action.Set(QStringLiteral("Exec"), ExecLine(*record.command, QStringLiteral("%F")));
         serviceGroups.push_back(action);
     }
     serviceGroups.push_back(RecordGroup(verb, record));

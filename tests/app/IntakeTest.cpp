@@ -29,6 +29,7 @@ private slots:
     void folderButton_data();
     void folderButton();
     void pathSentBySecondProcess();
+    void aSecondStartHandsAllItsBooksToTheOpenWindow();
     void largeFolderFromSenderThatLeft();
     void rawMessages_data();
     void rawMessages();
@@ -198,6 +199,37 @@ void IntakeTest::pathSentBySecondProcess()
     for (int i = 0; i < 2; ++i) QCOMPARE(send(earlier).first, 0);
     const QStringList afterFiles = afterFolder + QStringList{earlier, earlier};
     QTRY_COMPARE(RowPaths(*form), afterFiles);
+}
+
+// The program started again (a file manager's entry, with every file selected) while a window is
+// open: the open window lists them all, in their order, and no second window stays. With no window
+// open, the one that starts lists them all itself.
+void IntakeTest::aSecondStartHandsAllItsBooksToTheOpenWindow()
+{
+    AppTestEnv env;
+    env.StoreOutputDir(env.MakeDir(QStringLiteral("out")));
+    const QString earlier = env.MakeBook(QStringLiteral("earlier.epub"));
+    const QString b = env.MakeBook(QStringLiteral("picked/b.epub"));
+    const QString c = env.MakeBook(QStringLiteral("picked/c.epub"));
+    {
+        auto form = StartWindow({earlier, b, c});
+        QCOMPARE(RowPaths(*form), (QStringList{earlier, b, c}));
+    }
+    auto form = StartWindow({earlier});
+    QVERIFY(form->ListeningForPaths());
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(env.Root());
+    second.start(QStringLiteral(VARNOK_PROGRAM), {QStringLiteral("picked/b.epub"), c});
+    QDeadlineTimer deadline(20000);
+    while (second.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
+    QCOMPARE(second.state(), QProcess::NotRunning);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(RowPaths(*form), (QStringList{earlier, b, c}));
 }
 
 // A folder of thousands of books sent by a second process: the sender has its answer and is gone

@@ -52,8 +52,13 @@ void RegistrationTest::registrationButtons()
         return files;
     };
 
+    // Done, the window says for which file managers.
     form->RzToolButton5->click();
-    QVERIFY(Dialogs::TakeShown().isEmpty());
+    QList<Dialogs::Request> told = Dialogs::TakeShown();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].text,
+             QStringLiteral("A helyi menü bejegyzései elkészültek a könyvekhez és a mappákhoz: Nemo, "
+                            "Dolphin, PCManFM-Qt és Caja (caja-actions)"));
     const QStringList written = entries();
     QVERIFY(!written.isEmpty());
     bool namesCaption = false;
@@ -66,7 +71,9 @@ void RegistrationTest::registrationButtons()
     QVERIFY(namesCaption);
 
     form->RzToolButton6->click();
-    QVERIFY(Dialogs::TakeShown().isEmpty());
+    told = Dialogs::TakeShown();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0].text, QStringLiteral("A helyi menü bejegyzései törölve: Nemo, Dolphin, PCManFM-Qt és Caja"));
     QCOMPARE(entries(), QStringList{});
 }
 
@@ -97,7 +104,8 @@ void RegistrationTest::registrationButtonsShowNonzeroCodes_data()
         << false << quint32(5) << QStringLiteral("System Error.  Code: 5.\r\nAccess is denied.");
 }
 
-// The buttons hand their switch to the launcher; a nonzero result is shown as the system error.
+// The buttons hand their switch to the launcher; a nonzero result is shown as the system error,
+// and only then: a zero result says what was done.
 void RegistrationTest::registrationButtonsShowNonzeroCodes()
 {
     QFETCH(bool, registerButton);
@@ -119,7 +127,10 @@ void RegistrationTest::registrationButtonsShowNonzeroCodes()
                                         : QStringLiteral("/unregister_global_file_associations")});
     const QList<Dialogs::Request> boxes = Dialogs::TakeShown();
     if (shown.isEmpty()) {
-        QVERIFY(boxes.isEmpty());
+        // Done: only the word of what was done, no error.
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, Dialogs::Icon::Information);
+        QVERIFY(boxes[0].text.contains(QStringLiteral("Nemo, Dolphin, PCManFM-Qt")));
     } else {
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, shown);

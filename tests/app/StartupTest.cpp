@@ -187,7 +187,7 @@ void StartupTest::helpAndVersionAnswerWithoutAWindow()
         QString argument;
         QString pattern;
     } cases[] = {
-        {QStringLiteral("--help"), QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\]\n(.*\n)*  --version .*\n")},
+        {QStringLiteral("--help"), QStringLiteral("^Használat: varnok \\[MAPPA \\| KÖNYV\\]\\.\\.\\.\n(.*\n)*  --version .*\n")},
         {QStringLiteral("-h"), QStringLiteral("^Használat: varnok ")},
         {QStringLiteral("--version"), QStringLiteral("^varnok [0-9]+\\.[0-9]+\\.[0-9]+(\\+git[0-9]+\\.[0-9a-f]+)?\n$")},
     };
@@ -290,8 +290,9 @@ void StartupTest::commandLineArgument_data()
     QTest::newRow("single book") << QStringList{"lib/z.epub"} << QStringList{"lib/z.epub"};
     QTest::newRow("not a book") << QStringList{"lib/notes.txt"} << QStringList{};
     QTest::newRow("missing path") << QStringList{"nothing-here"} << QStringList{};
-    QTest::newRow("only the first argument counts")
-        << QStringList{"lib/sub/a.epub", "lib/z.epub"} << QStringList{"lib/sub/a.epub"};
+    // A file manager hands over every file selected; each is listed, in their order.
+    QTest::newRow("every argument counts") << QStringList{"lib/sub/a.epub", "lib/notes.txt", "lib/z.epub"}
+                                           << QStringList{"lib/sub/a.epub", "lib/z.epub"};
 }
 
 void StartupTest::commandLineArgument()

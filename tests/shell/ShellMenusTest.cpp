@@ -137,16 +137,18 @@ struct ExpectedEntry {
     const char* fieldCode;
 };
 
-TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClickedPath)
+// Every entry hands over every file selected at once (%F): one start of the program, which adds
+// them to the window that is open.
+TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClickedPaths)
 {
     RegisterShellMenus();
     const QString program = OwnExecutablePath();
     const QString icon = QFileInfo(program).fileName();
     const ExpectedEntry formats[] = {
         {"kio/servicemenus", "Desktop Action varnok", "Desktop Action varnok", "Desktop Entry", "MimeType", "Icon",
-         "%f"},
+         "%F"},
         {"file-manager/actions", "X-Action-Profile varnok", "Desktop Entry", "X-Action-Profile varnok", "MimeTypes",
-         "Icon", "%f"},
+         "Icon", "%F"},
         {"nemo/actions", "Nemo Action", "Nemo Action", "Nemo Action", "Mimetypes", "Icon-Name", "%F"},
     };
     struct MenuClass {
@@ -195,6 +197,11 @@ TEST_F(ShellMenus, EveryFileManagerGetsAnEntryThatStartsTheProgramWithTheClicked
         // Older Nemo releases pass a path with blanks as one argument only when told to quote it.
         const auto nemo = ParseDesktopFile(files.filter(QStringLiteral("/nemo/actions/")).value(0));
         EXPECT_EQ(Value(nemo, QStringLiteral("Nemo Action"), QStringLiteral("Quote")), QStringLiteral("double"));
+        // Several files selected still offer the entry.
+        EXPECT_EQ(Value(nemo, QStringLiteral("Nemo Action"), QStringLiteral("Selection")), QStringLiteral("notnone"));
+        const auto actions = ParseDesktopFile(files.filter(QStringLiteral("/file-manager/actions/")).value(0));
+        EXPECT_EQ(Value(actions, QStringLiteral("X-Action-Profile varnok"), QStringLiteral("SelectionCount")),
+                  QStringLiteral(">0"));
     }
     // Menu entries only: an application entry would offer itself as an opener of books.
     EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/applications")));
