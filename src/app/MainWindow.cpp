@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include "app/Captions.h"
 #include "app/Controls.h"
 #include "app/DetailsPane.h"
@@ -157,6 +159,7 @@ OrganizeOptions TForm1::CurrentOptions() const
     options.TitleLevel = chkkonvcimmappa->isChecked();
     options.NoFolders = chknone->isChecked();
     options.AsciiNames = chkascii->isChecked();
+    options.OnClash = static_cast<ClashNaming>(std::clamp(cmbclash->currentIndex(), 0, 2));
     options.Move = RzRadioGroup3->ItemIndex() == 1;
     return options;
 }

@@ -146,6 +146,8 @@ public:
     QCheckBox* chkascii;
     QLabel* Label1;
     QComboBox* ComboBox1;
+    QLabel* lblclash;     // what becomes of a different book whose name is taken
+    QComboBox* cmbclash;  // its choices, in the order of ClashNaming
     QStatusBar* RzStatusBar1;
     QLabel* RzStatusPane1;
     QProgressBar* RzProgressStatus1;
@@ -182,6 +184,8 @@ private:
     // The row the list actions act on: the current row, when it is selected.
     QTreeWidgetItem* ActionRow() const;
     void BuildOptions(QWidget* parent);
+    // The clash choices' texts, in the window's language.
+    void FillClashChoices();
     void BuildStatusBar();
     void BuildPopupMenu();
     void BuildListActions();

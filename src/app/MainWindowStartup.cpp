@@ -43,6 +43,7 @@ bool TForm1::FormCreateSteps(const QStringList& arguments)
     m_dataDir = AppDataFolder();  // made when missing
 
     LoadLanguage(LanguageFilePath());
+    FillClashChoices();
 
     // The window's own layout is not one of the program's settings proper: it is there from the
     // start, whatever follows.

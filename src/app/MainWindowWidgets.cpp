@@ -3,6 +3,8 @@
 
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include "app/BookItem.h"
 #include "app/Controls.h"
 #include "app/DetailsPane.h"
@@ -213,6 +215,14 @@ void TForm1::BuildOptions(QWidget* parent)
     ComboBox1->setFixedWidth(353);
     favourites->addWidget(Label1);
     favourites->addWidget(ComboBox1);
+    lblclash = new QLabel(RzRadioGroup2);
+    lblclash->setObjectName(QStringLiteral("lblclash"));
+    cmbclash = new QComboBox(RzRadioGroup2);
+    cmbclash->setObjectName(QStringLiteral("cmbclash"));
+    cmbclash->setFixedWidth(353);
+    favourites->addSpacing(6);
+    favourites->addWidget(lblclash);
+    favourites->addWidget(cmbclash);
     favourites->addStretch();
     layout->addLayout(favourites);
     layout->addStretch();
@@ -336,4 +346,13 @@ void TForm1::ConnectHandlers()
         QMenu* menu = RzListView1->itemAt(at) ? PopupMenu2 : PopupMenu3;
         menu->popup(RzListView1->viewport()->mapToGlobal(at));
     });
+}
+
+void TForm1::FillClashChoices()
+{
+    const int chosen = std::max(cmbclash->currentIndex(), 0);
+    cmbclash->clear();
+    for (const Msg msg : {Msg::ClashChoiceSkip, Msg::ClashChoiceLanguage, Msg::ClashChoiceNumber})
+        cmbclash->addItem(Text(msg));
+    cmbclash->setCurrentIndex(chosen);
 }

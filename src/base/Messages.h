@@ -134,6 +134,9 @@ enum class Msg {
     BookReadingError,         // status of a row whose book of a format other than EPUB could not be read
     ShellEntriesAdded,        // the file managers' menu entries were written
     ShellEntriesRemoved,      // ... and removed
+    ClashChoiceSkip,          // the window's choice for a different book under a taken name: leave it
+    ClashChoiceLanguage,      // ... file it with its language in its name
+    ClashChoiceNumber,        // ... file it with a number in its name
     FaultNeedsPassword,       // a book (a PDF) that opens only with a password
     FaultBookLocked,          // a book locked to a device or an account: its metadata cannot be read
 

@@ -6,10 +6,12 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <memory>
 #include <stdexcept>
 
 namespace formats {
@@ -22,6 +24,11 @@ namespace {
 constexpr std::int64_t kMaxRecoveredFileSize = 256ll * 1024 * 1024;
 // The XMP packet, decoded; real ones are a few KiB with padding.
 constexpr std::size_t kMaxPacketSize = 4u << 20;
+
+// qpdf gives every document its process-wide default logger, made the first time one asks for it.
+// Made here, as the program starts and before any reader thread runs, it is never made by two
+// threads at once.
+const std::shared_ptr<QPDFLogger> kDefaultLogger = QPDFLogger::defaultLogger();
 
 // Collects a stream's decoded bytes up to a cap, so that a compressed packet cannot inflate into
 // more than the cap: past it the pipeline raises and the packet is left out.

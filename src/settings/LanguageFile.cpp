@@ -183,6 +183,8 @@ const QList<CaptionKey>& CaptionKeys()
         Caption("TForm1", "RzRadioGroup2.chknone.Caption", u"Nincs mappa létrehozás"),
         EnglishFallback("RzRadioGroup2.chkascii.Caption", u"Csak ASCII nevek (Ősz: Osz)",
                         u"ASCII names only (Ősz: Osz)"),
+        EnglishFallback("RzRadioGroup2.lblclash.Caption", u"Más könyv ugyanazon a néven:",
+                        u"Another book under the same name:"),
         Caption("TForm1", "PopupMenu2.Listatrlse1.Caption", u"Lista törlése"),
         Caption("TForm1", "PopupMenu2.Msols2.Caption", u"Másolás"),
         Caption("TForm1", "PopupMenu2.thelyezs2.Caption", u"Áthelyezés"),

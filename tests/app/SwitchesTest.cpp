@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QTest>
@@ -21,6 +22,7 @@ private slots:
     void copyAndMoveStayInStep();
     void noFoldersDisablesLevels();
     void asciiNamesBoxFilesUnderAsciiNames();
+    void aDifferentBookUnderATakenNameIsFiledAsChosen();
     void stackingSwitch();
 };
 
@@ -86,6 +88,30 @@ void SwitchesTest::asciiNamesBoxFilesUnderAsciiNames()
     QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
     QCOMPARE(RowOutput(*form, 0), target);
     QCOMPARE(Bytes(target), Bytes(book));
+}
+
+// The clash choice: by default a different book under a taken name is left (outcome 3); chosen,
+// it is filed with a number in its name. The choices speak the window's language.
+void SwitchesTest::aDifferentBookUnderATakenNameIsFiledAsChosen()
+{
+    AppTestEnv env;
+    const QString out = env.MakeDir(QStringLiteral("out"));
+    env.StoreOutputDir(out);
+    env.MakeFile(QStringLiteral("out/A/A - T.epub"), "another book");
+    const QString book = env.MakeBook(QStringLiteral("in/a.epub"), Book(QStringLiteral("T"), QStringLiteral("A")));
+    auto form = StartWindow({book});
+    QCOMPARE(form->cmbclash->count(), 3);
+    QCOMPARE(form->cmbclash->currentIndex(), 0);
+    QCOMPARE(form->cmbclash->itemText(2), QStringLiteral("Sorszámmal a nevében: Szerző - Cím (2)"));
+    form->RzToolButton1->click();
+    QVERIFY(RowStatus(*form, 0).startsWith(QStringLiteral("A fajlnev már létezik")));
+
+    form->cmbclash->setCurrentIndex(2);
+    form->RzToolButton1->click();
+    QCOMPARE(RowStatus(*form, 0), QStringLiteral("Ok"));
+    QCOMPARE(RowOutput(*form, 0), out + QStringLiteral("/A/A - T (2).epub"));
+    QCOMPARE(Bytes(out + QStringLiteral("/A/A - T (2).epub")), Bytes(book));
+    Dialogs::TakeShown();
 }
 
 void SwitchesTest::stackingSwitch()
