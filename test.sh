@@ -52,12 +52,17 @@ fi
 # a file of its own, and the files are shown at the end. Optimised lightly and with line tables
 # only, which builds in a fraction of the time of a full debug build.
 show_reports() {
-  local reports=$1
+  local reports=$1 found=0
   compgen -G "$reports/*" >/dev/null || return 0
   for report in "$reports"/*; do
     echo "-- $report"
     cat "$report"
+    # LeakSanitizer says so when a thread of an ending process was itself ending and could not be
+    # stopped to look at its registers: a note about what it could not check, not a report of this
+    # program's. Any other line is one.
+    grep -qv 'Unable to get registers from thread' "$report" && found=1
   done
+  [ "$found" = 0 ] && return 0
   echo "== sanitizer reports found"
   return 1
 }
