@@ -26,15 +26,7 @@ mem_small=${MEM_SMALL:-1000}
 mem_books=${MEM_BOOKS:-100000}
 skip=${SKIP:-}
 
-if [ ! -x "$build/bin/varnok-cli" ] || [ ! -x "$build/bin/varnok_make_library" ]; then
-  echo "== building varnok-cli and the library generator in $build"
-  launcher=()
-  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOK_BUILD_GUI=OFF \
-    -DVARNOK_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
-  cmake --build "$build" -j 2 --target varnok-cli varnok_make_library >/dev/null
-fi
-cli=$build/bin/varnok-cli
+. "$root/bench/build-cli.sh"
 levels=language,author,series
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/var/tmp}}/varnok-bench-watch.XXXXXX")

@@ -3,6 +3,7 @@
 // and shown in the details pane with the cover their reader finds.
 
 #include "AppTestSupport.h"
+#include "ListTestSupport.h"
 #include "WindowTests.h"
 
 #include "FormatBooks.h"
@@ -16,9 +17,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace {
+using namespace listtest;
 
-constexpr int kFillMs = 30000;
+namespace {
 
 struct Shelved {
     const char* name;  // below in/
@@ -38,22 +39,6 @@ const Shelved kShelf[] = {
     {"dune.cbr", "Dune", "Frank Herbert", "Frank Herbert/Frank Herbert - Dune.cbr"},
     {"Untitled Scan.pdf", "", "Frank Herbert", "Frank Herbert/Frank Herbert - Untitled Scan.pdf"},
 };
-
-QByteArray PngBytes()
-{
-    QImage image(60, 90, QImage::Format_RGB32);
-    image.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString Cell(const TForm1& form, int row, int column)
-{
-    return form.RzListView1->topLevelItem(row)->text(column);
-}
 
 }  // namespace
 

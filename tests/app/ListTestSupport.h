@@ -8,6 +8,8 @@
 #include "app/FileList.h"
 #include "app/MainWindow.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -53,6 +55,18 @@ inline std::unique_ptr<TForm1> ShownWindow(const QStringList& arguments)
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
     return form;
+}
+
+// A small cover image, as a PNG file's bytes.
+inline QByteArray PngBytes()
+{
+    QImage image(60, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 }  // namespace listtest

@@ -156,17 +156,6 @@ QStringList FilesBelow(const QString& root)
     return files;
 }
 
-QByteArray PngBytes()
-{
-    QImage image(60, 90, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 }  // namespace
 
 class MetadataTest : public QObject {
